@@ -1,0 +1,193 @@
+#include "decimal/operands.h"
+
+#include <cstring>
+
+#include "decimal/scaled.h"
+
+namespace {
+
+void set_zero(DecimalOperand& operand) {
+  operand.sign = 1;
+  operand.digits[0] = '0';
+  operand.digits[1] = 0;
+  operand.length = 1;
+  operand.integer_count = 1;
+  operand.scale = 0;
+  operand.magnitude = 0;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Collects the digits after the sign; false when a character or the digit count refuses the text.
+bool collect_digits(DecimalOperand& operand, const char* p) {
+  bool point = false;
+  int16_t length = 0;
+  uint64_t magnitude = 0;
+  for (; *p != 0; ++p) {
+    const char c = *p;
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (!is_digit(c)) return false;
+    if (!point) {
+      if (c == '0' && operand.integer_count == 0) continue;
+      ++operand.integer_count;
+    } else {
+      ++operand.scale;
+    }
+    if (length == DECIMAL_DIGITS) return false;
+    operand.digits[length++] = c;
+    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+  }
+  operand.length = length;
+  operand.magnitude = magnitude;
+  return true;
+}
+
+// Drops the trailing fraction zeros and then the leading zeros left by a magnitude below 1.
+void trim_digits(DecimalOperand& operand) {
+  int16_t length = operand.length;
+  int16_t dropped = 0;
+  while (length > 0 && operand.digits[length - 1] == '0' && length - 1 >= operand.integer_count) {
+    --length;
+    ++dropped;
+  }
+  operand.scale = static_cast<int16_t>(operand.scale - dropped);
+  operand.magnitude /= static_cast<uint64_t>(ten_to(dropped));
+  int16_t first = 0;
+  while (first < length - 1 && operand.digits[first] == '0') ++first;
+  if (first > 0) std::memmove(operand.digits, operand.digits + first, static_cast<size_t>(length - first));
+  operand.length = static_cast<int16_t>(length - first);
+  operand.digits[operand.length] = 0;
+}
+
+}  // namespace
+
+int parse_decimal(DecimalOperand& operand, const char* text) {
+  set_zero(operand);
+  operand.integer_count = 0;
+  operand.length = 0;
+  const char* p = text;
+  if (*p == '-') {
+    operand.sign = -1;
+    ++p;
+  } else if (*p == '+') {
+    ++p;
+  }
+  if (!collect_digits(operand, p)) return 0;
+  if (operand.length > 0) trim_digits(operand);
+  // No digit, or only fraction zeros: zero, which has no sign.
+  if (operand.length == 0) set_zero(operand);
+  return 1;
+}
+
+int16_t compare_decimal(const char* a, const char* b) {
+  DecimalOperand x;
+  DecimalOperand y;
+  if (!parse_decimal(x, a) || !parse_decimal(y, b)) return 1;
+  if (x.sign != y.sign) return x.sign;
+  const int16_t scale = x.scale > y.scale ? x.scale : y.scale;
+  const uint128 mx = static_cast<uint128>(x.magnitude) * ten_to(scale - x.scale);
+  const uint128 my = static_cast<uint128>(y.magnitude) * ten_to(scale - y.scale);
+  if (mx == my) return 0;
+  return mx > my ? x.sign : static_cast<int16_t>(-x.sign);
+}
+
+void append_fill(TextBuffer text, int16_t count, char fill) {
+  if (text.capacity == 0) return;
+  size_t end = 0;
+  while (end + 1 < text.capacity && text.data[end] != 0) ++end;
+  for (int16_t i = 0; i < count && end + 1 < text.capacity; ++i) text.data[end++] = fill;
+  text.data[end] = 0;
+}
+
+namespace {
+
+void write_zero(DigitText& digits) {
+  digits[0] = '0';
+  digits[1] = '.';
+  digits[2] = 0;
+}
+
+void write_nines(DigitText& digits, bool negative) {
+  size_t length = 0;
+  if (negative) digits[length++] = '-';
+  for (int16_t i = 0; i < DECIMAL_DIGITS; ++i) digits[length++] = '9';
+  digits[length++] = '.';
+  digits[length] = 0;
+}
+
+// Rounds the n digits of d at scale s, n > 18 or s > 18 with at most 18 integer
+// digits, half up on the first dropped digit alone.
+void round_digits(char* d, int& n, int& s) {
+  if (s > DECIMAL_DIGITS) {
+    n -= s - DECIMAL_DIGITS;
+    s = DECIMAL_DIGITS;
+  }
+  if (n > DECIMAL_DIGITS) {
+    s -= n - DECIMAL_DIGITS;
+    n = DECIMAL_DIGITS;
+  }
+  if (n <= 0) {
+    d[0] = (n == 0 && d[0] >= '5') ? '1' : '0';
+    n = 1;
+  } else if (d[n] >= '5') {
+    int i = n - 1;
+    while (i >= 0 && d[i] == '9') d[i--] = '0';
+    if (i >= 0) {
+      ++d[i];
+    } else {
+      d[0] = '1';
+      --s;
+    }
+  }
+  d[n] = 0;
+}
+
+// Writes the n digits of d (not all zero) at scale s, at most 18 of each, as a result text.
+void write_text(DigitText& digits, const char* d, int n, int s, bool negative) {
+  char text[DECIMAL_RESULT_CAPACITY];
+  size_t length = 0;
+  if (negative) text[length++] = '-';
+  const int integer_digits = n > s ? n - s : 0;
+  for (int i = 0; i < integer_digits; ++i) text[length++] = d[i];
+  text[length++] = '.';
+  for (int i = n; i < s; ++i) text[length++] = '0';
+  int end = n;
+  while (end > integer_digits && d[end - 1] == '0') --end;
+  for (int i = integer_digits; i < end; ++i) text[length++] = d[i];
+  text[length] = 0;
+  std::memcpy(digits, text, length + 1);
+}
+
+}  // namespace
+
+void finish_decimal(DigitText& digits, int16_t count, int16_t sign, int16_t scale) {
+  // A count beyond the digits present ends the digit string at its first non-digit.
+  const int limit = count < 0 ? 0 : (count < int(DIGIT_TEXT_CAPACITY) - 1 ? count : int(DIGIT_TEXT_CAPACITY) - 1);
+  int n = 0;
+  while (n < limit && is_digit(digits[n])) ++n;
+  // Leading zeros, outside the contract, are dropped so that the text depends only on the value.
+  int first = 0;
+  while (first < n && digits[first] == '0') ++first;
+  char d[DIGIT_TEXT_CAPACITY];
+  n -= first;
+  std::memcpy(d, digits + first, static_cast<size_t>(n));
+  d[n] = 0;
+  // Zero is "0." whatever its scale, a large negative one included.
+  if (n == 0) return write_zero(digits);
+  int s = scale;
+  if (s < 0) {
+    if (n - s <= DECIMAL_DIGITS) {
+      append_fill(TextBuffer(d), static_cast<int16_t>(-s), '0');
+      n -= s;
+      s = 0;
+    }
+  } else if ((n > DECIMAL_DIGITS || s > DECIMAL_DIGITS) && n - s <= DECIMAL_DIGITS) {
+    round_digits(d, n, s);
+    if (d[0] == '0') return write_zero(digits);
+  }
+  if (n - s > DECIMAL_DIGITS) return write_nines(digits, sign < 0);
+  write_text(digits, d, n, s, sign < 0);
+}
