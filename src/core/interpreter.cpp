@@ -1,0 +1,143 @@
+#include "core/interpreter.h"
+
+#include <array>
+
+#include "core/handlers.h"
+#include "core/program_area.h"
+#include "core/screen.h"
+#include "core/state.h"
+#include "core/text.h"
+#include "decimal/integer_text.h"
+#include "platform/dos.h"
+
+// opcode | name | handler                 operands
+const Opcode OpcodeTable[] = {
+    {0, "NOP", nullptr},                   // none
+    {1, "GOTO", handle_goto},              // JumpTarget
+    {2, "CLEAR", handle_clear},            // none
+    {3, "TEXT", handle_text},              // column, row, attribute, item by kind
+    {4, "MENU", handle_menu},              // column, row, default, items, "", options
+    {5, "IF", handle_if},                  // condition, its operands, JumpTarget
+    {6, "INPUT", handle_input},            // column, row, mode, FieldRef, exit keys
+    {7, "SET", handle_set},                // FieldRef, operator, source
+    {8, "PUTDATA", handle_putdata},        // TableNumber
+    {9, "STOREDATA", handle_storedata},    // TableNumber
+    {10, "SEND", handle_send},             // file name
+    {11, "DELETE", handle_delete},         // file name
+    {12, "WAITKEY", handle_waitkey},       // none
+    {13, "LOOKUPV", handle_lookupv},       // ValueRef key, file name, FieldRef
+    {14, "FIND", handle_find},             // ValueRef key, file name, FieldRef
+    {15, "RECEIVE", handle_receive},       // file name
+    {16, "CONFIG", handle_config},         // sub-code, text
+    {17, "INKEY", handle_inkey},           // column, row, key list
+    {18, "BEEP", handle_beep},             // none
+    {19, "FILTER", handle_filter},         // FieldRef, character set, mode
+    {20, "STORE", handle_store},           // file name, TableNumber, ValueRef record number
+    {21, "LOAD", handle_load},             // file name, TableNumber, ValueRef record number
+    {0xF0, "DATADEF", handle_datadef},     // field definitions, 0
+    {0xFE, "DEBUG", handle_debug},         // none
+};
+const int kOpcodeCount = sizeof OpcodeTable / sizeof OpcodeTable[0];
+
+uint32_t CommandLimit = 0;
+
+namespace {
+
+// Opcode -> row of the table, so that dispatch is one lookup.
+const std::array<const Opcode*, 256> kDispatch = [] {
+  std::array<const Opcode*, 256> rows{};
+  for (const Opcode& op : OpcodeTable) rows[op.code] = &op;
+  return rows;
+}();
+
+enum class TraceOutcome { Run, End };
+
+void show_line(uint16_t row, const char* text) { show_text(0, row, 0, text); }
+
+TraceOutcome trace_command(uint8_t opcode, uint32_t offset) {
+  clear_screen();
+  show_line(0, "Command");
+  show_number(0, 1, opcode);
+  show_number(0, 2, static_cast<int32_t>(offset));
+  uint8_t key = wait_key();
+  if (key == KEY_F4) return TraceOutcome::End;
+  if (key == KEY_DEBUG) {
+    toggle_debug();
+  } else if (key == '1') {
+    show_char_table();
+  } else {
+    while (key != KEY_ENTER) {
+      show_line(3, "Taste");
+      show_number(0, 4, key);
+      key = wait_key();
+    }
+  }
+  return TraceOutcome::Run;
+}
+
+void show_unknown(uint8_t opcode, uint32_t offset) {
+  clear_screen();
+  show_line(0, "Unknown");
+  show_line(1, "Command");
+  show_number(0, 2, opcode);
+  show_number(0, 3, static_cast<int32_t>(offset));
+  wait_key();
+}
+
+void show_end() {
+  clear_screen();
+  text_copy(Settings.StatusText, "22220000");
+  show_line(1, "End of program");
+  wait_key();
+}
+
+uint8_t fetch_opcode() {
+  return pc < kProgramCapacity ? ProgramImage.program[pc] : OP_END;
+}
+
+}  // namespace
+
+const Opcode* find_opcode(uint8_t code) { return kDispatch[code]; }
+
+void run_program() {
+  dos_register_program_counter(&pc);
+  pc = 0;
+  uint32_t commands = 0;
+  while (fetch_opcode() != OP_END) {
+    if (CommandLimit != 0 && commands++ >= CommandLimit) break;
+    const uint32_t offset = pc;
+    const uint8_t opcode = ProgramImage.program[pc++];
+    if (DebugMode == 1 && trace_command(opcode, offset) == TraceOutcome::End) break;
+    const Opcode* op = kDispatch[opcode];
+    if (op == nullptr) {
+      show_unknown(opcode, offset);
+      pc = 0;
+    } else if (op->handler != nullptr) {
+      op->handler();
+    }
+  }
+  show_end();
+}
+
+void toggle_debug() {
+  uint8_t key;
+  do {
+    DebugMode = DebugMode == 0 ? 1 : 0;
+    clear_screen();
+    show_line(0, DebugMode == 1 ? "Debugging ON" : "Debugging OFF");
+    key = wait_key();
+  } while (key == KEY_DEBUG);
+}
+
+void show_char_table() {
+  for (int n = 0; n <= 254; ++n) {
+    if (n % 8 == 0) clear_screen();
+    char code[4];
+    zero_pad_int(n, 3, code);
+    show_text(0, n % 8, 0, code);
+    const char one[2] = {static_cast<char>(n), 0};
+    show_text(4, n % 8, 0, one);
+    if ((n + 1) % 8 == 0 && wait_key() == '1') break;
+  }
+  wait_key();
+}

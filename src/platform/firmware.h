@@ -1,0 +1,25 @@
+#pragma once
+// The terminal firmware operations the runtime uses. Arguments are those the
+// firmware call is passed; results are only what the runtime relies on.
+#include <cstddef>
+#include <cstdint>
+
+void fw_terminal_mode(uint8_t mode);                              // 1 start-up, 0 shutdown
+void fw_define_glyph(uint8_t selector, uint8_t code, const uint8_t bitmap[7]);
+void fw_clear_screen();
+void fw_display_option(uint8_t value);                            // 0 start-up, 1 shutdown
+void fw_set_cursor(uint8_t column, uint8_t row);
+void fw_cursor_visible(uint8_t on);
+void fw_idle();                                                   // one pass of every wait
+void fw_beep();
+void fw_serial_init(uint8_t configuration);
+uint8_t fw_serial_get();                                          // a received byte, or 0
+void fw_serial_put(uint8_t byte);
+void fw_setting(uint8_t setting, uint8_t value, uint8_t extra);   // extra for setting 5 only
+void fw_port_control(uint8_t on);
+constexpr size_t kTerminalInfoSize = 160;
+void fw_read_info_block(uint8_t block[kTerminalInfoSize]);
+// 0 when a barcode text was written into buffer (cut to capacity, terminated)
+// and symbology holds its code; non-zero when nothing was read.
+uint8_t fw_scanner_read(char* buffer, size_t capacity, uint8_t* symbology);
+void fw_scanner_enable(uint8_t on);

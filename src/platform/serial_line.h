@@ -1,0 +1,40 @@
+#pragma once
+// A serial line behind fw_serial_init, fw_serial_get and fw_serial_put.
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+  // Applies a configuration byte (baud code, data bits, parity, stop bits).
+  virtual void configure(uint8_t configuration) = 0;
+  // A received byte, or false when none is waiting.
+  virtual bool get(uint8_t& byte) = 0;
+  virtual void put(uint8_t byte) = 0;
+  // Pushes out what is buffered (before reconfiguring, pauses and at the end).
+  virtual void flush() {}
+};
+
+// The line of headless runs: bytes from the host come from the script's
+// timeline; every byte sent is recorded, and optionally written to a file.
+class RecordedSerialLine : public SerialLine {
+ public:
+  void configure(uint8_t) override { flush(); }
+  bool get(uint8_t& byte) override;
+  void put(uint8_t byte) override;
+  void flush() override;
+
+  void deliver(const std::string& bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+  bool has_incoming() const { return !incoming_.empty(); }
+  const std::string& sent() const { return sent_; }
+  // Every byte sent also goes to this file (not owned).
+  void record_to(FILE* file) { out_ = file; }
+
+ private:
+  std::deque<uint8_t> incoming_;
+  std::string sent_;
+  size_t flushed_ = 0;
+  FILE* out_ = nullptr;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// The simulated terminal behind the platform contract: display, keyboard and
+// scanner queues, beeper, clock, disk, serial line, identity and the firmware
+// log. A front end feeds its queues and is told of every pass of a wait.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/disk.h"
+#include "platform/display.h"
+#include "platform/firmware.h"
+#include "platform/serial_line.h"
+
+class Terminal;
+
+// What drives the terminal: the headless script or the interactive screen.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // One pass of a wait for a key, a scan or a byte: deliver input, draw, sleep.
+  virtual void wait_pass(Terminal& terminal) = 0;
+  virtual void beeped(Terminal&) {}
+  // The runtime ends the process with code; the front end writes what it owes.
+  virtual void terminating(Terminal&, uint8_t) {}
+};
+
+struct Scan {
+  std::string code;
+  uint8_t symbology = 0;
+};
+
+struct TerminalIdentity {
+  uint16_t firmware_id;
+  uint8_t terminal_type;
+  uint8_t keyboard_variant = 0;
+};
+
+// A fixed moment, or the local time when none is set.
+struct ClockSetting {
+  bool fixed = false;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// Parses YYYY-MM-DDTHH:MM:SS.
+std::optional<ClockSetting> parse_clock(const std::string& text);
+
+class Terminal {
+ public:
+  Terminal(TerminalIdentity identity, Disk disk);
+  ~Terminal();
+
+  Display display;
+  std::deque<uint8_t> keys;
+  std::deque<Scan> scans;
+  bool scanner_on = false;
+  int beeps = 0;
+  ClockSetting clock;
+  TerminalIdentity identity;
+  Disk disk;
+  uint8_t serial_configuration = 0;
+  bool serial_configured = false;
+  bool port_on = false;
+
+  void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
+  FrontEnd* front_end() const { return front_end_; }
+  void set_serial_line(std::unique_ptr<SerialLine> line) { serial_ = std::move(line); }
+  SerialLine& serial() { return *serial_; }
+  // One line per firmware operation goes here (not owned).
+  void log_to(FILE* file) { log_ = file; }
+  void log(const char* operation, std::initializer_list<uint8_t> arguments);
+
+  void wait_pass();
+  void beep();
+  [[noreturn]] void terminate(uint8_t code);
+  // Where the runtime stands: program offset of its program counter.
+  uint32_t program_counter() const { return pc_ != nullptr ? *pc_ : 0; }
+  void register_program_counter(const uint32_t* pc) { pc_ = pc; }
+
+ private:
+  FrontEnd* front_end_ = nullptr;
+  std::unique_ptr<SerialLine> serial_;
+  FILE* log_ = nullptr;
+  const uint32_t* pc_ = nullptr;
+};
+
+// The one terminal the platform contract works on.
+Terminal& terminal();
+void install_terminal(Terminal* terminal);

@@ -1,0 +1,4 @@
+// Placeholder until this subsystem is built.
+#include "core/handlers.h"
+
+void handle_datadef() {}

@@ -1,0 +1,23 @@
+// The process entry: options, a simulated terminal, then the runtime's life.
+#include <cstdio>
+
+#include "sim/options.h"
+#include "sim/session.h"
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = parse_options(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "dcterm: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::puts("dcterm 0.1.0");
+    return 0;
+  }
+  return run_session(*options);
+}

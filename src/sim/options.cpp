@@ -1,0 +1,81 @@
+#include "sim/options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const char kUsage[] =
+    "usage: dcterm [options]\n"
+    "Runs the macro program MACRO of the disk directory (or the program bound\n"
+    "into this executable) on a simulated data-collection terminal.\n"
+    "\n"
+    "  --disk DIR              directory that stands for drive A: (default: .)\n"
+    "  --script FILE           headless run: keys, scans and host bytes from FILE\n"
+    "  --screens FILE          headless run: write a display snapshot at every wait (- for stdout)\n"
+    "  --clock YYYY-MM-DDTHH:MM:SS  a clock that stands still at this moment\n"
+    "  --fw-log FILE           one line per firmware operation\n"
+    "  --serial-out FILE       record every byte sent on the serial line\n"
+    "  --firmware-id N         simulated firmware identity (version query)\n"
+    "  --terminal-type N       simulated terminal type (information block byte 4)\n"
+    "  --keyboard-variant N    information block byte 27 (0x84: F4 labelled ESC)\n"
+    "  --help                  this text\n"
+    "  --version               the version of dcterm\n";
+
+namespace {
+
+std::optional<long> number(const char* text, long max) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 0);
+  if (*text == 0 || *end != 0 || value < 0 || value > max) return std::nullopt;
+  return value;
+}
+
+struct TextOption {
+  const char* name;
+  std::string Options::*field;
+};
+constexpr TextOption kTextOptions[] = {
+    {"--disk", &Options::disk},         {"--script", &Options::script},
+    {"--screens", &Options::screens},   {"--clock", &Options::clock},
+    {"--fw-log", &Options::fw_log},     {"--serial", &Options::serial},
+    {"--serial-out", &Options::serial_out},
+};
+
+}  // namespace
+
+std::optional<Options> parse_options(int argc, char** argv, std::string& error) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      options.help = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      options.version = true;
+      continue;
+    }
+    const bool has_value = i + 1 < argc;
+    bool known = false;
+    for (const TextOption& t : kTextOptions) {
+      if (std::strcmp(arg, t.name) != 0) continue;
+      if (!has_value) return error = std::string(arg) + " needs a value", std::nullopt;
+      options.*t.field = argv[++i];
+      known = true;
+    }
+    if (known) continue;
+    if (std::strcmp(arg, "--firmware-id") == 0 || std::strcmp(arg, "--terminal-type") == 0 ||
+        std::strcmp(arg, "--keyboard-variant") == 0) {
+      const bool wide = std::strcmp(arg, "--firmware-id") == 0;
+      const std::optional<long> value = has_value ? number(argv[i + 1], wide ? 0xFFFF : 0xFF) : std::nullopt;
+      if (!value) return error = std::string(arg) + (wide ? " needs a number from 0 to 65535" : " needs a number from 0 to 255"), std::nullopt;
+      ++i;
+      if (wide) options.firmware_id = static_cast<uint16_t>(*value);
+      else if (std::strcmp(arg, "--terminal-type") == 0) options.terminal_type = static_cast<uint8_t>(*value);
+      else options.keyboard_variant = static_cast<uint8_t>(*value);
+      continue;
+    }
+    error = std::string("unknown option '") + arg + "' (see --help)";
+    return std::nullopt;
+  }
+  return options;
+}

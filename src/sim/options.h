@@ -1,0 +1,24 @@
+#pragma once
+// The command line of dcterm.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct Options {
+  std::string disk = ".";
+  std::string script;        // headless run when set
+  std::string screens;
+  std::string clock;
+  std::string fw_log;
+  std::string serial;        // device path or "pty" (empty: recorded line)
+  std::string serial_out;
+  std::optional<uint16_t> firmware_id;
+  std::optional<uint8_t> terminal_type;
+  std::optional<uint8_t> keyboard_variant;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv; on failure returns nothing and sets error to a one-line message.
+std::optional<Options> parse_options(int argc, char** argv, std::string& error);
+extern const char kUsage[];

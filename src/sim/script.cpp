@@ -1,0 +1,197 @@
+#include "sim/script.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct KeyName {
+  const char* name;
+  uint8_t code;
+};
+constexpr KeyName kKeyNames[] = {
+    {"ENTER", 0x0D}, {"CLR", 0x08}, {"F1", 0x86},   {"F2", 0x87},   {"F3", 0x88},  {"F4", 0x89},
+    {"DEBUG", 0x8D}, {"DOWN", 0x10}, {"UP", 0x11}, {"NEXT", 0x12}, {"PREV", 0x13},
+};
+
+std::string trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+std::optional<long> parse_number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 0);
+  if (*end != 0 || value < 0) return std::nullopt;
+  return value;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string escape_bytes(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x21 || c >= 0x7F || c == '"') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// One line of the script, after comments and blanks are gone.
+bool parse_line(const std::string& line, int number, const std::string& base,
+                std::vector<ScriptEvent>& events, std::string& message) {
+  const size_t space = line.find_first_of(" \t");
+  const std::string word = line.substr(0, space);
+  const std::string rest = space == std::string::npos ? "" : trim(line.substr(space));
+  ScriptEvent event;
+  event.line = number;
+  for (const KeyName& k : kKeyNames) {
+    if (word == k.name && rest.empty()) {
+      event.key = k.code;
+      events.push_back(event);
+      return true;
+    }
+  }
+  if (word == "key") {
+    const std::optional<long> code = parse_number(rest);
+    if (!code || *code > 255) return message = "key needs a code from 0 to 255", false;
+    event.key = static_cast<uint8_t>(*code);
+    events.push_back(event);
+    return true;
+  }
+  if (word == "type") {
+    std::string bytes;
+    if (rest.empty() || !decode_escapes(rest, bytes)) return message = "type needs a text", false;
+    for (unsigned char c : bytes) {
+      event.key = c;
+      events.push_back(event);
+    }
+    return true;
+  }
+  if (word == "scan") {
+    const size_t blank = rest.find_first_of(" \t");
+    std::string code = rest.substr(0, blank);
+    const std::string symbology = blank == std::string::npos ? "" : trim(rest.substr(blank));
+    event.kind = ScriptEvent::Kind::Scan;
+    if (code.empty() || !decode_escapes(code, event.text)) return message = "scan needs a code", false;
+    if (!symbology.empty()) {
+      const std::optional<long> s = parse_number(symbology);
+      if (!s || *s > 255) return message = "scan symbology must be a number from 0 to 255", false;
+      event.symbology = static_cast<uint8_t>(*s);
+    }
+    events.push_back(event);
+    return true;
+  }
+  if (word == "host") {
+    event.kind = ScriptEvent::Kind::Host;
+    if (rest.empty() || !decode_escapes(rest, event.text)) return message = "host needs a text", false;
+    events.push_back(event);
+    return true;
+  }
+  if (word == "host-file") {
+    event.kind = ScriptEvent::Kind::Host;
+    const std::string path = !rest.empty() && rest[0] == '/' ? rest : base + "/" + rest;
+    std::ifstream in(path, std::ios::binary);
+    if (rest.empty() || !in) return message = "cannot read host-file " + rest, false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    event.text = bytes.str();
+    events.push_back(event);
+    return true;
+  }
+  message = "unknown event '" + word + "'";
+  return false;
+}
+
+}  // namespace
+
+bool decode_escapes(const std::string& text, std::string& bytes) {
+  bytes.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      bytes += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case 'r': bytes += '\r'; break;
+      case 'n': bytes += '\n'; break;
+      case 't': bytes += '\t'; break;
+      case '\\': bytes += '\\'; break;
+      case '"': bytes += '"'; break;
+      case 's': bytes += ' '; break;
+      case 'x': {
+        const int hi = i + 1 < text.size() ? hex_value(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0) return false;
+        bytes += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::vector<ScriptEvent>> parse_script(const std::string& text, ScriptError& error,
+                                                     const std::string& base) {
+  std::vector<ScriptEvent> events;
+  std::istringstream in(text);
+  std::string raw;
+  int number = 0;
+  while (std::getline(in, raw)) {
+    ++number;
+    const std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    std::string message;
+    if (!parse_line(line, number, base, events, message)) {
+      error = ScriptError{number, message};
+      return std::nullopt;
+    }
+  }
+  return events;
+}
+
+std::optional<std::string> script_key_name(uint8_t code) {
+  for (const KeyName& k : kKeyNames) {
+    if (k.code == code) return std::string(k.name);
+  }
+  return std::nullopt;
+}
+
+std::string script_line(const ScriptEvent& event) {
+  switch (event.kind) {
+    case ScriptEvent::Kind::Key: {
+      if (const auto name = script_key_name(event.key)) return *name;
+      if (event.key > 0x20 && event.key < 0x7F && event.key != '\\') return std::string("type ") + static_cast<char>(event.key);
+      char line[16];
+      std::snprintf(line, sizeof line, "key 0x%02x", event.key);
+      return line;
+    }
+    case ScriptEvent::Kind::Scan:
+      return "scan " + escape_bytes(event.text) + " " + std::to_string(event.symbology);
+    case ScriptEvent::Kind::Host:
+      return "host " + escape_bytes(event.text);
+  }
+  return "";
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The timeline of a headless run: one event per line (a key, typed text, a
+// scan, bytes from the host), consumed strictly in order.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ScriptEvent {
+  enum class Kind { Key, Scan, Host };
+  Kind kind = Kind::Key;
+  uint8_t key = 0;
+  std::string text;  // scan code or host bytes
+  uint8_t symbology = 0;
+  int line = 0;      // line of the script, for messages
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string message;
+};
+
+// Parses a script; base_directory resolves the paths of host-file lines.
+std::optional<std::vector<ScriptEvent>> parse_script(const std::string& text, ScriptError& error,
+                                                     const std::string& base_directory = ".");
+// The script line that stands for one event (the form --record writes).
+std::string script_line(const ScriptEvent& event);
+// The name of a key code in scripts ("ENTER", "F4", ...), or nothing.
+std::optional<std::string> script_key_name(uint8_t code);
+// Decodes \xHH, \r, \n, \t, \\ and \" in text; false on a malformed escape.
+bool decode_escapes(const std::string& text, std::string& bytes);

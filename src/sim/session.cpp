@@ -1,0 +1,68 @@
+#include "sim/session.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "core/startup.h"
+#include "platform/terminal.h"
+#include "sim/headless.h"
+
+namespace {
+
+int fail(const std::string& message, int status = 2) {
+  std::fprintf(stderr, "dcterm: %s\n", message.c_str());
+  return status;
+}
+
+// "-" is standard output.
+FILE* open_output(const std::string& path) {
+  if (path == "-") return stdout;
+  return path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+}
+
+std::string directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace
+
+int run_session(const Options& options) {
+  if (options.script.empty()) return fail("the interactive terminal is not built yet; use --script FILE");
+  std::ifstream in(options.script, std::ios::binary);
+  if (!in) return fail("cannot read script " + options.script);
+  std::ostringstream text;
+  text << in.rdbuf();
+  ScriptError error;
+  auto events = parse_script(text.str(), error, directory_of(options.script));
+  if (!events) return fail(options.script + ":" + std::to_string(error.line) + ": " + error.message);
+
+  TerminalIdentity identity{options.firmware_id.value_or(ExpectedFirmwareId),
+                            options.terminal_type.value_or(ExpectedTerminalType),
+                            options.keyboard_variant.value_or(0)};
+  static Terminal terminal(identity, Disk(options.disk));
+  if (!options.clock.empty()) {
+    const auto clock = parse_clock(options.clock);
+    if (!clock) return fail("--clock needs YYYY-MM-DDTHH:MM:SS, not '" + options.clock + "'");
+    terminal.clock = *clock;
+  }
+  FILE* log = open_output(options.fw_log);
+  FILE* screens = open_output(options.screens);
+  FILE* serial_out = open_output(options.serial_out);
+  if ((!options.fw_log.empty() && !log) || (!options.screens.empty() && !screens) ||
+      (!options.serial_out.empty() && !serial_out))
+    return fail("cannot write an output file");
+  terminal.log_to(log);
+  if (serial_out != nullptr) {
+    auto line = std::make_unique<RecordedSerialLine>();
+    line->record_to(serial_out);
+    terminal.set_serial_line(std::move(line));
+  }
+  static HeadlessFrontEnd front_end(std::move(*events));
+  front_end.write_screens_to(screens);
+  terminal.set_front_end(&front_end);
+  install_terminal(&terminal);
+  runtime_main();
+}

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "sim/script.h"
+
+namespace {
+
+TEST(Script, ParsesEveryEventKind) {
+  ScriptError error;
+  const auto events = parse_script(
+      "# comment\n\nENTER\nkey 0x84\nkey 65\ntype ab\nscan 4006381333931 18\nscan X\\x20Y\n"
+      "host A\\r\\n\\x02\\\\\nF4\n",
+      error);
+  ASSERT_TRUE(events) << error.message;
+  ASSERT_EQ(events->size(), 9u);
+  EXPECT_EQ((*events)[0].key, 0x0D);
+  EXPECT_EQ((*events)[1].key, 0x84);
+  EXPECT_EQ((*events)[2].key, 65);
+  EXPECT_EQ((*events)[3].key, 'a');
+  EXPECT_EQ((*events)[4].key, 'b');
+  EXPECT_EQ((*events)[5].kind, ScriptEvent::Kind::Scan);
+  EXPECT_EQ((*events)[5].text, "4006381333931");
+  EXPECT_EQ((*events)[5].symbology, 18);
+  EXPECT_EQ((*events)[6].text, "X Y");
+  EXPECT_EQ((*events)[7].text, std::string("A\r\n\x02\\"));
+  EXPECT_EQ((*events)[8].line, 10);
+}
+
+TEST(Script, MalformedLinesNameTheirLine) {
+  const std::pair<const char*, int> cases[] = {
+      {"ENTER\nPRESS\n", 2}, {"key 256", 1}, {"key", 1}, {"scan", 1},
+      {"scan 123 x", 1},     {"host \\q", 1}, {"\n\ntype", 3}, {"ENTER x", 1},
+  };
+  for (auto [text, line] : cases) {
+    ScriptError error;
+    EXPECT_FALSE(parse_script(text, error)) << text;
+    EXPECT_EQ(error.line, line) << text;
+  }
+}
+
+TEST(Script, RecordedLinesParseBackToTheSameEvents) {
+  ScriptError error;
+  const auto events = parse_script("ENTER\nkey 0x84\ntype a\\\\\nscan 12\\x20\\x02 3\nhost \\x00\\xff\n", error);
+  ASSERT_TRUE(events);
+  std::string text;
+  for (const ScriptEvent& e : *events) text += script_line(e) + "\n";
+  const auto again = parse_script(text, error);
+  ASSERT_TRUE(again) << text;
+  ASSERT_EQ(again->size(), events->size());
+  for (size_t i = 0; i < events->size(); ++i) {
+    EXPECT_EQ((*again)[i].key, (*events)[i].key);
+    EXPECT_EQ((*again)[i].text, (*events)[i].text);
+    EXPECT_EQ((*again)[i].symbology, (*events)[i].symbology);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "support/harness.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/interpreter.h"
+#include "core/startup.h"
+#include "core/state.h"
+#include "sim/headless.h"
+#include "sim/script.h"
+
+std::vector<std::string> RunResult::rows(size_t n) const {
+  std::vector<std::string> out;
+  if (n == 0 || n > screens.size()) return out;
+  std::istringstream in(screens[n - 1]);
+  std::string line;
+  std::getline(in, line);  // "screen N"
+  for (int r = 0; r < 8 && std::getline(in, line); ++r) out.push_back(line.substr(1, line.size() - 2));
+  return out;
+}
+
+std::vector<std::string> RunResult::last_rows() const { return rows(screens.size()); }
+
+Harness::Harness() : identity{ExpectedFirmwareId, ExpectedTerminalType, 0} {
+  char pattern[] = "/tmp/dcterm-test-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  if (dir == nullptr) std::abort();
+  disk = dir;
+}
+
+Harness::~Harness() {
+  const std::string command = "rm -rf '" + disk + "'";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", disk.c_str());
+}
+
+void Harness::write_file(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(disk + "/" + name, std::ios::binary);
+  out << bytes;
+}
+
+std::string Harness::read_file(const std::string& name) const {
+  std::ifstream in(disk + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Harness::file_exists(const std::string& name) const {
+  struct stat st {};
+  return stat((disk + "/" + name).c_str(), &st) == 0;
+}
+
+void Harness::write_macro(const std::vector<uint8_t>& bytes) const {
+  write_file("MACRO", std::string(bytes.begin(), bytes.end()) + std::string(10, '\xFF'));
+}
+
+RunResult Harness::run(const std::string& script) {
+  ScriptError error;
+  auto events = parse_script(script, error, disk);
+  if (!events) {
+    ADD_FAILURE() << "script line " << error.line << ": " << error.message;
+    return {};
+  }
+  reset_runtime_state();
+  CommandLimit = command_limit;
+  Terminal terminal(identity, Disk(disk));
+  if (!clock.empty()) terminal.clock = *parse_clock(clock);
+  char* log_text = nullptr;
+  size_t log_size = 0;
+  FILE* log = open_memstream(&log_text, &log_size);
+  terminal.log_to(log);
+  auto line = std::make_unique<RecordedSerialLine>();
+  RecordedSerialLine* serial = line.get();
+  terminal.set_serial_line(std::move(line));
+  HeadlessFrontEnd front_end(std::move(*events));
+  front_end.throw_on_end(true);
+  terminal.set_front_end(&front_end);
+  install_terminal(&terminal);
+  RunResult result;
+  try {
+    runtime_main();
+  } catch (const RunEnded& ended) {
+    result.code = ended.code;
+  }
+  std::fclose(log);
+  result.fw_log.assign(log_text, log_size);
+  std::free(log_text);
+  result.screens = front_end.snapshots();
+  result.end_reason = front_end.end_reason();
+  result.serial_out = serial->sent();
+  install_terminal(nullptr);
+  return result;
+}
+
+std::vector<uint8_t> program_bytes(const std::string& text) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == ' ' || c == '\n' || c == '\t' || c == ',') {
+      ++i;
+    } else if (c == '\'') {
+      const size_t end = text.find('\'', i + 1);
+      for (size_t k = i + 1; k < end; ++k) bytes.push_back(static_cast<uint8_t>(text[k]));
+      i = end + 1;
+    } else {
+      bytes.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+      i += 2;
+    }
+  }
+  return bytes;
+}
