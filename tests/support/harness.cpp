@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "sim/headless.h"
 #include "sim/script.h"
+#include "dctool/assembler.h"
 
 std::vector<std::string> RunResult::rows(size_t n) const {
   std::vector<std::string> out;
@@ -58,6 +59,12 @@ bool Harness::file_exists(const std::string& name) const {
 
 void Harness::write_macro(const std::vector<uint8_t>& bytes) const {
   write_file("MACRO", std::string(bytes.begin(), bytes.end()) + std::string(10, '\xFF'));
+}
+
+void Harness::write_source(const std::string& source) const {
+  const dctool::Assembly assembly = dctool::assemble(source);
+  for (const auto& problem : assembly.errors) ADD_FAILURE() << dctool::format_error("program", problem);
+  write_file("MACRO", std::string(assembly.file.begin(), assembly.file.end()));
 }
 
 RunResult Harness::run(const std::string& script) {

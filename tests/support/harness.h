@@ -36,6 +36,9 @@ class Harness {
   // Writes program bytes as the file MACRO of the disk, followed by the ten
   // bytes that stored MACRO files carry behind their last command.
   void write_macro(const std::vector<uint8_t>& bytes) const;
+  // Assembles macro source (see docs/macro-language.md) into MACRO; a source
+  // error fails the test.
+  void write_source(const std::string& source) const;
   // Resets every global of the runtime, then runs runtime_main with the script.
   RunResult run(const std::string& script);
 };
