@@ -3,3 +3,9 @@
 
 void handle_putdata() {}
 void handle_storedata() {}
+
+#include "records/record_line.h"
+
+void build_record_line(RecordTable&) {}
+void append_data_line(const char*) {}
+void parse_record_line(RecordTable&) {}
