@@ -1,0 +1,82 @@
+// dctool asm: macro source in, MACRO file out.
+#include <iostream>
+#include <optional>
+
+#include "assembler.h"
+#include "file_access.h"
+#include "subcommands.h"
+
+namespace dctool {
+
+namespace {
+
+constexpr const char* kAsmUsage =
+    "usage: dctool asm SOURCE [-o MACRO] [--listing FILE]\n"
+    "\n"
+    "Assembles the macro program SOURCE into a file the runtime loads.\n"
+    "\n"
+    "  -o FILE          the program file to write (default: MACRO)\n"
+    "  --listing FILE   also write a listing: offsets, bytes and source lines\n"
+    "  -h, --help       show this text\n"
+    "\n"
+    "Errors are reported as FILE:LINE:COLUMN: error: MESSAGE, all of them in one\n"
+    "run; then nothing is written and the exit status is 1.\n";
+
+struct AsmOptions {
+  std::string source;
+  std::string output = "MACRO";
+  std::string listing;
+};
+
+// Returns the exit status when the arguments end the run (help or a mistake).
+std::optional<int> parse_options(const Arguments& arguments, AsmOptions& options) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "-h" || argument == "--help") {
+      std::cout << kAsmUsage;
+      return 0;
+    }
+    if ((argument == "-o" || argument == "--listing") && i + 1 < arguments.size()) {
+      (argument == "-o" ? options.output : options.listing) = arguments[++i];
+    } else if (!argument.empty() && argument[0] == '-') {
+      std::cerr << "dctool asm: unknown option or missing value: " << argument << "\n" << kAsmUsage;
+      return 2;
+    } else if (options.source.empty()) {
+      options.source = argument;
+    } else {
+      std::cerr << "dctool asm: more than one source file\n";
+      return 2;
+    }
+  }
+  if (options.source.empty()) {
+    std::cerr << "dctool asm: no source file\n" << kAsmUsage;
+    return 2;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int asm_command(const Arguments& arguments) {
+  AsmOptions options;
+  if (std::optional<int> status = parse_options(arguments, options)) return *status;
+  std::optional<std::string> source = read_file(options.source);
+  if (!source) {
+    std::cerr << "dctool asm: cannot read " << options.source << "\n";
+    return 1;
+  }
+  Assembly assembly = assemble(*source);
+  for (const Problem& problem : assembly.errors) std::cerr << format_error(options.source, problem) << "\n";
+  if (!assembly.errors.empty()) return 1;
+  if (!write_file(options.output, assembly.file)) {
+    std::cerr << "dctool asm: cannot write " << options.output << "\n";
+    return 1;
+  }
+  if (!options.listing.empty() && !write_file(options.listing, format_listing(assembly, *source))) {
+    std::cerr << "dctool asm: cannot write " << options.listing << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace dctool

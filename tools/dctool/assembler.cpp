@@ -1,0 +1,259 @@
+#include "assembler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "source_parser.h"
+
+namespace dctool {
+
+namespace cl = command_layout;
+
+namespace {
+
+constexpr uint8_t kDatadefOpcode = 0xF0;
+
+std::vector<std::string_view> split_lines(std::string_view source) {
+  std::vector<std::string_view> lines;
+  while (!source.empty()) {
+    size_t end = source.find('\n');
+    if (end == std::string_view::npos) end = source.size();
+    lines.push_back(source.substr(0, end));
+    source.remove_prefix(std::min(end + 1, source.size()));
+  }
+  return lines;
+}
+
+// One piece of output in program order: a command, or the bytes of a DB.
+struct Unit {
+  bool is_data = false;
+  Instruction instruction;
+  Bytes data;
+  int line = 0;
+  size_t offset = 0;
+  std::vector<Label> labels;  // defined at this unit's first byte
+};
+
+class Assembler {
+ public:
+  Assembly run(std::string_view source) {
+    std::vector<std::string_view> lines = split_lines(source);
+    for (size_t i = 0; i < lines.size(); ++i) read_line(lines[i], static_cast<int>(i) + 1);
+    close_units();
+    place_units();
+    define_labels();
+    for (Unit& unit : units_) {
+      if (unit.is_data) continue;
+      resolve_targets(unit.instruction);
+      for (Problem& problem : check_instruction(unit.instruction)) errors_.push_back(std::move(problem));
+    }
+    Assembly result;
+    result.trailer = trailer_;
+    std::stable_sort(errors_.begin(), errors_.end(), [](const Problem& a, const Problem& b) {
+      return a.where.line != b.where.line ? a.where.line < b.where.line : a.where.column < b.where.column;
+    });
+    result.errors = std::move(errors_);
+    if (!result.errors.empty()) return result;
+    emit(result);
+    return result;
+  }
+
+ private:
+  void error(SourcePosition where, std::string message) { errors_.push_back({where, std::move(message)}); }
+
+  void read_line(std::string_view text, int line) {
+    ParsedLine parsed = parse_line(text, line);
+    Statement& statement = parsed.statement;
+    for (Problem& problem : parsed.errors) error(problem.where, std::move(problem.message));
+    bool failed = !parsed.errors.empty();
+    bool field = statement.kind == StatementKind::Field && statement.labels.empty();
+    if (field && open_datadef_) {
+      units_.back().instruction.operands[0].parts.push_back(std::move(statement.field));
+      return;
+    }
+    // Blank lines and comments, and lines in error, keep a DATADEF open.
+    if (statement.kind == StatementKind::None && statement.labels.empty()) {
+      after_failure_ = after_failure_ || failed;
+      return;
+    }
+    if (field && after_failure_) return;
+    bool was_open = open_datadef_;
+    open_datadef_ = false;
+    after_failure_ = failed;
+    for (Label& label : statement.labels) pending_labels_.push_back(std::move(label));
+    switch (statement.kind) {
+      case StatementKind::None: break;
+      case StatementKind::NoTrailer: trailer_ = false; break;
+      case StatementKind::Field:
+        error(statement.where, was_open ? "a label cannot stand between the fields of a DATADEF"
+                                        : "FIELD must follow DATADEF or another FIELD");
+        break;
+      case StatementKind::Data: add_unit(true, {}, std::move(statement.data), line); break;
+      case StatementKind::Instruction:
+        open_datadef_ = statement.instruction.opcode == kDatadefOpcode;
+        add_unit(false, std::move(statement.instruction), {}, line);
+        break;
+    }
+  }
+
+  void add_unit(bool is_data, Instruction instruction, Bytes data, int line) {
+    Unit unit;
+    unit.is_data = is_data;
+    unit.instruction = std::move(instruction);
+    unit.data = std::move(data);
+    unit.line = line;
+    unit.labels = std::move(pending_labels_);
+    pending_labels_.clear();
+    units_.push_back(std::move(unit));
+  }
+
+  // Labels after the last command name the end of the program.
+  void close_units() {
+    end_labels_ = std::move(pending_labels_);
+  }
+
+  size_t unit_size(const Unit& unit) const {
+    return unit.is_data ? unit.data.size() : encode_instruction(unit.instruction).size();
+  }
+
+  void place_units() {
+    size_t offset = 0;
+    size_t trailer = trailer_ ? kTrailerSize : 0;
+    bool reported = false;
+    for (Unit& unit : units_) {
+      unit.offset = offset;
+      offset += unit_size(unit);
+      if (!reported && offset + trailer > kProgramCapacity) {
+        reported = true;
+        error({unit.line, 1}, "the program does not fit: with this line it needs " + std::to_string(offset + trailer) +
+                                  " bytes" + (trailer ? " including the ten trailer bytes" : "") +
+                                  ", more than the 4096 the loader reads");
+      }
+    }
+    end_offset_ = offset;
+  }
+
+  void define_label(const Label& label, size_t offset) {
+    auto [it, added] = labels_.emplace(label.name, std::make_pair(offset, label.where.line));
+    if (!added)
+      error(label.where, "label '" + label.name + "' is defined twice (first on line " +
+                             std::to_string(it->second.second) + ")");
+  }
+
+  void define_labels() {
+    for (const Unit& unit : units_)
+      for (const Label& label : unit.labels) define_label(label, unit.offset);
+    for (const Label& label : end_labels_) define_label(label, end_offset_);
+  }
+
+  void resolve_targets(Instruction& instruction) {
+    for (Operand& operand : instruction.operands) {
+      if (operand.kind != OperandKind::JumpTarget || operand.label.empty()) continue;
+      auto it = labels_.find(operand.label);
+      if (it == labels_.end()) error(operand.where, "label '" + operand.label + "' is never defined");
+      else operand.number = static_cast<int>(it->second.first);
+    }
+  }
+
+  void list(Assembly& result, int line, size_t offset, Bytes bytes) {
+    if (!result.listing.empty() && result.listing.back().line == line) {
+      Bytes& listed = result.listing.back().bytes;
+      listed.insert(listed.end(), bytes.begin(), bytes.end());
+      return;
+    }
+    result.listing.push_back({line, offset, std::move(bytes)});
+  }
+
+  // DATADEF lists its opcode on its own line and each field on the FIELD line.
+  void list_datadef(Assembly& result, const Unit& unit) {
+    size_t offset = unit.offset;
+    list(result, unit.line, offset++, {kDatadefOpcode});
+    const Operand& fields = unit.instruction.operands[0];
+    for (const Operand& field : fields.parts) {
+      Bytes bytes;
+      encode_operand(field, bytes);
+      if (&field == &fields.parts.back()) bytes.push_back(cl::kFieldListEnd);
+      size_t size = bytes.size();
+      list(result, field.where.line, offset, std::move(bytes));
+      offset += size;
+    }
+  }
+
+  void emit(Assembly& result) {
+    for (const Unit& unit : units_) {
+      Bytes bytes = unit.is_data ? unit.data : encode_instruction(unit.instruction);
+      result.file.insert(result.file.end(), bytes.begin(), bytes.end());
+      if (!unit.is_data && unit.instruction.opcode == kDatadefOpcode) list_datadef(result, unit);
+      else list(result, unit.line, unit.offset, std::move(bytes));
+    }
+    result.trailer_offset = result.file.size();
+    if (trailer_) result.file.insert(result.file.end(), kTrailerSize, kTrailerByte);
+  }
+
+  std::vector<Unit> units_;
+  std::vector<Label> pending_labels_;
+  std::vector<Label> end_labels_;
+  std::map<std::string, std::pair<size_t, int>> labels_;  // offset and line of definition
+  std::vector<Problem> errors_;
+  size_t end_offset_ = 0;
+  bool trailer_ = true;
+  bool open_datadef_ = false;
+  bool after_failure_ = false;  // FIELD lines after a line in error are not reported again
+};
+
+std::string hex_bytes(const Bytes& bytes, size_t from, size_t count) {
+  std::string text;
+  char buffer[4];
+  for (size_t i = from; i < from + count && i < bytes.size(); ++i) {
+    std::snprintf(buffer, sizeof buffer, "%02X ", bytes[i]);
+    text += buffer;
+  }
+  return text;
+}
+
+}  // namespace
+
+Assembly assemble(std::string_view source) { return Assembler().run(source); }
+
+std::string format_error(std::string_view file_name, const Problem& problem) {
+  return std::string(file_name) + ":" + std::to_string(problem.where.line) + ":" + std::to_string(problem.where.column) +
+         ": error: " + problem.message;
+}
+
+std::string format_listing(const Assembly& assembly, std::string_view source) {
+  constexpr size_t kBytesPerRow = 8;
+  std::vector<std::string_view> lines = split_lines(source);
+  std::string text = "offset  bytes                     line  source\n";
+  size_t next = 0;
+  char buffer[64];
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int line = static_cast<int>(i) + 1;
+    const ListedLine* listed = next < assembly.listing.size() && assembly.listing[next].line == line
+                                   ? &assembly.listing[next++] : nullptr;
+    size_t count = listed ? listed->bytes.size() : 0;
+    for (size_t row = 0; row == 0 || row * kBytesPerRow < count; ++row) {
+      if (listed) std::snprintf(buffer, sizeof buffer, "%04zX    ", listed->offset + row * kBytesPerRow);
+      else std::snprintf(buffer, sizeof buffer, "        ");
+      std::string bytes = listed ? hex_bytes(listed->bytes, row * kBytesPerRow, kBytesPerRow) : "";
+      bytes.resize(26, ' ');
+      text += buffer + bytes;
+      if (row == 0) {
+        std::snprintf(buffer, sizeof buffer, "%4d  ", line);
+        text += buffer;
+        text += lines[i];
+      }
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      text += "\n";
+    }
+  }
+  if (assembly.trailer) {
+    std::snprintf(buffer, sizeof buffer, "%04zX    ", assembly.trailer_offset);
+    text += std::string(buffer) + "FF FF FF FF FF FF FF FF        trailer\n";
+    std::snprintf(buffer, sizeof buffer, "%04zX    ", assembly.trailer_offset + 8);
+    text += std::string(buffer) + "FF FF\n";
+  }
+  return text;
+}
+
+}  // namespace dctool

@@ -1,0 +1,41 @@
+// dctool: the macro program tools. Each subcommand is one row of the table
+// below and one file of its own.
+#include <iostream>
+#include <string_view>
+
+#include "subcommands.h"
+
+namespace {
+
+struct Subcommand {
+  std::string_view name;
+  std::string_view summary;
+  int (*run)(const dctool::Arguments& arguments);
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"asm", "assemble macro source into a MACRO file", dctool::asm_command},
+    {"dis", "write a MACRO file back as macro source", dctool::dis_command},
+};
+
+void show_usage(std::ostream& out) {
+  out << "usage: dctool COMMAND [ARGUMENTS]\n\ncommands:\n";
+  for (const Subcommand& subcommand : kSubcommands)
+    out << "  " << subcommand.name << std::string(10 - subcommand.name.size(), ' ') << subcommand.summary << "\n";
+  out << "\n'dctool COMMAND --help' describes a command.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string_view name = argc > 1 ? argv[1] : "";
+  if (name == "-h" || name == "--help" || name == "help") {
+    show_usage(std::cout);
+    return 0;
+  }
+  for (const Subcommand& subcommand : kSubcommands)
+    if (subcommand.name == name) return subcommand.run(dctool::Arguments(argv + 2, argv + argc));
+  if (!name.empty()) std::cerr << "dctool: unknown command '" << name << "'\n";
+  show_usage(std::cerr);
+  return 2;
+}

@@ -1,0 +1,549 @@
+#include "source_parser.h"
+
+#include "constant_names.h"
+#include "source_lexer.h"
+
+namespace dctool {
+
+namespace cl = command_layout;
+
+namespace {
+
+struct ParseError {
+  int column;
+  std::string message;
+};
+
+const char* set_description(NameSet set) {
+  switch (set) {
+    case NameSet::Numbers: return "a number";
+    case NameSet::Keys: return "a key number";
+    case NameSet::TextAttributes: return "a text attribute";
+    case NameSet::InputModes: return "an input mode";
+    case NameSet::Results: return "a result value";
+    case NameSet::Barcodes: return "a barcode type";
+    case NameSet::InputFlags: return "an input flag";
+    case NameSet::FilterModes: return "a filter mode";
+    case NameSet::ConfigCodes: return "a CONFIG code";
+    case NameSet::FieldTypes: return "a field type";
+    case NameSet::NumberFormats: return "a numeric field format";
+    case NameSet::JustifyFormats: return "an alphanumeric field format";
+    case NameSet::DateFormats: return "a date format";
+    case NameSet::TimeFormats: return "a time format";
+  }
+  return "a number";
+}
+
+std::string describe(const Token& token) {
+  switch (token.kind) {
+    case TokenKind::Name: return "'" + token.text + "'";
+    case TokenKind::Number: return "the number " + std::to_string(token.value);
+    case TokenKind::String: return "a string";
+    case TokenKind::FieldRef: return "the field " + std::to_string(token.value) + "." + std::to_string(token.field);
+    case TokenKind::Address: return "@" + std::to_string(token.value);
+    case TokenKind::Symbol: return "'" + token.text + "'";
+    case TokenKind::End: return "the end of the line";
+  }
+  return "?";
+}
+
+struct Range {
+  long low;
+  long high;
+};
+constexpr Range kByteRange{0, 255};
+
+NameSet names_for(OperandKind kind) {
+  switch (kind) {
+    case OperandKind::InputMode: return NameSet::InputModes;
+    case OperandKind::ConfigCode: return NameSet::ConfigCodes;
+    case OperandKind::FilterMode: return NameSet::FilterModes;
+    case OperandKind::ResultValue: return NameSet::Results;
+    case OperandKind::BarcodeValue: return NameSet::Barcodes;
+    case OperandKind::FlagMask: return NameSet::InputFlags;
+    case OperandKind::KeyNumber: return NameSet::Keys;
+    default: return NameSet::Numbers;
+  }
+}
+
+class Parser {
+ public:
+  Parser(std::vector<Token> tokens, int line) : tokens_(std::move(tokens)), line_(line) {}
+
+  // Labels read before a failure stay in labels_read, so that they do not
+  // also turn up as labels never defined.
+  std::vector<Label> labels_read;
+
+  Statement statement() {
+    Statement result;
+    while (peek().kind == TokenKind::Name && peek(1).kind == TokenKind::Symbol && peek(1).text == ":") {
+      result.labels.push_back({peek().text, position(peek())});
+      labels_read = result.labels;
+      index_ += 2;
+    }
+    if (peek().kind == TokenKind::End) return result;
+    const Token& word = expect_kind(TokenKind::Name, "a command");
+    result.where = position(word);
+    if (same_name(word.text, "DB")) {
+      result.kind = StatementKind::Data;
+      result.data = data_bytes();
+    } else if (same_name(word.text, "NOTRAILER")) {
+      result.kind = StatementKind::NoTrailer;
+    } else if (same_name(word.text, "FIELD")) {
+      result.kind = StatementKind::Field;
+      result.field = field_definition(word);
+    } else {
+      result.kind = StatementKind::Instruction;
+      result.instruction = instruction(word);
+    }
+    if (peek().kind != TokenKind::End) fail(peek(), "unexpected " + describe(peek()));
+    return result;
+  }
+
+ private:
+  const Token& peek(size_t ahead = 0) const {
+    size_t at = index_ + ahead;
+    return at < tokens_.size() ? tokens_[at] : tokens_.back();
+  }
+  const Token& take() {
+    const Token& token = peek();
+    if (index_ + 1 < tokens_.size()) ++index_;
+    return token;
+  }
+  SourcePosition position(const Token& token) const { return {line_, token.column}; }
+
+  [[noreturn]] void fail(const Token& token, std::string message) { throw ParseError{token.column, std::move(message)}; }
+
+  bool at_symbol(std::string_view symbol) const {
+    return peek().kind == TokenKind::Symbol && peek().text == symbol;
+  }
+  bool at_name(std::string_view name) const { return peek().kind == TokenKind::Name && same_name(peek().text, name); }
+
+  void expect_symbol(std::string_view symbol) {
+    if (!at_symbol(symbol)) fail(peek(), "expected '" + std::string(symbol) + "' but found " + describe(peek()));
+    take();
+  }
+  void expect_name(std::string_view name) {
+    if (!at_name(name)) fail(peek(), "expected " + std::string(name) + " but found " + describe(peek()));
+    take();
+  }
+  const Token& expect_kind(TokenKind kind, const char* what) {
+    if (peek().kind != kind) fail(peek(), std::string("expected ") + what + " but found " + describe(peek()));
+    return take();
+  }
+
+  // number ('|' number)*, where a number may be a name of the set.
+  long expression(NameSet set, Range range, bool allow_negative = false) {
+    const Token& first = peek();
+    long value = term(set, allow_negative);
+    while (at_symbol("|")) {
+      take();
+      value |= term(set, false);
+    }
+    if (value < range.low || value > range.high)
+      fail(first, "value " + std::to_string(value) + " is outside " + std::to_string(range.low) + " to " +
+                      std::to_string(range.high));
+    return value;
+  }
+
+  long term(NameSet set, bool allow_negative) {
+    const Token& token = peek();
+    if (allow_negative && at_symbol("-")) {
+      take();
+      return -expect_kind(TokenKind::Number, "a number").value;
+    }
+    if (token.kind == TokenKind::Number) return take().value;
+    if (token.kind == TokenKind::Name) {
+      if (auto value = find_named_value(set, token.text)) {
+        take();
+        return *value;
+      }
+      fail(token, "unknown name '" + token.text + "' for " + set_description(set));
+    }
+    fail(token, std::string("expected ") + set_description(set) + " but found " + describe(token));
+  }
+
+  Operand operand_at(OperandKind kind, const Token& token) {
+    Operand operand;
+    operand.kind = kind;
+    operand.where = position(token);
+    return operand;
+  }
+
+  void field_ref_into(Operand& operand, const Token& token) {
+    if (token.value > 255) fail(token, "table number " + std::to_string(token.value) + " is outside 1 to 10");
+    if (token.field > 255) fail(token, "field number " + std::to_string(token.field) + " is outside 1 to 20");
+    operand.table = static_cast<uint8_t>(token.value);
+    operand.field = static_cast<uint8_t>(token.field);
+  }
+
+  Operand field_ref(OperandKind kind = OperandKind::FieldRef) {
+    Operand operand = operand_at(kind, peek());
+    field_ref_into(operand, expect_kind(TokenKind::FieldRef, "a field reference such as 1.2"));
+    return operand;
+  }
+
+  Operand string_operand(OperandKind kind) {
+    Operand operand = operand_at(kind, peek());
+    operand.text = expect_kind(TokenKind::String, "a string").text;
+    return operand;
+  }
+
+  Operand byte_operand(OperandKind kind, Range range = kByteRange) {
+    Operand operand = operand_at(kind, peek());
+    operand.number = static_cast<int>(expression(names_for(kind), range));
+    return operand;
+  }
+
+  // A field reference or a string.
+  Operand value_ref(OperandKind kind) {
+    if (peek().kind == TokenKind::FieldRef) {
+      Operand operand = field_ref(kind);
+      operand.form = ValueForm::Field;
+      return operand;
+    }
+    if (peek().kind == TokenKind::String) return string_operand(kind);
+    fail(peek(), "expected a field reference or a string but found " + describe(peek()));
+  }
+
+  Operand jump_target() {
+    Operand operand = operand_at(OperandKind::JumpTarget, peek());
+    if (peek().kind == TokenKind::Address) {
+      const Token& address = take();
+      if (address.value > 0xFFFF) fail(address, "jump target " + std::to_string(address.value) + " is above 65535");
+      operand.number = static_cast<int>(address.value);
+    } else {
+      operand.label = expect_kind(TokenKind::Name, "a label or @offset").text;
+    }
+    return operand;
+  }
+
+  Operand key_list() {
+    Operand operand = operand_at(OperandKind::KeyList, peek());
+    expect_symbol("[");
+    while (!at_symbol("]")) {
+      if (!operand.parts.empty()) expect_symbol(",");
+      operand.parts.push_back(byte_operand(OperandKind::KeyNumber));
+    }
+    take();
+    return operand;
+  }
+
+  Operand menu_items() {
+    Operand operand = operand_at(OperandKind::MenuItems, peek());
+    expect_symbol("[");
+    while (!at_symbol("]")) {
+      if (!operand.parts.empty()) expect_symbol(",");
+      operand.parts.push_back(string_operand(OperandKind::Text));
+    }
+    take();
+    return operand;
+  }
+
+  Operand menu_options() {
+    Operand operand = operand_at(OperandKind::MenuOptions, peek());
+    if (at_name("ALLOW_F4")) {
+      take();
+      operand.text = "\x01";
+      return operand;
+    }
+    if (peek().kind == TokenKind::String) return string_operand(OperandKind::MenuOptions);
+    fail(peek(), "expected ALLOW_F4 or a string but found " + describe(peek()));
+  }
+
+  // KIND(n), NAME(n): the written forms of bytes that have no name of their own.
+  long call_argument(Range range) {
+    take();
+    expect_symbol("(");
+    long value = expression(NameSet::Numbers, range);
+    expect_symbol(")");
+    return value;
+  }
+
+  Operand text_item() {
+    const Token& start = peek();
+    Operand item = operand_at(OperandKind::TextItem, start);
+    if (start.kind == TokenKind::String) {
+      item.number = 0x00;
+      item.parts.push_back(string_operand(OperandKind::ScreenText));
+    } else if (start.kind == TokenKind::FieldRef) {
+      item.number = 0x10;
+      item.parts.push_back(field_ref());
+    } else if (at_name("KIND") && peek(1).kind == TokenKind::Symbol && peek(1).text == "(") {
+      item.number = static_cast<int>(call_argument(kByteRange));
+      if ((item.number & cl::kTextAttributeMask) != 0 || cl::find_text_kind(static_cast<uint8_t>(item.number)))
+        fail(start, "KIND() takes a kind without an item: 0x30, 0x40, ... 0xF0");
+    } else if (start.kind == TokenKind::Name) {
+      item.number = 0x20;
+      item.parts.push_back(byte_operand(OperandKind::KeyNumber));
+    } else {
+      fail(start, "expected a string, a field reference, a key name or KIND(n) but found " + describe(start));
+    }
+    if (at_symbol(",")) {
+      take();
+      item.number |= static_cast<int>(expression(NameSet::TextAttributes, {0, 15}));
+    }
+    return item;
+  }
+
+  Operand generic_operand(OperandKind kind) {
+    switch (kind) {
+      case OperandKind::FieldRef: return field_ref();
+      case OperandKind::ValueRef: return value_ref(kind);
+      case OperandKind::JumpTarget: return jump_target();
+      case OperandKind::FileName:
+      case OperandKind::Text: return string_operand(kind);
+      case OperandKind::KeyList: return key_list();
+      case OperandKind::MenuItems: return menu_items();
+      case OperandKind::MenuOptions: return menu_options();
+      case OperandKind::TextItem: return text_item();
+      default: return byte_operand(kind);
+    }
+  }
+
+  static bool may_be_left_out(OperandKind kind) {
+    return kind == OperandKind::KeyList || kind == OperandKind::MenuOptions;
+  }
+
+  Instruction instruction(const Token& word) {
+    const cl::CommandLayout* layout = nullptr;
+    for (const auto& candidate : cl::kCommandLayouts)
+      if (same_name(candidate.name, word.text)) layout = &candidate;
+    if (layout == nullptr) fail(word, "unknown command '" + word.text + "'");
+    Instruction instruction;
+    instruction.opcode = layout->opcode;
+    instruction.where = position(word);
+    if (layout->opcode == 0x05) return if_command(instruction);
+    if (layout->opcode == 0x07) return set_command(instruction);
+    for (OperandKind kind : layout->operands) {
+      if (kind == OperandKind::None) break;
+      if (kind == OperandKind::FieldList) {
+        instruction.operands.push_back(operand_at(kind, word));
+        break;
+      }
+      if (peek().kind == TokenKind::End && may_be_left_out(kind)) {
+        instruction.operands.push_back(operand_at(kind, peek()));
+        continue;
+      }
+      if (!instruction.operands.empty()) expect_symbol(",");
+      instruction.operands.push_back(generic_operand(kind));
+    }
+    return instruction;
+  }
+
+  // IF [NOT] condition GOTO target
+  Instruction if_command(Instruction instruction) {
+    Operand condition = operand_at(OperandKind::Condition, peek());
+    bool sense = false;
+    if (at_name("NOT")) {
+      take();
+      sense = true;
+    }
+    int code = condition_into(condition, sense);
+    condition.number = code | (sense ? cl::kConditionSense : 0);
+    instruction.operands.push_back(condition);
+    expect_name("GOTO");
+    instruction.operands.push_back(jump_target());
+    return instruction;
+  }
+
+  // RESULT == b and BARCODE == b; != stands for NOT ... ==.
+  int compared_byte(Operand& condition, bool& sense, OperandKind kind, int code) {
+    take();
+    if (at_symbol("!=")) sense = !sense;
+    else if (!at_symbol("==")) fail(peek(), "expected '==' or '!=' but found " + describe(peek()));
+    take();
+    condition.parts.push_back(byte_operand(kind));
+    return code;
+  }
+
+  int condition_into(Operand& condition, bool& sense) {
+    const Token& start = peek();
+    if (at_name("RESULT")) return compared_byte(condition, sense, OperandKind::ResultValue, 1);
+    if (at_name("BARCODE")) return compared_byte(condition, sense, OperandKind::BarcodeValue, 5);
+    if (at_name("DATA")) {
+      take();
+      return 2;
+    }
+    if (at_name("EMPTY")) {
+      take();
+      condition.parts.push_back(field_ref());
+      return 3;
+    }
+    if (at_name("FILE")) {
+      take();
+      condition.parts.push_back(string_operand(OperandKind::FileName));
+      return 4;
+    }
+    if (at_name("FLAGS")) {
+      take();
+      expect_symbol("&");
+      condition.parts.push_back(byte_operand(OperandKind::FlagMask));
+      return 6;
+    }
+    if (at_name("CODE")) {
+      int code = static_cast<int>(call_argument({0, cl::kConditionCodeMask}));
+      if (cl::find_condition(static_cast<uint8_t>(code)))
+        fail(start, "condition code " + std::to_string(code) + " has a form of its own");
+      return code;
+    }
+    if (start.kind == TokenKind::FieldRef || start.kind == TokenKind::String) return comparison(condition);
+    fail(start, "expected a condition (RESULT, BARCODE, FLAGS, DATA, EMPTY, FILE, CODE or a comparison) but found " +
+                    describe(start));
+  }
+
+  int comparison(Operand& condition) {
+    static constexpr struct {
+      const char* symbol;
+      int code;
+    } kComparisons[] = {{"==", 65}, {"!=", 66}, {"<", 67}, {"<=", 68}};
+    condition.parts.push_back(value_ref(OperandKind::ValueRef));
+    for (const auto& comparison : kComparisons) {
+      if (!at_symbol(comparison.symbol)) continue;
+      take();
+      condition.parts.push_back(value_ref(OperandKind::ValueRef));
+      return comparison.code;
+    }
+    fail(peek(), "expected '==', '!=', '<' or '<=' but found " + describe(peek()));
+  }
+
+  // SET t.f operator source
+  Instruction set_command(Instruction instruction) {
+    instruction.operands.push_back(field_ref());
+    instruction.operands.push_back(set_operator());
+    instruction.operands.push_back(set_source());
+    return instruction;
+  }
+
+  Operand set_operator() {
+    static constexpr std::string_view kOperators = "=+-*/";
+    Operand operand = operand_at(OperandKind::SetOperator, peek());
+    if (peek().kind == TokenKind::Symbol && peek().text.size() == 1 && kOperators.find(peek().text[0]) != std::string_view::npos) {
+      operand.number = static_cast<unsigned char>(take().text[0]);
+      return operand;
+    }
+    if (at_name("OP")) {
+      const Token& start = peek();
+      operand.number = static_cast<int>(call_argument(kByteRange));
+      if (kOperators.find(static_cast<char>(operand.number)) != std::string_view::npos)
+        fail(start, std::string("write the operator '") + char(operand.number) + "' itself");
+      return operand;
+    }
+    fail(peek(), "expected an operator (=, +, -, *, / or OP(n)) but found " + describe(peek()));
+  }
+
+  Operand set_source() {
+    const Token& start = peek();
+    if (start.kind != TokenKind::Name) return value_ref(OperandKind::SetSource);
+    Operand operand = operand_at(OperandKind::SetSource, start);
+    operand.form = ValueForm::System;
+    if (at_name("FREE_DISK_KB")) {
+      take();
+      operand.number = 1;
+    } else if (at_name("RECORD_LENGTH")) {
+      take();
+      operand.number = 2;
+      expect_symbol("(");
+      operand.parts.push_back(byte_operand(OperandKind::TableNumber));
+      expect_symbol(")");
+    } else if (at_name("FILE_SIZE")) {
+      take();
+      operand.number = 3;
+      expect_symbol("(");
+      operand.parts.push_back(string_operand(OperandKind::FileName));
+      expect_symbol(")");
+    } else if (at_name("SYSTEM")) {
+      operand.number = static_cast<int>(call_argument(kByteRange));
+      if (cl::find_system_value(static_cast<uint8_t>(operand.number)))
+        fail(start, "system value " + std::to_string(operand.number) + " has a name of its own");
+    } else {
+      fail(start, "unknown source '" + start.text + "' (a field, a string, FREE_DISK_KB, RECORD_LENGTH(t), FILE_SIZE(\"name\") or SYSTEM(n))");
+    }
+    return operand;
+  }
+
+  // FIELD type, format, the type's operands [= "initial value"]
+  Operand field_definition(const Token& word) {
+    Operand definition = operand_at(OperandKind::FieldDefinition, peek().kind == TokenKind::End ? word : peek());
+    definition.number = static_cast<int>(expression(NameSet::FieldTypes, kByteRange));
+    const cl::FieldTypeLayout* layout = cl::find_field_type(static_cast<uint8_t>(definition.number));
+    for (OperandKind kind : layout ? std::span<const OperandKind>(layout->operands)
+                                   : std::span<const OperandKind>(cl::kOtherFieldTypeLayout)) {
+      if (kind == OperandKind::None) break;
+      if (kind == OperandKind::InitialValue) {
+        definition.parts.push_back(initial_value());
+        continue;
+      }
+      expect_symbol(",");
+      definition.parts.push_back(field_part(kind, definition.number));
+    }
+    return definition;
+  }
+
+  Operand field_part(OperandKind kind, int type) {
+    switch (kind) {
+      case OperandKind::FieldFormat: {
+        Operand operand = operand_at(kind, peek());
+        operand.number = static_cast<int>(expression(format_names(type), kByteRange));
+        return operand;
+      }
+      case OperandKind::IntDigits: {
+        Operand operand = operand_at(kind, peek());
+        operand.number = static_cast<int>(expression(NameSet::Numbers, {-128, 127}, true));
+        return operand;
+      }
+      case OperandKind::Constant: return string_operand(kind);
+      default: return byte_operand(kind);
+    }
+  }
+
+  Operand initial_value() {
+    Operand operand = operand_at(OperandKind::InitialValue, peek());
+    operand.present = at_symbol("=");
+    if (!operand.present) return operand;
+    take();
+    operand.where = position(peek());
+    operand.text = expect_kind(TokenKind::String, "a string").text;
+    return operand;
+  }
+
+  Bytes data_bytes() {
+    Bytes bytes;
+    while (true) {
+      if (peek().kind == TokenKind::String) {
+        const std::string& text = take().text;
+        bytes.insert(bytes.end(), text.begin(), text.end());
+      } else {
+        bytes.push_back(static_cast<uint8_t>(expression(NameSet::Numbers, kByteRange)));
+      }
+      if (!at_symbol(",")) return bytes;
+      take();
+    }
+  }
+
+  std::vector<Token> tokens_;
+  size_t index_ = 0;
+  int line_;
+};
+
+}  // namespace
+
+ParsedLine parse_line(std::string_view line, int line_number) {
+  ParsedLine result;
+  LexedLine lexed = lex_line(line, line_number);
+  if (lexed.error) {
+    result.errors.push_back(*lexed.error);
+    return result;
+  }
+  Parser parser(std::move(lexed.tokens), line_number);
+  try {
+    result.statement = parser.statement();
+  } catch (const ParseError& error) {
+    result.errors.push_back({{line_number, error.column}, error.message});
+    result.statement = Statement{};
+    result.statement.labels = parser.labels_read;
+  }
+  return result;
+}
+
+}  // namespace dctool
