@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and the sanitizers, then runs each for
+# SECONDS (default 60), seeded from the corpora in tests/fuzz/corpus.
+#   tools/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+build=build-fuzz
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DDCTERM_FUZZ=ON -DDCTERM_SANITIZE=ON \
+  -DDCTERM_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for t in tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$t" .cpp)"); done
+fi
+for t in "${targets[@]}"; do
+  corpus="$build/corpus/$t"
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "tests/fuzz/corpus/$t" ] && seeds+=("tests/fuzz/corpus/$t")
+  echo "== $t for ${seconds}s"
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
+done
