@@ -33,6 +33,7 @@ struct Unit {
   int line = 0;
   size_t offset = 0;
   std::vector<Label> labels;  // defined at this unit's first byte
+  bool incomplete = false;    // a line of it is in error
 };
 
 class Assembler {
@@ -46,6 +47,7 @@ class Assembler {
     for (Unit& unit : units_) {
       if (unit.is_data) continue;
       resolve_targets(unit.instruction);
+      if (unit.incomplete) continue;
       for (Problem& problem : check_instruction(unit.instruction)) errors_.push_back(std::move(problem));
     }
     Assembly result;
@@ -72,9 +74,11 @@ class Assembler {
       units_.back().instruction.operands[0].parts.push_back(std::move(statement.field));
       return;
     }
-    // Blank lines and comments, and lines in error, keep a DATADEF open.
+    // Blank lines and comments, and lines in error, keep a DATADEF open; one
+    // with a field in error is incomplete and not checked further.
     if (statement.kind == StatementKind::None && statement.labels.empty()) {
       after_failure_ = after_failure_ || failed;
+      if (failed && open_datadef_) units_.back().incomplete = true;
       return;
     }
     if (field && after_failure_) return;

@@ -27,8 +27,10 @@ class Lexer {
  public:
   Lexer(std::string_view line) : line_(line) {}
 
-  std::vector<Token> run() {
-    std::vector<Token> tokens;
+  // Tokens read so far; after an error, those before it.
+  std::vector<Token> tokens;
+
+  void run() {
     while (true) {
       while (at() == ' ' || at() == '\t' || at() == '\r') ++position_;
       if (at() == 0 || at() == ';') break;
@@ -37,7 +39,6 @@ class Lexer {
     Token end;
     end.column = static_cast<int>(position_) + 1;
     tokens.push_back(end);
-    return tokens;
   }
 
  private:
@@ -179,14 +180,16 @@ class Lexer {
 
 LexedLine lex_line(std::string_view line, int line_number) {
   LexedLine result;
+  Lexer lexer(line);
   try {
-    result.tokens = Lexer(line).run();
+    lexer.run();
   } catch (const LexError& error) {
     result.error = Problem{{line_number, error.column}, error.message};
     Token end;
     end.column = error.column;
-    result.tokens = {end};
+    lexer.tokens.push_back(end);
   }
+  result.tokens = std::move(lexer.tokens);
   return result;
 }
 

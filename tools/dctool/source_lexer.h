@@ -28,7 +28,7 @@ struct Token {
 };
 
 struct LexedLine {
-  std::vector<Token> tokens;  // always ends with an End token
+  std::vector<Token> tokens;  // always ends with an End token; after an error, those before it
   std::optional<Problem> error;
 };
 

@@ -74,13 +74,17 @@ class Parser {
   // also turn up as labels never defined.
   std::vector<Label> labels_read;
 
-  Statement statement() {
-    Statement result;
+  void read_labels() {
     while (peek().kind == TokenKind::Name && peek(1).kind == TokenKind::Symbol && peek(1).text == ":") {
-      result.labels.push_back({peek().text, position(peek())});
-      labels_read = result.labels;
+      labels_read.push_back({peek().text, position(peek())});
       index_ += 2;
     }
+  }
+
+  Statement statement() {
+    Statement result;
+    read_labels();
+    result.labels = labels_read;
     if (peek().kind == TokenKind::End) return result;
     const Token& word = expect_kind(TokenKind::Name, "a command");
     result.where = position(word);
@@ -531,11 +535,13 @@ class Parser {
 ParsedLine parse_line(std::string_view line, int line_number) {
   ParsedLine result;
   LexedLine lexed = lex_line(line, line_number);
+  Parser parser(std::move(lexed.tokens), line_number);
   if (lexed.error) {
     result.errors.push_back(*lexed.error);
+    parser.read_labels();
+    result.statement.labels = parser.labels_read;
     return result;
   }
-  Parser parser(std::move(lexed.tokens), line_number);
   try {
     result.statement = parser.statement();
   } catch (const ParseError& error) {

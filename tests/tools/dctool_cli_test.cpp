@@ -1,0 +1,87 @@
+// The dctool executable: subcommands, help, exit status, files written or not.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DctoolCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() / ("dctool_cli_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                              "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  std::string path(const std::string& name) const { return (directory_ / name).string(); }
+
+  void write(const std::string& name, const std::string& content) const {
+    std::ofstream(path(name), std::ios::binary) << content;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Runs dctool with arguments; stdout and stderr go to files "out" and "err".
+  int run(const std::string& arguments) const {
+    std::string command = std::string(DCTOOL_BINARY) + " " + arguments + " >" + path("out") + " 2>" + path("err");
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path directory_;
+};
+
+TEST_F(DctoolCli, HelpListsTheSubcommandsAndEachSubcommandHasItsOwn) {
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_NE(read("out").find("asm"), std::string::npos);
+  EXPECT_NE(read("out").find("dis"), std::string::npos);
+  EXPECT_EQ(run("asm --help"), 0);
+  EXPECT_NE(read("out").find("usage: dctool asm SOURCE"), std::string::npos);
+  EXPECT_EQ(run("dis --help"), 0);
+  EXPECT_NE(read("out").find("usage: dctool dis MACRO"), std::string::npos);
+  EXPECT_EQ(run("frobnicate"), 2);
+  EXPECT_NE(read("err").find("unknown command 'frobnicate'"), std::string::npos);
+  EXPECT_EQ(run(""), 2);
+}
+
+TEST_F(DctoolCli, AssemblesWritesListingAndDisassemblesBack) {
+  write("p.dcm", "loop:   TEXT 0, 1, \"Hello\"\n        WAITKEY\n        GOTO loop\n");
+  ASSERT_EQ(run("asm " + path("p.dcm") + " -o " + path("MACRO") + " --listing " + path("p.lst")), 0) << read("err");
+  std::string macro = read("MACRO");
+  EXPECT_EQ(macro, std::string("\x03\x00\x01\x00Hello\x00\x0C\x01\x00\x00", 14) + std::string(10, '\xFF'));
+  EXPECT_NE(read("p.lst").find("000A    0C                           2          WAITKEY"), std::string::npos) << read("p.lst");
+  ASSERT_EQ(run("dis " + path("MACRO") + " -o " + path("back.dcm")), 0) << read("err");
+  ASSERT_EQ(run("asm " + path("back.dcm") + " -o " + path("MACRO2")), 0) << read("err");
+  EXPECT_EQ(read("MACRO2"), macro);
+  ASSERT_EQ(run("dis --addresses " + path("MACRO")), 0);
+  EXPECT_NE(read("out").find("; 000A  0C"), std::string::npos) << read("out");
+}
+
+TEST_F(DctoolCli, ErrorsGoToStandardErrorWithStatusOneAndNoFileIsWritten) {
+  write("bad.dcm", "  TEXT 0, 0, \"ok\"\n  GOTO nowhere\n  PUTDATA 0\n");
+  EXPECT_EQ(run("asm " + path("bad.dcm") + " -o " + path("MACRO") + " --listing " + path("bad.lst")), 1);
+  EXPECT_EQ(read("err"), path("bad.dcm") + ":2:8: error: label 'nowhere' is never defined\n" + path("bad.dcm") +
+                             ":3:11: error: table number 0 is outside 1 to 10\n");
+  EXPECT_FALSE(fs::exists(path("MACRO")));
+  EXPECT_FALSE(fs::exists(path("bad.lst")));
+  EXPECT_EQ(run("asm " + path("missing.dcm") + " -o " + path("MACRO")), 1);
+  EXPECT_NE(read("err").find("cannot read"), std::string::npos);
+  EXPECT_EQ(run("asm --bogus"), 2);
+}
+
+TEST_F(DctoolCli, HelloExampleAssembles) {
+  EXPECT_EQ(run("asm " + std::string(DCTERM_E2E_DIR) + "/../../examples/hello.dcm -o " + path("MACRO")), 0) << read("err");
+  EXPECT_GT(read("MACRO").size(), 10u);
+}
+
+}  // namespace
