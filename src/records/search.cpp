@@ -1,5 +1,166 @@
-// Placeholder until this subsystem is built.
-#include "core/handlers.h"
+// LOOKUPV and FIND. One handler, differing in the title of the trace and in
+// the record read next. The file is opened once per command: the first
+// record onward through the platform's buffered reads for FIND, positioned
+// reads for LOOKUPV. Only the searched field decides a comparison, so only it
+// is parsed from each record read; the record that ends the search is then
+// parsed into every field, which leaves them as parsing every record would.
+#include "records/search.h"
 
-void handle_lookupv() {}
-void handle_find() {}
+#include "core/handlers.h"
+#include "core/operands.h"
+#include "core/screen.h"
+#include "core/state.h"
+#include "decimal/formats.h"
+#include "decimal/integer_text.h"
+#include "decimal/operands.h"
+#include "platform/dos.h"
+#include "records/record_line.h"
+
+uint32_t SearchRecordsRead = 0;
+
+namespace {
+
+constexpr int kLookup = 1;
+constexpr int kFind = 0;
+constexpr uint8_t kInlineKeyFormat = FORMAT_SIGN_AFTER;
+constexpr int16_t kInlineKeyDigits = 20;
+
+char SearchKey[kScratchSize];
+
+// The key as the searched field's values are compared with it.
+void form_key(const ValueOperand& key, const FieldDef* searched) {
+  text_copy(SearchKey, "");
+  if (key.field != nullptr) {
+    const FieldDef& g = *key.field;
+    if (g.type == 'N') {
+      canonical_number(SearchKey, g.format, g.int_digits, g.decimals, g.value);
+    } else {
+      text_copy(SearchKey, g.value);
+    }
+  } else if (key.text[0] != 0) {
+    if (searched != nullptr && searched->type == 'N') {
+      const int16_t digits = searched->int_digits < 0 ? -kInlineKeyDigits : kInlineKeyDigits;
+      canonical_number(SearchKey, kInlineKeyFormat, digits, kInlineKeyDigits, key.text);
+    } else {
+      text_copy(SearchKey, key.text);
+    }
+  }
+}
+
+void show_text_and_wait(uint16_t row, const char* text) {
+  show_text(0, row, 0, "                ");
+  show_text(0, row, 0, text);
+  wait_key();
+}
+
+void show_pair(uint16_t row, int32_t first, int32_t second) {
+  IntegerText number;
+  long_to_text(first, number);
+  text_copy(ScratchText, number);
+  text_append_char(ScratchText, '/');
+  long_to_text(second, number);
+  text_append(ScratchText, number);
+  show_text(0, row, 0, ScratchText);
+}
+
+void show_search(int mode, uint8_t table, uint8_t field) {
+  clear_screen();
+  show_text(0, 0, 0, mode == kLookup ? "LOOKUPV" : "FIND");
+  show_text(0, 1, 0, SearchKey);
+  show_pair(3, int32_t{table} - 1, int32_t{field} - 1);
+  wait_key();
+}
+
+// The record file of one command, open from the first read to the last.
+struct OpenRecordFile {
+  int32_t handle;
+  int32_t length;
+
+  // Reads record index into the line as read_record does: the bytes read and
+  // a terminator, or the line unchanged when nothing could be read.
+  void read(char (&line)[kRecordLineSize], int32_t index, bool sequential) {
+    ++SearchRecordsRead;
+    const int64_t offset = int64_t{index} * length;
+    if (handle == kDosNoFile || offset > INT32_MAX) return;
+    const auto at = static_cast<int32_t>(offset);
+    int32_t count;
+    if (sequential) {
+      count = dos_seek(handle, at, DosSeek::Start) == at ? dos_read(handle, line, length) : -1;
+    } else {
+      count = dos_read_at(handle, line, length, at);
+    }
+    if (count >= 0) line[count] = 0;
+  }
+};
+
+// The comparison of a searched value with the key: negative when the record
+// sorts before it.
+int compare_with_key(const FieldDef* searched) {
+  if (searched == nullptr) return text_compare("", SearchKey);
+  if (searched->type == 'N') return compare_decimal(searched->value, SearchKey);
+  return text_compare(searched->value, SearchKey);
+}
+
+void search(int mode) {
+  const ValueOperand key = read_value_ref();
+  const char* name = read_literal();
+  const FieldOperand target = read_field_ref();
+  RecordTable* table = table_at(target.table);
+  form_key(key, target.def);
+  const bool trace = DebugMode == 1;
+  if (trace) show_search(mode, target.table, target.field);
+  SearchRecordsRead = 0;
+  ResultCode = 255;
+  if (table == nullptr) return;
+
+  const bool usable = record_length_usable(*table);
+  const int32_t length = table->record_length;
+  OpenRecordFile file{usable ? dos_open(name, DosOpen::Read) : kDosNoFile, length};
+  int32_t size = file.handle == kDosNoFile ? 0 : dos_seek(file.handle, 0, DosSeek::End);
+  if (size < 0) size = 0;
+  const int32_t count = usable ? size / length : 0;
+  if (trace) {
+    show_pair(4, count, length);
+    wait_key();
+  }
+  // A searched field beyond the defined ones is never parsed: its value stays.
+  const int index_of_field = target.field - 1;
+  const bool parsed = target.def != nullptr && index_of_field < table->field_count;
+  const int32_t position = parsed ? field_position(*table, index_of_field) : 0;
+
+  int32_t lo = 0;
+  int32_t hi = count - 1;
+  int comparison = 1;
+  while (lo <= hi) {
+    const int32_t index = mode == kLookup ? (lo + hi) / 2 : lo;
+    file.read(table->record_line, index, mode == kFind);
+    if (trace) show_text_and_wait(4, table->record_line);
+    if (parsed) parse_record_field(*table, index_of_field, position);
+    if (trace) show_text_and_wait(4, target.def != nullptr ? target.def->value : "");
+    comparison = compare_with_key(target.def);
+    if (comparison == 0) break;
+    if (mode == kFind) {
+      lo = lo + 1;
+    } else if (comparison < 0) {
+      lo = index + 1;
+    } else {
+      hi = index - 1;
+    }
+  }
+  if (comparison == 0) {
+    ResultCode = 0;
+  } else {
+    table->record_line[0] = 0;
+    // As the search has always done: the record read after a miss is the
+    // second one after the key's place, if there is one.
+    if (lo < count) file.read(table->record_line, lo + 1, false);
+  }
+  if (file.handle != kDosNoFile) dos_close(file.handle);
+  parse_record_line(*table);
+}
+
+}  // namespace
+
+void handle_lookupv() { search(kLookup); }
+
+void handle_find() { search(kFind); }

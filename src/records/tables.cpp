@@ -16,6 +16,10 @@ FieldDef* field_at(uint8_t table_number, uint8_t field_number) {
   return &table->fields[field_number - 1];
 }
 
+bool record_length_usable(const RecordTable& table) {
+  return table.record_length >= kMinRecordLength && table.record_length <= kMaxRecordLength;
+}
+
 void reset_record_tables() {
   std::memset(Tables, 0, sizeof Tables);
   DefinedTables = 0;

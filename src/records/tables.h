@@ -7,6 +7,8 @@ constexpr int kTableCount = 10;
 constexpr int kFieldCount = 20;
 constexpr int kValueSize = 41;        // 40 characters and the terminator
 constexpr int kRecordLineSize = 256;  // one record of at most 255 bytes and the terminator
+constexpr int kMinRecordLength = 2;    // CR LF alone
+constexpr int kMaxRecordLength = kRecordLineSize - 1;
 
 struct FieldDef {
   char type;            // 'N' numeric, 'A' alphanumeric, 'C' constant, 'D' date, 'T' time
@@ -31,5 +33,8 @@ extern uint16_t DefinedTables;  // tables defined so far by DATADEF
 RecordTable* table_at(uint8_t table_number);
 // The field of a table number 1 to 10 and a field number 1 to 20, or nullptr.
 FieldDef* field_at(uint8_t table_number, uint8_t field_number);
+// A table whose records fit its record line: record_length 2 to 255. Record
+// files of any other table (undefined, or wider than a line) are not touched.
+bool record_length_usable(const RecordTable& table);
 // Makes every table undefined again and DefinedTables 0.
 void reset_record_tables();
