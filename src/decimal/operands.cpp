@@ -16,69 +16,64 @@ void set_zero(DecimalOperand& operand) {
   operand.magnitude = 0;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0' < 10u; }
 
-// Collects the digits after the sign; false when a character or the digit count refuses the text.
-bool collect_digits(DecimalOperand& operand, const char* p) {
-  bool point = false;
-  int16_t length = 0;
-  uint64_t magnitude = 0;
-  for (; *p != 0; ++p) {
-    const char c = *p;
-    if (c == '.' && !point) {
-      point = true;
-      continue;
-    }
-    if (!is_digit(c)) return false;
-    if (!point) {
-      if (c == '0' && operand.integer_count == 0) continue;
-      ++operand.integer_count;
-    } else {
-      ++operand.scale;
-    }
-    if (length == DECIMAL_DIGITS) return false;
-    operand.digits[length++] = c;
-    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
-  }
-  operand.length = length;
-  operand.magnitude = magnitude;
-  return true;
-}
+// Digits are taken in one pass into the digit string and the whole number;
+// the 19th digit refuses the text, as it would at any later character.
+struct DigitCollector {
+  char* out;
+  char* const limit;
+  uint64_t value = 0;
 
-// Drops the trailing fraction zeros and then the leading zeros left by a magnitude below 1.
-void trim_digits(DecimalOperand& operand) {
-  int16_t length = operand.length;
-  int16_t dropped = 0;
-  while (length > 0 && operand.digits[length - 1] == '0' && length - 1 >= operand.integer_count) {
-    --length;
-    ++dropped;
+  // Takes the digits at p; nullptr when there are too many.
+  const char* take(const char* p) {
+    for (; is_digit(*p); ++p) {
+      if (out == limit) return nullptr;
+      *out++ = *p;
+      value = value * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    return p;
   }
-  operand.scale = static_cast<int16_t>(operand.scale - dropped);
-  operand.magnitude /= static_cast<uint64_t>(ten_to(dropped));
-  int16_t first = 0;
-  while (first < length - 1 && operand.digits[first] == '0') ++first;
-  if (first > 0) std::memmove(operand.digits, operand.digits + first, static_cast<size_t>(length - first));
-  operand.length = static_cast<int16_t>(length - first);
-  operand.digits[operand.length] = 0;
-}
+};
 
 }  // namespace
 
 int parse_decimal(DecimalOperand& operand, const char* text) {
-  set_zero(operand);
-  operand.integer_count = 0;
-  operand.length = 0;
   const char* p = text;
-  if (*p == '-') {
-    operand.sign = -1;
-    ++p;
-  } else if (*p == '+') {
-    ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  // Leading zeros of the integer part count for nothing.
+  while (*p == '0') ++p;
+  DigitCollector digits{operand.digits, operand.digits + DECIMAL_DIGITS};
+  p = digits.take(p);
+  if (p == nullptr) return 0;
+  const auto integer_count = static_cast<int16_t>(digits.out - operand.digits);
+  if (*p == '.') p = digits.take(p + 1);
+  if (p == nullptr || *p != 0) return 0;
+  // Trailing fraction zeros go; integer zeros stay.
+  char* const fraction = operand.digits + integer_count;
+  while (digits.out > fraction && digits.out[-1] == '0') {
+    --digits.out;
+    digits.value /= 10;
   }
-  if (!collect_digits(operand, p)) return 0;
-  if (operand.length > 0) trim_digits(operand);
-  // No digit, or only fraction zeros: zero, which has no sign.
-  if (operand.length == 0) set_zero(operand);
+  const auto scale = static_cast<int16_t>(digits.out - fraction);
+  // Below 1, the fraction's leading zeros are counted by the scale alone.
+  if (integer_count == 0) {
+    const char* first = fraction;
+    while (first < digits.out && *first == '0') ++first;
+    if (first == digits.out) {
+      set_zero(operand);
+      return 1;
+    }
+    std::memmove(operand.digits, first, static_cast<size_t>(digits.out - first));
+    digits.out -= first - fraction;
+  }
+  *digits.out = 0;
+  operand.length = static_cast<int16_t>(digits.out - operand.digits);
+  operand.sign = negative ? -1 : 1;
+  operand.integer_count = integer_count;
+  operand.scale = scale;
+  operand.magnitude = digits.value;
   return 1;
 }
 

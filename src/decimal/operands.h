@@ -32,6 +32,8 @@ struct DecimalOperand {
 // A caller's buffer for a result text. An array shorter than
 // DECIMAL_RESULT_CAPACITY does not compile; a buffer given by pointer and
 // size must be wrapped explicitly and is cut quietly to its capacity.
+// Through a function pointer GCC turns an array argument into a pointer
+// first, so such a call names the type: op(ResultBuffer(ScratchText), a, b).
 struct ResultBuffer {
   TextBuffer text;
   template <size_t N>

@@ -1,5 +1,7 @@
 #include "decimal/scaled.h"
 
+#include <cstring>
+
 #include "decimal/operands.h"
 
 namespace {
@@ -29,7 +31,15 @@ uint128 drop_digits(uint128 value, int exponent) {
   return rest >= unit / 2 ? quotient + 1 : quotient;
 }
 
-void write_text(TextBuffer out, const char* text) { text_copy(out, text); }
+// Copies a text of known length, cut to the buffer.
+void write_text(TextBuffer out, const char* text, size_t length) {
+  if (out.capacity == 0) return;
+  if (length >= out.capacity) length = out.capacity - 1;
+  std::memcpy(out.data, text, length);
+  out.data[length] = 0;
+}
+
+void write_text(TextBuffer out, const char* text) { write_text(out, text, std::strlen(text)); }
 
 void write_nines(TextBuffer out, bool negative) {
   write_text(out, negative ? "-999999999999999999." : "999999999999999999.");
@@ -48,7 +58,7 @@ void write_digits(TextBuffer out, uint64_t value, int scale, bool negative) {
   *--p = '.';
   for (; value != 0; value /= 10) *--p = static_cast<char>('0' + value % 10);
   if (negative) *--p = '-';
-  write_text(out, p);
+  write_text(out, p, static_cast<size_t>(text + sizeof text - 1 - p));
 }
 
 }  // namespace
