@@ -17,6 +17,13 @@ const char kUsage[] =
     "  --firmware-id N         simulated firmware identity (version query)\n"
     "  --terminal-type N       simulated terminal type (information block byte 4)\n"
     "  --keyboard-variant N    information block byte 27 (0x84: F4 labelled ESC)\n"
+    "\n"
+    "Without --script the terminal runs interactively in this window:\n"
+    "  --keymap FILE           rebind keys: lines of 'HOSTKEY ACTION' (see docs/interactive.md)\n"
+    "  --record FILE           write the keys and scans of the session as a script for --script\n"
+    "  --scanner PATH          barcodes from a file, FIFO or serial scanner, one code a line\n"
+    "  --mono                  no colours (also when NO_COLOR is set)\n"
+    "\n"
     "  --help                  this text\n"
     "  --version               the version of dcterm\n";
 
@@ -38,6 +45,8 @@ constexpr TextOption kTextOptions[] = {
     {"--screens", &Options::screens},   {"--clock", &Options::clock},
     {"--fw-log", &Options::fw_log},     {"--serial", &Options::serial},
     {"--serial-out", &Options::serial_out},
+    {"--keymap", &Options::keymap},     {"--record", &Options::record},
+    {"--scanner", &Options::scanner},
 };
 
 }  // namespace
@@ -48,6 +57,10 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       options.help = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--mono") == 0) {
+      options.mono = true;
       continue;
     }
     if (std::strcmp(arg, "--version") == 0) {

@@ -12,6 +12,10 @@ struct Options {
   std::string fw_log;
   std::string serial;        // device path or "pty" (empty: recorded line)
   std::string serial_out;
+  std::string keymap;        // interactive: key map file over the default keys
+  std::string record;        // interactive: write what was pressed and scanned as a script
+  std::string scanner;       // interactive: barcodes line by line from a file, FIFO or device
+  bool mono = false;         // interactive: no colours (also when NO_COLOR is set)
   std::optional<uint16_t> firmware_id;
   std::optional<uint8_t> terminal_type;
   std::optional<uint8_t> keyboard_variant;

@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "platform/terminal.h"
 #include "sim/headless.h"
+#include "sim/interactive_session.h"
 
 namespace {
 
@@ -30,14 +31,16 @@ std::string directory_of(const std::string& path) {
 }  // namespace
 
 int run_session(const Options& options) {
-  if (options.script.empty()) return fail("the interactive terminal is not built yet; use --script FILE");
-  std::ifstream in(options.script, std::ios::binary);
-  if (!in) return fail("cannot read script " + options.script);
-  std::ostringstream text;
-  text << in.rdbuf();
-  ScriptError error;
-  auto events = parse_script(text.str(), error, directory_of(options.script));
-  if (!events) return fail(options.script + ":" + std::to_string(error.line) + ": " + error.message);
+  std::optional<std::vector<ScriptEvent>> events;
+  if (!options.script.empty()) {
+    std::ifstream in(options.script, std::ios::binary);
+    if (!in) return fail("cannot read script " + options.script);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ScriptError error;
+    events = parse_script(text.str(), error, directory_of(options.script));
+    if (!events) return fail(options.script + ":" + std::to_string(error.line) + ": " + error.message);
+  }
 
   TerminalIdentity identity{options.firmware_id.value_or(ExpectedFirmwareId),
                             options.terminal_type.value_or(ExpectedTerminalType),
@@ -60,9 +63,16 @@ int run_session(const Options& options) {
     line->record_to(serial_out);
     terminal.set_serial_line(std::move(line));
   }
-  static HeadlessFrontEnd front_end(std::move(*events));
-  front_end.write_screens_to(screens);
-  terminal.set_front_end(&front_end);
+  if (events) {
+    static HeadlessFrontEnd front_end(std::move(*events));
+    front_end.write_screens_to(screens);
+    terminal.set_front_end(&front_end);
+  } else {
+    std::string error;
+    FrontEnd* front_end = start_interactive(options, screens, error);
+    if (front_end == nullptr) return fail(error);
+    terminal.set_front_end(front_end);
+  }
   install_terminal(&terminal);
   runtime_main();
 }

@@ -1,0 +1,153 @@
+#include "sim/interactive.h"
+
+#include "sim/headless.h"
+
+namespace {
+
+constexpr int kPollMs = 10;           // one pass's wait for a host key
+constexpr int kKeysPerPass = 64;      // what a pass reads of a burst of keys
+constexpr auto kBeepFlash = std::chrono::milliseconds(400);
+
+struct LegendEntry {
+  const char* label;
+  const char* action;
+};
+constexpr LegendEntry kLegendEntries[] = {
+    {"ENTER", "ENTER"}, {"CLR", "CLR"},   {"F1", "F1"},     {"F2", "F2"},       {"F3", "F3"},
+    {"F4", "F4"},       {"UP", "UP"},     {"DOWN", "DOWN"}, {"NEXT", "NEXT"},   {"PREV", "PREV"},
+    {"DEBUG", "DEBUG"}, {"scan", "scan"}, {"off", "quit"},  {"redraw", "redraw"},
+};
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+// A snapshot without its "screen N" line, to compare screens.
+std::string screen_body(const std::string& snapshot) { return snapshot.substr(snapshot.find('\n') + 1); }
+
+}  // namespace
+
+std::vector<LegendLine> key_legend(const KeyMap& keys) {
+  std::vector<LegendLine> legend;
+  for (const LegendEntry& e : kLegendEntries) {
+    const std::vector<std::string> names = keys.keys_for(*parse_key_action(e.action));
+    if (!names.empty()) legend.push_back(LegendLine{e.label, joined(names)});
+  }
+  return legend;
+}
+
+InteractiveFrontEnd::InteractiveFrontEnd(std::unique_ptr<Console> console, KeyMap keys)
+    : console_(std::move(console)), keys_(std::move(keys)), legend_(key_legend(keys_)) {}
+
+void InteractiveFrontEnd::record_to(FILE* file) {
+  feed_.record_to(file);
+  recording_ = file != nullptr;
+}
+
+void InteractiveFrontEnd::wait_pass(Terminal& terminal) {
+  feed_.note_taken(terminal);
+  note_screen(terminal);
+  draw(terminal);
+  read_input(terminal);
+  feed_.offer(terminal);
+}
+
+void InteractiveFrontEnd::read_input(Terminal& terminal) {
+  int count = 0;
+  for (std::string key = console_->read_key(kPollMs); !key.empty();
+       key = ++count < kKeysPerPass ? console_->read_key(0) : "")
+    handle(key, terminal);
+  if (scanner_ == nullptr) return;
+  for (const std::string& code : scanner_->poll()) {
+    ScriptEvent scan;
+    scan.kind = ScriptEvent::Kind::Scan;
+    scan.text = code;
+    feed_.push(scan);
+  }
+}
+
+void InteractiveFrontEnd::handle(const std::string& host_key, Terminal& terminal) {
+  if (host_key == "Resize") {
+    drawn_.clear();
+    return;
+  }
+  const KeyAction action = keys_.action_of(host_key);
+  // Switching off works everywhere, the scan prompt included.
+  if (action.kind == KeyAction::Kind::Quit) terminal.terminate(0);
+  if (prompt_.is_open()) {
+    std::optional<ScriptEvent> scan;
+    const ScanPrompt::Outcome outcome = prompt_.key(host_key, scan);
+    if (outcome == ScanPrompt::Outcome::Scanned) {
+      note_ = "scanned " + scan->text;
+      feed_.push(*scan);
+    }
+    if (outcome == ScanPrompt::Outcome::Cancelled) note_.clear();
+    return;
+  }
+  switch (action.kind) {
+    case KeyAction::Kind::Key: {
+      ScriptEvent key;
+      key.key = action.code;
+      feed_.push(key);
+      note_.clear();
+      break;
+    }
+    case KeyAction::Kind::Scan: prompt_.open(); break;
+    case KeyAction::Kind::Redraw:
+      console_->invalidate();
+      drawn_.clear();
+      break;
+    case KeyAction::Kind::None: note_ = host_key + " is no terminal key"; break;
+    case KeyAction::Kind::Quit: break;
+  }
+}
+
+void InteractiveFrontEnd::beeped(Terminal&) {
+  console_->bell();
+  alert_until_ = std::chrono::steady_clock::now() + kBeepFlash;
+}
+
+StatusLine InteractiveFrontEnd::status(const Terminal& terminal) const {
+  if (prompt_.is_open()) return prompt_.status();
+  StatusLine line;
+  line.alert = std::chrono::steady_clock::now() < alert_until_;
+  line.text = line.alert ? " BEEP " : note_;
+  if (terminal.scanner_on) line.right += "scanner on";
+  if (recording_) line.right += line.right.empty() ? "REC" : "  REC";
+  return line;
+}
+
+void InteractiveFrontEnd::draw(const Terminal& terminal) {
+  const StatusLine line = status(terminal);
+  const int width = console_->width(), height = console_->height();
+  const std::string shown = display_snapshot(terminal, 0) + line.text + '\n' + line.right + '\n' +
+                            std::to_string(line.alert) + std::to_string(line.cursor_column.value_or(-1)) + ' ' +
+                            std::to_string(width) + 'x' + std::to_string(height);
+  if (shown == drawn_) return;
+  drawn_ = shown;
+  console_->draw(lay_out(terminal.display, line, legend_, width, height, console_->ascii()));
+}
+
+void InteractiveFrontEnd::note_screen(const Terminal& terminal) {
+  if (!keep_screens_ && screens_file_ == nullptr) return;
+  const std::string body = screen_body(display_snapshot(terminal, 0));
+  if (body == last_screen_) return;
+  last_screen_ = body;
+  const std::string snapshot = "screen " + std::to_string(++screen_count_) + "\n" + body;
+  if (keep_screens_) screens_.push_back(snapshot);
+  if (screens_file_ != nullptr) std::fputs(snapshot.c_str(), screens_file_);
+}
+
+void InteractiveFrontEnd::terminating(Terminal& terminal, uint8_t code) {
+  if (!ended_) {
+    ended_ = true;
+    feed_.note_taken(terminal);
+    note_screen(terminal);
+    console_->restore();
+    if (scanner_ != nullptr) scanner_->close();
+    if (screens_file_ != nullptr) std::fflush(screens_file_);
+  }
+  if (throw_on_end_) throw RunEnded{code};
+}

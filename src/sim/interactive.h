@@ -1,0 +1,68 @@
+#pragma once
+// The interactive front end: the terminal's display drawn in a window, the
+// host keyboard through the key map, barcodes from the scan prompt or a
+// scanner feed, and optionally a recording of the session as a script.
+//
+// Each wait pass notes what the runtime took, draws the window if anything it
+// shows changed, waits a few milliseconds for host keys (so a waiting runtime
+// does not spin) and offers the next key or scan.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/terminal.h"
+#include "sim/interactive_console.h"
+#include "sim/interactive_input.h"
+#include "sim/interactive_scan_prompt.h"
+#include "sim/interactive_scanner.h"
+#include "sim/key_map.h"
+
+class InteractiveFrontEnd : public FrontEnd {
+ public:
+  InteractiveFrontEnd(std::unique_ptr<Console> console, KeyMap keys);
+
+  void wait_pass(Terminal& terminal) override;
+  void beeped(Terminal& terminal) override;
+  void terminating(Terminal& terminal, uint8_t code) override;
+
+  void record_to(FILE* file);
+  void read_scans_from(std::unique_ptr<ScannerFeed> scanner) { scanner_ = std::move(scanner); }
+  // Each screen that differs from the one before goes to this file (not owned).
+  void write_screens_to(FILE* file) { screens_file_ = file; }
+  // In-process runs: end by throwing RunEnded instead of ending the process.
+  void throw_on_end(bool on) { throw_on_end_ = on; }
+  // Keeps the distinct screens seen at the waits, in snapshot form (tests).
+  void keep_screens(bool on) { keep_screens_ = on; }
+  const std::vector<std::string>& screens() const { return screens_; }
+  Console& console() { return *console_; }
+
+ private:
+  void handle(const std::string& host_key, Terminal& terminal);
+  void read_input(Terminal& terminal);
+  void note_screen(const Terminal& terminal);
+  void draw(const Terminal& terminal);
+  StatusLine status(const Terminal& terminal) const;
+
+  std::unique_ptr<Console> console_;
+  KeyMap keys_;
+  std::vector<LegendLine> legend_;
+  InputFeed feed_;
+  ScanPrompt prompt_;
+  std::unique_ptr<ScannerFeed> scanner_;
+  std::string note_;  // the status line's last message
+  std::chrono::steady_clock::time_point alert_until_{};
+  std::string drawn_;  // what the window shows now, to draw only changes
+  bool recording_ = false;
+  FILE* screens_file_ = nullptr;
+  bool keep_screens_ = false;
+  std::vector<std::string> screens_;
+  std::string last_screen_;
+  int screen_count_ = 0;
+  bool throw_on_end_ = false;
+  bool ended_ = false;
+};
+
+// The legend of a key map: each terminal key and action with its host keys.
+std::vector<LegendLine> key_legend(const KeyMap& keys);

@@ -1,0 +1,57 @@
+#pragma once
+// What the interactive terminal's window shows, laid out in character cells
+// before any drawing: the 16x8 display in a frame, a status line under it and
+// a legend of the keys beside or below it. A window too small for the frame
+// and the status line shows the size it needs instead.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+enum class CellStyle : uint8_t { Plain, Frame, Display, Highlight, Status, Alert, LegendLabel, LegendKeys };
+
+struct CanvasCell {
+  std::string text = " ";  // one character in UTF-8
+  CellStyle style = CellStyle::Plain;
+  bool operator==(const CanvasCell&) const = default;
+};
+
+struct CanvasPoint {
+  int column = 0, row = 0;
+  bool operator==(const CanvasPoint&) const = default;
+};
+
+struct Canvas {
+  Canvas(int width, int height);
+  int width, height;
+  std::vector<std::vector<CanvasCell>> cells;
+  std::optional<CanvasPoint> cursor;  // nothing: hidden
+
+  // Writes text (UTF-8) from a cell on; what passes the right edge is cut.
+  void put(int column, int row, const std::string& text, CellStyle style);
+  std::string row_text(int row) const;
+  bool operator==(const Canvas&) const = default;
+};
+
+struct StatusLine {
+  std::string text;
+  bool alert = false;                 // a beep: shown in the alert style
+  std::string right;                  // right-aligned indicators
+  std::optional<int> cursor_column;   // the scan prompt's cursor
+};
+
+struct LegendLine {
+  std::string label;  // the terminal key or action ("ENTER", "scan")
+  std::string keys;   // the host keys for it
+};
+
+constexpr int kMinimumWidth = 36;
+constexpr int kMinimumHeight = 11;
+
+// ascii: the window cannot show UTF-8, so frame and glyphs fall back to ASCII.
+Canvas lay_out(const Display& display, const StatusLine& status, const std::vector<LegendLine>& legend,
+               int width, int height, bool ascii);
+// The cell text of a display character, in UTF-8 or its ASCII stand-in.
+std::string display_glyph(const Display& display, uint8_t code, bool ascii);

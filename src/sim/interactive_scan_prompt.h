@@ -1,0 +1,25 @@
+#pragma once
+// The scan prompt of the status line: the operator types a barcode and,
+// after a blank, the scanner's symbology code, as a script's scan line
+// writes them ("4006381333931 18"; \xHH and \s stand for any byte).
+#include <optional>
+#include <string>
+
+#include "sim/interactive_layout.h"
+#include "sim/script.h"
+
+class ScanPrompt {
+ public:
+  enum class Outcome { Editing, Scanned, Cancelled };
+
+  void open();
+  bool is_open() const { return open_; }
+  // Takes one host key; Scanned puts the scan into scan.
+  Outcome key(const std::string& host_key, std::optional<ScriptEvent>& scan);
+  StatusLine status() const;
+
+ private:
+  bool open_ = false;
+  std::string text_;
+  std::string problem_;
+};

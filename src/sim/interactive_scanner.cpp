@@ -1,0 +1,54 @@
+#include "sim/interactive_scanner.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+bool ScannerFeed::open(const std::string& path, std::string& error) {
+  close();
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) {
+    error = "cannot open scanner " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  device_ = isatty(fd_) && tcgetattr(fd_, &saved_) == 0;
+  if (device_) {
+    termios raw = saved_;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd_, TCSANOW, &raw);
+  }
+  return true;
+}
+
+void ScannerFeed::take(char c, std::vector<std::string>& codes) {
+  if (c != '\r' && c != '\n') {
+    partial_ += c;
+    return;
+  }
+  if (!partial_.empty()) codes.push_back(partial_);
+  partial_.clear();
+}
+
+std::vector<std::string> ScannerFeed::poll() {
+  std::vector<std::string> codes;
+  if (fd_ < 0) return codes;
+  char buffer[4096];
+  const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+  for (ssize_t i = 0; i < n; ++i) take(buffer[i], codes);
+  // The end of a file, or a FIFO's writer gone: a last line without its end counts.
+  if (n == 0) take('\n', codes);
+  return codes;
+}
+
+void ScannerFeed::close() {
+  if (fd_ < 0) return;
+  if (device_) tcsetattr(fd_, TCSANOW, &saved_);
+  ::close(fd_);
+  fd_ = -1;
+  device_ = false;
+  partial_.clear();
+}

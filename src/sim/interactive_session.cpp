@@ -1,0 +1,57 @@
+#include "sim/interactive_session.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "sim/interactive.h"
+#include "sim/interactive_signals.h"
+
+namespace {
+
+InteractiveFrontEnd* running = nullptr;
+
+void restore_window() {
+  if (running != nullptr) running->console().restore();
+}
+
+bool load_key_map(const std::string& path, KeyMap& keys, std::string& error) {
+  if (path.empty()) return true;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return error = "cannot read key map " + path, false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!keys.load(text.str(), error)) return error = path + ": " + error, false;
+  return true;
+}
+
+// NO_COLOR set to anything but the empty text asks for no colours.
+bool colours_refused() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != 0;
+}
+
+}  // namespace
+
+FrontEnd* start_interactive(const Options& options, FILE* screens, std::string& error) {
+  KeyMap keys;
+  if (!load_key_map(options.keymap, keys, error)) return nullptr;
+  std::unique_ptr<ScannerFeed> scanner;
+  if (!options.scanner.empty()) {
+    scanner = std::make_unique<ScannerFeed>();
+    if (!scanner->open(options.scanner, error)) return nullptr;
+  }
+  FILE* record = nullptr;
+  if (!options.record.empty() && (record = std::fopen(options.record.c_str(), "wb")) == nullptr)
+    return error = "cannot write " + options.record, nullptr;
+  std::unique_ptr<Console> console = open_curses_console(options.mono || colours_refused(), error);
+  if (console == nullptr) return nullptr;
+  static InteractiveFrontEnd front_end(std::move(console), std::move(keys));
+  front_end.record_to(record);
+  front_end.read_scans_from(std::move(scanner));
+  front_end.write_screens_to(screens);
+  running = &front_end;
+  restore_terminal_on_exit(restore_window);
+  return &front_end;
+}

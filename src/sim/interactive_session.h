@@ -1,0 +1,13 @@
+#pragma once
+// Sets up the interactive front end from the options: key map, recording,
+// scanner feed and the curses console, with the user's terminal restored on
+// every way out.
+#include <cstdio>
+#include <string>
+
+#include "platform/terminal.h"
+#include "sim/options.h"
+
+// Nothing, with error set, when a file cannot be used or there is no window.
+// screens: each new screen goes there (may be null).
+FrontEnd* start_interactive(const Options& options, FILE* screens, std::string& error);

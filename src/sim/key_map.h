@@ -1,0 +1,47 @@
+#pragma once
+// The key map of the interactive terminal: which key of the host keyboard
+// stands for which key of the terminal, or for an action of the front end
+// (the scan prompt, switching the terminal off, redrawing the window).
+//
+// Host keys go by name: "Enter", "Backspace", "Tab", "Esc", "Space", "Up",
+// "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End", "Insert", "Delete",
+// "F1".."F12", "C-a".."C-z" (Ctrl), "M-x" (Alt with a printable character x)
+// and any printable character itself ("a", "7", "#"). A printable character
+// that nothing binds types itself.
+//
+// A key map file rebinds keys over the defaults, one binding a line:
+//     HOSTKEY ACTION        # comment
+// where ACTION is a terminal key as scripts write it (ENTER, CLR, F1..F4,
+// DEBUG, UP, DOWN, NEXT, PREV, "key N"), or scan, quit, redraw or none.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct KeyAction {
+  enum class Kind : uint8_t { None, Key, Scan, Quit, Redraw };
+  Kind kind = Kind::None;
+  uint8_t code = 0;  // the terminal's key code, for Kind::Key
+  bool operator==(const KeyAction&) const = default;
+};
+
+class KeyMap {
+ public:
+  KeyMap();  // the default bindings
+
+  // Applies the lines of a key map file over the current bindings. On a bad
+  // line nothing is applied and error says "line N: why".
+  bool load(const std::string& text, std::string& error);
+  void bind(const std::string& host_key, KeyAction action);
+  KeyAction action_of(const std::string& host_key) const;
+  // The host keys bound to an action, in binding order (for the legend).
+  std::vector<std::string> keys_for(KeyAction action) const;
+
+ private:
+  std::vector<std::pair<std::string, KeyAction>> bindings_;
+};
+
+// An ACTION word of a key map file.
+std::optional<KeyAction> parse_key_action(const std::string& text);
+bool is_host_key_name(const std::string& name);
