@@ -143,6 +143,20 @@ std::string value_source(NameSet set, int value) {
   return std::to_string(value);
 }
 
+NameSet operand_names(command_layout::OperandKind kind) {
+  using K = command_layout::OperandKind;
+  switch (kind) {
+    case K::InputMode: return NameSet::InputModes;
+    case K::ConfigCode: return NameSet::ConfigCodes;
+    case K::FilterMode: return NameSet::FilterModes;
+    case K::ResultValue: return NameSet::Results;
+    case K::BarcodeValue: return NameSet::Barcodes;
+    case K::FlagMask: return NameSet::InputFlags;
+    case K::KeyNumber: return NameSet::Keys;
+    default: return NameSet::Numbers;
+  }
+}
+
 NameSet format_names(int field_type) {
   switch (field_type) {
     case 'N': return NameSet::NumberFormats;

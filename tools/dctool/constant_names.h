@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/command_layouts.h"
+
 namespace dctool {
 
 enum class NameSet {
@@ -39,6 +41,8 @@ std::optional<int> find_named_value(NameSet set, std::string_view name);
 // The source form of a value: its name, its flags joined by '|', a character
 // literal for menu choices, or a number.
 std::string value_source(NameSet set, int value);
+// The names a one-byte operand may be written with.
+NameSet operand_names(command_layout::OperandKind kind);
 // The format flags that a field type reads.
 NameSet format_names(int field_type);
 bool same_name(std::string_view a, std::string_view b);

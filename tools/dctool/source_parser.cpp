@@ -53,19 +53,6 @@ struct Range {
 };
 constexpr Range kByteRange{0, 255};
 
-NameSet names_for(OperandKind kind) {
-  switch (kind) {
-    case OperandKind::InputMode: return NameSet::InputModes;
-    case OperandKind::ConfigCode: return NameSet::ConfigCodes;
-    case OperandKind::FilterMode: return NameSet::FilterModes;
-    case OperandKind::ResultValue: return NameSet::Results;
-    case OperandKind::BarcodeValue: return NameSet::Barcodes;
-    case OperandKind::FlagMask: return NameSet::InputFlags;
-    case OperandKind::KeyNumber: return NameSet::Keys;
-    default: return NameSet::Numbers;
-  }
-}
-
 class Parser {
  public:
   Parser(std::vector<Token> tokens, int line) : tokens_(std::move(tokens)), line_(line) {}
@@ -195,7 +182,7 @@ class Parser {
 
   Operand byte_operand(OperandKind kind, Range range = kByteRange) {
     Operand operand = operand_at(kind, peek());
-    operand.number = static_cast<int>(expression(names_for(kind), range));
+    operand.number = static_cast<int>(expression(operand_names(kind), range));
     return operand;
   }
 

@@ -18,19 +18,6 @@ std::string hex(int value) {
 
 std::string field_source(int table, int field) { return std::to_string(table) + "." + std::to_string(field); }
 
-NameSet names_of(OperandKind kind) {
-  switch (kind) {
-    case OperandKind::InputMode: return NameSet::InputModes;
-    case OperandKind::ConfigCode: return NameSet::ConfigCodes;
-    case OperandKind::FilterMode: return NameSet::FilterModes;
-    case OperandKind::ResultValue: return NameSet::Results;
-    case OperandKind::BarcodeValue: return NameSet::Barcodes;
-    case OperandKind::FlagMask: return NameSet::InputFlags;
-    case OperandKind::KeyNumber: return NameSet::Keys;
-    default: return NameSet::Numbers;
-  }
-}
-
 class Writer {
  public:
   explicit Writer(const TargetNames& targets) : targets_(targets) {}
@@ -49,7 +36,7 @@ class Writer {
       case OperandKind::ValueRef:
       case OperandKind::SetSource: return value(operand);
       case OperandKind::TextItem: return text_item(operand);
-      default: return value_source(names_of(operand.kind), operand.number);
+      default: return value_source(operand_names(operand.kind), operand.number);
     }
   }
 
