@@ -16,6 +16,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"asm", "assemble macro source into a MACRO file", dctool::asm_command},
     {"dis", "write a MACRO file back as macro source", dctool::dis_command},
+    {"bind", "write a program into a copy of the runtime executable", dctool::bind_command},
 };
 
 void show_usage(std::ostream& out) {

@@ -10,5 +10,6 @@ using Arguments = std::vector<std::string>;
 
 int asm_command(const Arguments& arguments);
 int dis_command(const Arguments& arguments);
+int bind_command(const Arguments& arguments);
 
 }  // namespace dctool
