@@ -55,7 +55,7 @@ uint8_t fw_serial_get() {
   Terminal& t = terminal();
   uint8_t byte = 0;
   if (!t.serial().get(byte)) {
-    t.wait_pass();
+    t.serial_wait_pass();
     return 0;
   }
   t.log("fw_serial_get", {byte});
@@ -66,6 +66,14 @@ void fw_serial_put(uint8_t byte) {
   Terminal& t = terminal();
   t.log("fw_serial_put", {byte});
   t.serial().put(byte);
+}
+
+// Logged with the passes high byte first; the terminal's counting loop
+// becomes a drain of the line, so a recorded line never sleeps.
+void fw_delay(uint16_t passes) {
+  Terminal& t = terminal();
+  t.log("fw_delay", {static_cast<uint8_t>(passes >> 8), static_cast<uint8_t>(passes & 0xFF)});
+  t.serial().flush();
 }
 
 void fw_setting(uint8_t setting, uint8_t value, uint8_t extra) {

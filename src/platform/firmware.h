@@ -15,6 +15,9 @@ void fw_beep();
 void fw_serial_init(uint8_t configuration);
 uint8_t fw_serial_get();                                          // a received byte, or 0
 void fw_serial_put(uint8_t byte);
+// The pause after a transfer (passes of the terminal's delay loop): the
+// serial line is drained, so its last bytes are gone before it is reconfigured.
+void fw_delay(uint16_t passes);
 void fw_setting(uint8_t setting, uint8_t value, uint8_t extra);   // extra for setting 5 only
 void fw_port_control(uint8_t on);
 constexpr size_t kTerminalInfoSize = 160;

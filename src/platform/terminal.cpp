@@ -50,6 +50,10 @@ void Terminal::wait_pass() {
   if (front_end_ != nullptr) front_end_->wait_pass(*this);
 }
 
+void Terminal::serial_wait_pass() {
+  if (front_end_ != nullptr) front_end_->serial_wait_pass(*this);
+}
+
 void Terminal::beep() {
   ++beeps;
   if (front_end_ != nullptr) front_end_->beeped(*this);

@@ -23,6 +23,9 @@ class FrontEnd {
   virtual ~FrontEnd() = default;
   // One pass of a wait for a key, a scan or a byte: deliver input, draw, sleep.
   virtual void wait_pass(Terminal& terminal) = 0;
+  // A pass of the receive loop that found no byte on the line. A front end
+  // whose timeline must not run ahead of a live line may hold it back.
+  virtual void serial_wait_pass(Terminal& terminal) { wait_pass(terminal); }
   virtual void beeped(Terminal&) {}
   // The runtime ends the process with code; the front end writes what it owes.
   virtual void terminating(Terminal&, uint8_t) {}
@@ -73,6 +76,7 @@ class Terminal {
   void log(const char* operation, std::initializer_list<uint8_t> arguments);
 
   void wait_pass();
+  void serial_wait_pass();
   void beep();
   [[noreturn]] void terminate(uint8_t code);
   // Where the runtime stands: program offset of its program counter.

@@ -1,5 +1,179 @@
-// Placeholder until this subsystem is built.
-#include "core/handlers.h"
+// SEND and RECEIVE: a file's bytes to the host with the checksum trailer, and
+// a host's bytes into a file. There is no handshake: the trailer is all the
+// receiver has to know that it got everything.
+#include "serial/transfer.h"
 
-void handle_send() {}
-void handle_receive() {}
+#include "core/handlers.h"
+#include "core/operands.h"
+#include "core/program_area.h"
+#include "core/screen.h"
+#include "core/state.h"
+#include "core/text.h"
+#include "decimal/integer_text.h"
+#include "platform/dos.h"
+#include "platform/firmware.h"
+#include "serial/line_config.h"
+
+namespace {
+
+constexpr uint8_t kStx = 0x02;
+constexpr uint8_t kFirstCounted = 32;  // control characters are sent but not counted
+constexpr int32_t kLineLimit = 255;    // a line is read in pieces of at most 254 bytes
+constexpr int32_t kIdleBaudRate = 38400;
+constexpr uint16_t kTransferPause = 1000;
+constexpr int16_t kEscapeProtocol = 2;
+
+char SendLine[kLineLimit];
+// Received content is written in blocks: a write per byte would cost a system
+// call each. A failed block ends the reception as a failed byte would.
+uint8_t FileBlock[4096];
+int32_t FileBlockLength = 0;
+// Room for 255 characters; a longer checksum text fails the reception.
+char ChecksumText[256];
+
+// Backslash escapes of ProtocolMode 2: up to three decimal digits stand for
+// one byte; the state carries on from one line to the next.
+struct EscapeDecoder {
+  bool active = false;
+  uint8_t digits = 0;
+  uint16_t value = 0;
+
+  // True when byte is (or has become) a byte to send.
+  bool decode(uint8_t& byte) {
+    if (!active) {
+      if (byte != '\\') return true;
+      active = true;
+      digits = 0;
+      value = 0;
+      return false;
+    }
+    if (byte >= '0' && byte <= '9') {
+      value = static_cast<uint16_t>(value * 10 + (byte - '0'));
+      if (++digits < 3) return false;
+    } else if (byte == '\\') {
+      active = false;
+      return true;  // two backslashes send one; digits read so far are dropped
+    }
+    // Three digits, or an early end by a character that is itself not sent.
+    active = false;
+    byte = static_cast<uint8_t>(value & 0xFF);
+    return true;
+  }
+};
+
+void configure_for_transfer() { serial_configure(8, 1, 'N', Settings.BaudRate); }
+
+void finish_transfer() {
+  busy_delay(kTransferPause);
+  if (Settings.BaudRateSet == 0) serial_configure(8, 1, 'N', kIdleBaudRate);
+}
+
+void send_text(const char* text) {
+  for (const char* p = text; *p != 0; ++p) fw_serial_put(static_cast<uint8_t>(*p));
+}
+
+void send_trailer(uint32_t sum) {
+  IntegerText digits;
+  long_to_text(static_cast<int32_t>(sum), digits);
+  fw_serial_put(kStx);
+  send_text(digits);
+  fw_serial_put(kStx);
+}
+
+bool write_file_block(int32_t file) {
+  const int32_t length = FileBlockLength;
+  FileBlockLength = 0;
+  return length == 0 || dos_write(file, FileBlock, length) == length;
+}
+
+// F4 ends a reception, and so does the raw 0x84 of a keyboard whose F4 is
+// labelled ESC: the key is read directly, without wait_key's mapping.
+bool operator_abandons() {
+  if (!dos_key_available()) return false;
+  const uint8_t key = dos_read_key();
+  return key == KEY_F4 || key == KEY_F4_RAW;
+}
+
+bool checksum_matches(uint32_t sum) {
+  IntegerText expected;
+  long_to_text(static_cast<int32_t>(sum), expected);
+  return text_equal(ChecksumText, expected);
+}
+
+// The receive loop: content into the file, then the trailer into the checksum
+// text. It polls keys and line without an idle call; the line's own poll
+// keeps an empty pass from spinning. 1 when the checksum matched.
+int receive_content(int32_t file) {
+  uint32_t sum = 0;
+  bool in_trailer = false;
+  bool overlong = false;
+  size_t length = 0;
+  FileBlockLength = 0;
+  for (;;) {
+    if (operator_abandons()) return 0;
+    const uint8_t byte = fw_serial_get();
+    if (byte == 0) continue;
+    if (byte == kStx) {
+      if (!in_trailer) {
+        in_trailer = true;
+        continue;
+      }
+      ChecksumText[length] = 0;
+      return !overlong && checksum_matches(sum) && write_file_block(file) ? 1 : 0;
+    }
+    if (in_trailer) {
+      if (length + 1 < sizeof ChecksumText) ChecksumText[length++] = static_cast<char>(byte);
+      else overlong = true;
+      continue;
+    }
+    FileBlock[FileBlockLength++] = byte;
+    if (FileBlockLength == static_cast<int32_t>(sizeof FileBlock) && !write_file_block(file)) return 0;
+    if (byte >= kFirstCounted) sum += byte;
+  }
+}
+
+}  // namespace
+
+void busy_delay(uint16_t passes) { fw_delay(passes); }
+
+void send_file(const char* name) {
+  const int32_t file = dos_open(name[0] != 0 ? name : "DATA", DosOpen::Read);
+  if (file == kDosNoFile) return;
+  uint32_t sum = 0;
+  EscapeDecoder escape;
+  configure_for_transfer();
+  // A read error ends the file as its end would.
+  while (dos_read_line(file, SendLine, kLineLimit) > 0) {
+    for (const char* p = SendLine; *p != 0; ++p) {
+      uint8_t byte = static_cast<uint8_t>(*p);
+      if (Settings.ProtocolMode == kEscapeProtocol && !escape.decode(byte)) continue;
+      fw_serial_put(byte);
+      if (Settings.UseChecksum == 1 && byte >= kFirstCounted) sum += byte;
+    }
+  }
+  dos_close(file);
+  if (Settings.UseChecksum == 1) send_trailer(sum);
+  finish_transfer();
+}
+
+// The content goes into a new file beside the target, which replaces the
+// target in one rename only when the checksum matched; otherwise the new file
+// is discarded by its handle, never by name.
+int receive_file(const char* name) {
+  int result = 0;
+  fw_port_control(1);
+  const int32_t file = dos_create_beside(name);
+  if (file != kDosNoFile) {
+    configure_for_transfer();
+    result = receive_content(file);
+    if (result == 1) result = dos_replace(file, name);
+    else dos_discard_new(file);
+  }
+  fw_port_control(0);
+  finish_transfer();
+  return result;
+}
+
+void handle_send() { send_file(read_literal()); }
+
+void handle_receive() { ResultCode = receive_file(read_literal()) == 1 ? 0 : 255; }

@@ -64,6 +64,12 @@ void HeadlessFrontEnd::wait_pass(Terminal& terminal) {
   }
 }
 
+// A live line (a device or a pseudo-terminal) runs on the host's clock, not
+// the script's: the script moves on only once the line has gone quiet.
+void HeadlessFrontEnd::serial_wait_pass(Terminal& terminal) {
+  if (terminal.serial().settled()) wait_pass(terminal);
+}
+
 void HeadlessFrontEnd::end_run(Terminal& terminal, const std::string& reason) {
   end_reason_ = reason;
   if (!throw_on_end_) {

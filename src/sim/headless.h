@@ -19,6 +19,7 @@ class HeadlessFrontEnd : public FrontEnd {
   explicit HeadlessFrontEnd(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
 
   void wait_pass(Terminal& terminal) override;
+  void serial_wait_pass(Terminal& terminal) override;
   void terminating(Terminal& terminal, uint8_t code) override;
 
   // Snapshots go to this file as they are taken (not owned).

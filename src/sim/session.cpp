@@ -9,6 +9,7 @@
 #include "platform/terminal.h"
 #include "sim/headless.h"
 #include "sim/interactive_session.h"
+#include "sim/serial_setup.h"
 
 namespace {
 
@@ -58,11 +59,10 @@ int run_session(const Options& options) {
       (!options.serial_out.empty() && !serial_out))
     return fail("cannot write an output file");
   terminal.log_to(log);
-  if (serial_out != nullptr) {
-    auto line = std::make_unique<RecordedSerialLine>();
-    line->record_to(serial_out);
-    terminal.set_serial_line(std::move(line));
-  }
+  std::string line_error;
+  std::unique_ptr<SerialLine> line = open_serial_line(options.serial, serial_out, line_error);
+  if (!line) return fail(line_error);
+  terminal.set_serial_line(std::move(line));
   if (events) {
     static HeadlessFrontEnd front_end(std::move(*events));
     front_end.write_screens_to(screens);

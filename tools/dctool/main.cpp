@@ -17,6 +17,8 @@ constexpr Subcommand kSubcommands[] = {
     {"asm", "assemble macro source into a MACRO file", dctool::asm_command},
     {"dis", "write a MACRO file back as macro source", dctool::dis_command},
     {"bind", "write a program into a copy of the runtime executable", dctool::bind_command},
+    {"send", "send a file to the terminal's RECEIVE over a serial line", dctool::send_command},
+    {"receive", "receive the terminal's SEND over a serial line, checksum verified", dctool::receive_command},
 };
 
 void show_usage(std::ostream& out) {

@@ -11,5 +11,7 @@ using Arguments = std::vector<std::string>;
 int asm_command(const Arguments& arguments);
 int dis_command(const Arguments& arguments);
 int bind_command(const Arguments& arguments);
+int send_command(const Arguments& arguments);
+int receive_command(const Arguments& arguments);
 
 }  // namespace dctool

@@ -1,0 +1,135 @@
+#include "platform/serial_fd_line.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// A new wait begins when the line was last polled longer ago than this.
+constexpr std::chrono::milliseconds kNewWaitGap{100};
+
+int milliseconds_left(FdSerialLine::Clock::time_point since, std::chrono::milliseconds limit) {
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(FdSerialLine::Clock::now() - since);
+  return spent >= limit ? 0 : static_cast<int>((limit - spent).count());
+}
+
+}  // namespace
+
+void line_pause_ms(int milliseconds) {
+  if (milliseconds > 0) poll(nullptr, 0, milliseconds);
+}
+
+FdSerialLine::FdSerialLine(int fd) : fd_(fd), last_activity_(Clock::now()), last_empty_poll_(last_activity_) {}
+
+FdSerialLine::~FdSerialLine() {
+  flush();
+  close_descriptor();
+}
+
+void FdSerialLine::close_descriptor() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void FdSerialLine::configure(uint8_t configuration) {
+  flush();
+  apply(configuration);
+}
+
+void FdSerialLine::flush() {
+  write_out();
+  drain();
+}
+
+bool FdSerialLine::settled() const { return Clock::now() - last_activity_ >= kSettleTime; }
+
+// A hang-up (an unplugged adapter) makes poll return at once: the pause keeps
+// a receive loop on such a line from spinning all the same.
+bool FdSerialLine::refill(int timeout_ms) {
+  in_next_ = in_length_ = 0;
+  if (fd_ < 0) return false;
+  ssize_t n = read(fd_, in_, sizeof in_);
+  if (n <= 0 && timeout_ms > 0) {
+    note_empty_poll();
+    pollfd waiting{fd_, POLLIN, 0};
+    const int ready = poll(&waiting, 1, timeout_ms);
+    if (ready > 0 && (waiting.revents & POLLIN) == 0) line_pause_ms(timeout_ms);
+    n = ready > 0 ? read(fd_, in_, sizeof in_) : 0;
+  }
+  if (n <= 0) return false;
+  in_length_ = static_cast<size_t>(n);
+  last_activity_ = Clock::now();
+  return true;
+}
+
+void FdSerialLine::note_empty_poll() {
+  const Clock::time_point now = Clock::now();
+  if (now - last_empty_poll_ > kNewWaitGap) last_activity_ = now;
+  last_empty_poll_ = now;
+}
+
+size_t FdSerialLine::read_some(uint8_t* out, size_t capacity, int timeout_ms) {
+  if (in_next_ == in_length_ && !refill(timeout_ms)) return 0;
+  const size_t n = in_length_ - in_next_ < capacity ? in_length_ - in_next_ : capacity;
+  std::memcpy(out, in_ + in_next_, n);
+  in_next_ += n;
+  return n;
+}
+
+void FdSerialLine::write_out() {
+  if (out_length_ == 0) return;
+  if (record_ != nullptr) std::fwrite(out_, 1, out_length_, record_);
+  size_t done = 0;
+  Clock::time_point last_progress = Clock::now();
+  while (done < out_length_ && fd_ >= 0) {
+    const ssize_t n = write(fd_, out_ + done, out_length_ - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      stalled_ = false;
+      last_progress = Clock::now();
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno != EAGAIN) {
+      break;  // the line is gone (hang-up, unplugged adapter)
+    } else if (stalled_ || !wait_writable(last_progress)) {
+      stalled_ = true;
+      break;
+    }
+  }
+  dropped_ += out_length_ - done;
+  sent_since_drain_ = sent_since_drain_ || done > 0;
+  out_length_ = 0;
+}
+
+bool FdSerialLine::wait_writable(Clock::time_point last_progress) {
+  const int left = milliseconds_left(last_progress, kStallLimit);
+  if (left == 0) return false;
+  pollfd writable{fd_, POLLOUT, 0};
+  const int ready = poll(&writable, 1, left);
+  if (ready > 0 && (writable.revents & POLLOUT) == 0) line_pause_ms(kPollMs);
+  return true;
+}
+
+// Waits while the queue shrinks; a queue that stands still for kStallLimit
+// stalls the line.
+void FdSerialLine::drain() {
+  if (!sent_since_drain_ || fd_ < 0) return;
+  sent_since_drain_ = false;
+  int queued = queued_output();
+  int smallest = queued;
+  Clock::time_point last_progress = Clock::now();
+  while (queued > 0 && !stalled_) {
+    line_pause_ms(1);
+    queued = queued_output();
+    if (queued < smallest) {
+      smallest = queued;
+      last_progress = Clock::now();
+    } else if (milliseconds_left(last_progress, kStallLimit) == 0) {
+      stalled_ = true;
+    }
+  }
+  if (queued == 0) after_drain();
+}

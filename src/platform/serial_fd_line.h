@@ -1,0 +1,96 @@
+#pragma once
+// A serial line over a file descriptor: the base of the device line and the
+// pseudo-terminal line, and the host tools' side of a transfer.
+//
+// Principles of operation:
+// - Buffered both ways. fw_serial_put and fw_serial_get go byte by byte; the
+//   system calls go in blocks of up to kBlockSize bytes.
+// - Reading never blocks for long: an empty buffer is refilled with what is
+//   waiting, after a poll of at most kPollMs, so a receive loop that finds
+//   nothing waits on the line instead of spinning a core.
+// - Writing collects bytes and pushes them out when the buffer is full and on
+//   flush (before the line is reconfigured, in the pause after a transfer and
+//   when the process ends). flush also waits until the bytes have left.
+// - No wait is unbounded. When the line takes no byte for kStallLimit, the
+//   bytes still buffered are dropped (and counted) and the line counts as
+//   stalled: later writes do not wait again until it takes a byte once more.
+//   A missing peer thus costs a transfer one stall, not one per block.
+// - A line that delivered a byte within kSettleTime, or whose wait began that
+//   recently, is not settled: a scripted timeline holds its next event back.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/serial_line.h"
+
+class FdSerialLine : public SerialLine {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr size_t kBlockSize = 65536;
+  static constexpr int kPollMs = 5;
+  static constexpr std::chrono::milliseconds kStallLimit{5000};
+  static constexpr std::chrono::milliseconds kSettleTime{3000};
+
+  // Takes the descriptor (non-blocking) and closes it in the end.
+  explicit FdSerialLine(int fd);
+  ~FdSerialLine() override;
+  FdSerialLine(const FdSerialLine&) = delete;
+  FdSerialLine& operator=(const FdSerialLine&) = delete;
+
+  // Drains what was sent, then applies the configuration byte.
+  void configure(uint8_t configuration) override;
+  bool get(uint8_t& byte) override {
+    if (in_next_ == in_length_ && !refill(kPollMs)) return false;
+    byte = in_[in_next_++];
+    return true;
+  }
+  void put(uint8_t byte) override {
+    if (out_length_ == kBlockSize) write_out();
+    out_[out_length_++] = byte;
+  }
+  void flush() override;
+  bool settled() const override;
+
+  // For host tools: up to capacity received bytes, after waiting at most
+  // timeout_ms for the first; 0 when none came.
+  size_t read_some(uint8_t* out, size_t capacity, int timeout_ms);
+  // Bytes dropped because the line stalled (or failed) before taking them.
+  uint64_t dropped() const { return dropped_; }
+  // Every byte sent also goes to this file (not owned).
+  void record_to(FILE* file) { record_ = file; }
+  int fd() const { return fd_; }
+
+ protected:
+  // The line kinds' own part of a configuration (termios of a device).
+  virtual void apply(uint8_t configuration) { (void)configuration; }
+  // Bytes written but not yet gone from the line's queue; 0 when unknown.
+  virtual int queued_output() { return 0; }
+  // Called when the queue has emptied after bytes were sent (a device lets
+  // its transmitter finish).
+  virtual void after_drain() {}
+  void close_descriptor();
+
+ private:
+  bool refill(int timeout_ms);
+  void note_empty_poll();
+  void write_out();
+  bool wait_writable(Clock::time_point last_progress);
+  void drain();
+
+  int fd_;
+  uint8_t in_[kBlockSize];
+  size_t in_next_ = 0;
+  size_t in_length_ = 0;
+  uint8_t out_[kBlockSize];
+  size_t out_length_ = 0;
+  bool sent_since_drain_ = false;
+  bool stalled_ = false;
+  uint64_t dropped_ = 0;
+  FILE* record_ = nullptr;
+  Clock::time_point last_activity_;
+  Clock::time_point last_empty_poll_;
+};
+
+// Sleeps for milliseconds: a live line's waits are the only ones that take time.
+void line_pause_ms(int milliseconds);

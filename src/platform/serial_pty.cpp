@@ -1,0 +1,61 @@
+#include "platform/serial_pty.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool make_raw(int fd) {
+  termios t {};
+  if (tcgetattr(fd, &t) != 0) return false;
+  cfmakeraw(&t);
+  return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+int unread_by_host(int host_end) {
+  int queued = 0;
+  return ioctl(host_end, TIOCINQ, &queued) == 0 && queued > 0 ? queued : 0;
+}
+
+}  // namespace
+
+PtyLine::PtyLine(int master, int host_end, std::string path)
+    : FdSerialLine(master), host_end_(host_end), path_(std::move(path)) {}
+
+PtyLine::~PtyLine() {
+  flush();
+  close(host_end_);
+}
+
+std::unique_ptr<PtyLine> PtyLine::open(std::string& error) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  char name[128];
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    error = std::string("cannot create a pseudo-terminal (") + std::strerror(errno) + ")";
+    if (master >= 0) close(master);
+    return nullptr;
+  }
+  const int host_end = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (host_end < 0 || !make_raw(host_end) || !make_raw(master)) {
+    error = std::string("cannot set up the pseudo-terminal ") + name + " (" + std::strerror(errno) + ")";
+    if (host_end >= 0) close(host_end);
+    close(master);
+    return nullptr;
+  }
+  return std::unique_ptr<PtyLine>(new PtyLine(master, host_end, name));
+}
+
+// A block just written can take a moment to reach the host end's queue, so
+// an empty queue counts only when it is still empty a millisecond later.
+int PtyLine::queued_output() {
+  const int queued = unread_by_host(host_end_);
+  if (queued > 0) return queued;
+  line_pause_ms(1);
+  return unread_by_host(host_end_);
+}

@@ -1,0 +1,169 @@
+// dctool receive: what the terminal's SEND transmits, into a file, once its
+// checksum is verified.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+#include "subcommands.h"
+#include "transfer_line.h"
+#include "wire_format.h"
+
+namespace dctool {
+
+namespace {
+
+constexpr const char* kReceiveUsage =
+    "usage: dctool receive FILE --line PATH [--baud N] [--timeout SECONDS]\n"
+    "\n"
+    "Receives one transfer of the terminal's SEND over the serial line PATH: the\n"
+    "bytes, then STX, the checksum in decimal and STX. FILE is written only when\n"
+    "the checksum matches, and then replaces an existing FILE in one rename; on\n"
+    "any failure an existing FILE stays as it was.\n"
+    "\n"
+    "  --line PATH        the serial line (a device, or the path dcterm --serial\n"
+    "                     pty printed); it is opened exclusively\n"
+    "  --baud N           150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 or\n"
+    "                     57600 (default 9600, the terminal's until CONFIG sets another)\n"
+    "  --timeout SECONDS  give up when no byte has come for this long, before the\n"
+    "                     first byte or between two (default 60; 0 waits for ever)\n"
+    "  -h, --help         show this text\n"
+    "\n"
+    "Exit status: 0 received, checksum verified, FILE written; 1 the checksum did\n"
+    "not match; 2 wrong arguments; 3 timed out; 4 the line cannot be opened or\n"
+    "FILE cannot be written.\n";
+
+constexpr int kDefaultTimeoutSeconds = 60;
+constexpr int kPollMs = 100;
+
+struct ReceiveOptions {
+  std::string file;
+  std::string line;
+  int32_t baud = kDefaultBaud;
+  int timeout_seconds = kDefaultTimeoutSeconds;
+};
+
+int usage_error(const std::string& message) {
+  std::cerr << "dctool receive: " << message << "\n" << kReceiveUsage;
+  return 2;
+}
+
+std::optional<int> parse_seconds(const std::string& text) {
+  char* end = nullptr;
+  const long seconds = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || seconds < 0 || seconds > 86400 * 365) return std::nullopt;
+  return static_cast<int>(seconds);
+}
+
+// Returns the exit status when the arguments end the run (help or a mistake).
+std::optional<int> parse_options(const Arguments& arguments, ReceiveOptions& options) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const bool has_value = i + 1 < arguments.size();
+    if (argument == "-h" || argument == "--help") {
+      std::cout << kReceiveUsage;
+      return 0;
+    }
+    if (argument == "--line" && has_value) {
+      options.line = arguments[++i];
+    } else if (argument == "--baud" && has_value) {
+      const std::optional<int32_t> baud = parse_baud(arguments[++i]);
+      if (!baud) return usage_error("--baud needs a rate of the terminal's table, not " + arguments[i]);
+      options.baud = *baud;
+    } else if (argument == "--timeout" && has_value) {
+      const std::optional<int> seconds = parse_seconds(arguments[++i]);
+      if (!seconds) return usage_error("--timeout needs a number of seconds, not " + arguments[i]);
+      options.timeout_seconds = *seconds;
+    } else if (!argument.empty() && argument[0] == '-') {
+      return usage_error("unknown option or missing value: " + argument);
+    } else if (options.file.empty()) {
+      options.file = argument;
+    } else {
+      return usage_error("more than one file");
+    }
+  }
+  if (options.file.empty()) return usage_error("no file to receive into");
+  if (options.line.empty()) return usage_error("no --line");
+  return std::nullopt;
+}
+
+// Reads until the transfer is done; false when the line stayed silent too long.
+bool receive_transfer(FdSerialLine& line, int timeout_seconds, WireReceiver& receiver) {
+  using Clock = std::chrono::steady_clock;
+  uint8_t block[FdSerialLine::kBlockSize];
+  Clock::time_point last_byte = Clock::now();
+  while (!receiver.done()) {
+    const size_t n = line.read_some(block, sizeof block, kPollMs);
+    if (n > 0) {
+      receiver.feed(block, n);
+      last_byte = Clock::now();
+    } else if (timeout_seconds > 0 && Clock::now() - last_byte >= std::chrono::seconds(timeout_seconds)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool write_all(int fd, const std::string& content) {
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The content goes into a hidden file beside path, which then replaces path
+// in one rename: a reader of path sees the old file or the new one, whole.
+bool replace_file(const std::string& path, const std::string& content, std::string& error) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string temporary = directory + "." + name + ".dctool-" + std::to_string(getpid());
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  bool written = fd >= 0 && write_all(fd, content) && fsync(fd) == 0;
+  if (fd >= 0 && close(fd) != 0) written = false;
+  if (written && rename(temporary.c_str(), path.c_str()) == 0) return true;
+  error = std::strerror(errno);
+  if (fd >= 0) unlink(temporary.c_str());
+  return false;
+}
+
+}  // namespace
+
+int receive_command(const Arguments& arguments) {
+  ReceiveOptions options;
+  if (std::optional<int> status = parse_options(arguments, options)) return *status;
+  std::string error;
+  std::unique_ptr<DeviceLine> line = open_transfer_line(options.line, options.baud, error);
+  if (!line) {
+    std::cerr << "dctool receive: " << error << "\n";
+    return 4;
+  }
+  WireReceiver receiver;
+  if (!receive_transfer(*line, options.timeout_seconds, receiver)) {
+    std::cerr << "dctool receive: timed out after " << options.timeout_seconds << " seconds without a byte; "
+              << options.file << " left as it was\n";
+    return 3;
+  }
+  if (!receiver.checksum_matched()) {
+    std::cerr << "dctool receive: checksum mismatch: the trailer says '" << receiver.checksum_text()
+              << "', the content sums to " << receiver.checksum() << "; " << options.file << " left as it was\n";
+    return 1;
+  }
+  if (!replace_file(options.file, receiver.content(), error)) {
+    std::cerr << "dctool receive: cannot write " << options.file << " (" << error << ")\n";
+    return 4;
+  }
+  std::cerr << "dctool receive: " << options.file << ": " << receiver.content().size() << " bytes, checksum "
+            << receiver.checksum() << " verified\n";
+  return 0;
+}
+
+}  // namespace dctool

@@ -1,0 +1,125 @@
+// dctool send: a file to the terminal's RECEIVE, with the checksum trailer.
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "subcommands.h"
+#include "transfer_line.h"
+#include "wire_format.h"
+
+namespace dctool {
+
+namespace {
+
+constexpr const char* kSendUsage =
+    "usage: dctool send FILE --line PATH [--baud N] [--no-checksum]\n"
+    "\n"
+    "Sends FILE over the serial line PATH as the terminal's RECEIVE expects it:\n"
+    "the bytes of the file, then STX, the checksum in decimal and STX.\n"
+    "\n"
+    "  --line PATH      the serial line (a device, or the path dcterm --serial pty\n"
+    "                   printed); it is opened exclusively\n"
+    "  --baud N         150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 or\n"
+    "                   57600 (default 9600, the terminal's until CONFIG sets another)\n"
+    "  --no-checksum    send the bytes alone, without the trailer\n"
+    "  -h, --help       show this text\n"
+    "\n"
+    "A file holding a byte 0x00 or 0x02 is refused: the line cannot carry them.\n"
+    "\n"
+    "Exit status: 0 sent; 1 FILE cannot be read or holds a byte the line cannot\n"
+    "carry; 2 wrong arguments; 3 timed out: the line took no byte for 5 seconds;\n"
+    "4 the line cannot be opened.\n";
+
+static_assert(FdSerialLine::kStallLimit == std::chrono::seconds(5), "the usage text names the stall limit");
+
+struct SendOptions {
+  std::string file;
+  std::string line;
+  int32_t baud = kDefaultBaud;
+  bool checksum = true;
+};
+
+int usage_error(const std::string& message) {
+  std::cerr << "dctool send: " << message << "\n" << kSendUsage;
+  return 2;
+}
+
+// Returns the exit status when the arguments end the run (help or a mistake).
+std::optional<int> parse_options(const Arguments& arguments, SendOptions& options) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const bool has_value = i + 1 < arguments.size();
+    if (argument == "-h" || argument == "--help") {
+      std::cout << kSendUsage;
+      return 0;
+    }
+    if (argument == "--no-checksum") {
+      options.checksum = false;
+    } else if (argument == "--line" && has_value) {
+      options.line = arguments[++i];
+    } else if (argument == "--baud" && has_value) {
+      const std::optional<int32_t> baud = parse_baud(arguments[++i]);
+      if (!baud) return usage_error("--baud needs a rate of the terminal's table, not " + arguments[i]);
+      options.baud = *baud;
+    } else if (!argument.empty() && argument[0] == '-') {
+      return usage_error("unknown option or missing value: " + argument);
+    } else if (options.file.empty()) {
+      options.file = argument;
+    } else {
+      return usage_error("more than one file");
+    }
+  }
+  if (options.file.empty()) return usage_error("no file to send");
+  if (options.line.empty()) return usage_error("no --line");
+  return std::nullopt;
+}
+
+std::optional<std::string> read_content(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(content).str();
+}
+
+}  // namespace
+
+int send_command(const Arguments& arguments) {
+  SendOptions options;
+  if (std::optional<int> status = parse_options(arguments, options)) return *status;
+  const std::optional<std::string> content = read_content(options.file);
+  if (!content) {
+    std::cerr << "dctool send: cannot read " << options.file << "\n";
+    return 1;
+  }
+  const size_t uncarried = find_uncarried_byte(*content);
+  if (uncarried != std::string::npos) {
+    std::cerr << "dctool send: " << options.file << " holds the byte 0x0"
+              << static_cast<int>((*content)[uncarried]) << " at offset " << uncarried
+              << ", which the line cannot carry\n";
+    return 1;
+  }
+  std::string error;
+  std::unique_ptr<DeviceLine> line = open_transfer_line(options.line, options.baud, error);
+  if (!line) {
+    std::cerr << "dctool send: " << error << "\n";
+    return 4;
+  }
+  const std::string frame = wire_frame(*content, options.checksum);
+  for (const char c : frame) line->put(static_cast<uint8_t>(c));
+  line->flush();
+  if (line->dropped() > 0) {
+    std::cerr << "dctool send: timed out: the line took no byte for "
+              << FdSerialLine::kStallLimit.count() / 1000 << " seconds; " << line->dropped() << " of "
+              << frame.size() << " bytes were not sent\n";
+    return 3;
+  }
+  std::cerr << "dctool send: " << options.file << ": " << content->size() << " bytes sent";
+  if (options.checksum) std::cerr << ", checksum " << wire_checksum(*content);
+  std::cerr << "\n";
+  return 0;
+}
+
+}  // namespace dctool
