@@ -13,7 +13,8 @@
 
 namespace {
 
-// Typical 18-digit operands of every shape: integer, mixed, pure fraction, both signs.
+// Typical 18-digit operands of every shape (integer digits, fraction digits,
+// both signs), chosen so that no product leaves the 18 integer digits.
 struct Pair {
   const char* a;
   const char* b;
@@ -22,10 +23,10 @@ constexpr Pair PAIRS[] = {
     {"123456789.123456789", "987654321.987654321"},
     {"-98765432.1098765432", "12345678.9012345678"},
     {"987654321012.345678", "-0.00123456789012345"},
-    {"555555555555555555", "444444444444444444"},
+    {"555555.555555555555", "444444444.444444444"},
     {".123456789012345678", "7.65432109876543210"},
-    {"-314159265358.979323", "-271828182845.904523"},
-    {"100000000000000001", "999999999999999.999"},
+    {"-314159.265358979323", "-271828182.845904523"},
+    {"1000000.00000000001", "99999999.9999999999"},
     {"42.4242424242424242", "-3.33333333333333333"},
 };
 constexpr size_t PAIR_COUNT = sizeof PAIRS / sizeof PAIRS[0];
@@ -84,6 +85,10 @@ bool scaled_from_text(const char* text, Scaled& value) {
   return true;
 }
 
+uint128 magnitude_of(int128 value) {
+  return value < 0 ? -static_cast<uint128>(value) : static_cast<uint128>(value);
+}
+
 int digit_count(uint128 value) {
   int count = 1;
   while (count < 39 && value >= POWERS.value[count]) ++count;
@@ -95,7 +100,7 @@ Scaled limited(Scaled value) {
   if (value.scale <= 18) return value;
   const uint128 unit = power_of_ten(value.scale - 18);
   const bool negative = value.mantissa < 0;
-  const uint128 magnitude = negative ? -static_cast<uint128>(value.mantissa) : static_cast<uint128>(value.mantissa);
+  const uint128 magnitude = magnitude_of(value.mantissa);
   const uint128 rounded = (magnitude + unit / 2) / unit;
   value.mantissa = negative ? -static_cast<int128>(rounded) : static_cast<int128>(rounded);
   value.scale = 18;
@@ -104,7 +109,7 @@ Scaled limited(Scaled value) {
 
 void scaled_to_text(char* out, Scaled value) {
   const bool negative = value.mantissa < 0;
-  uint128 magnitude = negative ? -static_cast<uint128>(value.mantissa) : static_cast<uint128>(value.mantissa);
+  uint128 magnitude = magnitude_of(value.mantissa);
   int scale = value.scale;
   // Trailing fraction zeros off, on 64 bits where the value fits.
   if ((magnitude >> 64) == 0) {
@@ -176,8 +181,8 @@ int scaled_div(char* out, const char* a, const char* b) {
   Scaled y;
   if (!scaled_from_text(a, x) || !scaled_from_text(b, y) || y.mantissa == 0) return 0;
   const bool negative = (x.mantissa < 0) != (y.mantissa < 0);
-  const uint128 mx = x.mantissa < 0 ? -static_cast<uint128>(x.mantissa) : static_cast<uint128>(x.mantissa);
-  const uint128 my = y.mantissa < 0 ? -static_cast<uint128>(y.mantissa) : static_cast<uint128>(y.mantissa);
+  const uint128 mx = magnitude_of(x.mantissa);
+  const uint128 my = magnitude_of(y.mantissa);
   const int extension = 37 - digit_count(mx);  // as many quotient digits as 128 bits allow
   const int128 quotient = static_cast<int128>(mx * power_of_ten(extension) / my);
   scaled_to_text(out, limited({negative ? -quotient : quotient, x.scale + extension - y.scale}));
@@ -211,17 +216,27 @@ void run_pairs(benchmark::State& state, Run run) {
   }
 }
 
+ResultBuffer result_buffer(char* out) { return ResultBuffer(TextBuffer(out, 64)); }
+
 void dcterm_add(benchmark::State& state) {
-  run_pairs(state, [](char* out, const char* a, const char* b) { return decimal_add(ResultBuffer(TextBuffer(out, 64)), a, b); });
+  run_pairs(state, [](char* out, const char* a, const char* b) {
+    return decimal_add(result_buffer(out), a, b);
+  });
 }
 void dcterm_sub(benchmark::State& state) {
-  run_pairs(state, [](char* out, const char* a, const char* b) { return decimal_sub(ResultBuffer(TextBuffer(out, 64)), a, b); });
+  run_pairs(state, [](char* out, const char* a, const char* b) {
+    return decimal_sub(result_buffer(out), a, b);
+  });
 }
 void dcterm_mul(benchmark::State& state) {
-  run_pairs(state, [](char* out, const char* a, const char* b) { return decimal_mul(ResultBuffer(TextBuffer(out, 64)), a, b); });
+  run_pairs(state, [](char* out, const char* a, const char* b) {
+    return decimal_mul(result_buffer(out), a, b);
+  });
 }
 void dcterm_div(benchmark::State& state) {
-  run_pairs(state, [](char* out, const char* a, const char* b) { return decimal_div(ResultBuffer(TextBuffer(out, 64)), a, b); });
+  run_pairs(state, [](char* out, const char* a, const char* b) {
+    return decimal_div(result_buffer(out), a, b);
+  });
 }
 void dcterm_format_number(benchmark::State& state) {
   run_pairs(state, [](char* out, const char* a, const char*) {

@@ -128,11 +128,13 @@ struct FieldNumber {
     return static_cast<char>(c + 1);
   }
 
+  static bool carries(char c) { return static_cast<unsigned char>(c) >= '9'; }
+
   // Round half up on fraction character d; a character from "9" up carries.
   void round(size_t d) {
     if (fraction[d] < '5' || fraction[d] > '9') return;
     long position = static_cast<long>(integer_length + d) - 1;
-    while (position >= 0 && static_cast<unsigned char>(kept(static_cast<size_t>(position))) >= '9') --position;
+    while (position >= 0 && carries(kept(static_cast<size_t>(position)))) --position;
     if (position >= 0) {
       carry_stop = position;
     } else {
@@ -174,7 +176,8 @@ void format_number(TextBuffer out, uint8_t format, int16_t int_digits, uint16_t 
   const char sign = negative ? '-' : ' ';
   TextWriter writer{out};
   if (is_signed && !sign_after) writer.put(sign);
-  if (pad && !left) writer.repeat((format & FORMAT_ZERO_FILL) != 0 ? '0' : ' ', static_cast<long>(n - integer_length));
+  const auto fill = static_cast<long>(n - integer_length);
+  if (pad && !left) writer.repeat((format & FORMAT_ZERO_FILL) != 0 ? '0' : ' ', fill);
   for (size_t i = 0; i < integer_length && writer.length < out.capacity; ++i)
     writer.put(number.overflow ? '9' : number.kept(i));
   if (integer_length == 0) writer.put('0');
@@ -185,7 +188,7 @@ void format_number(TextBuffer out, uint8_t format, int16_t int_digits, uint16_t 
       writer.put(number.overflow ? '9' : number.kept(number.integer_length + i));
     writer.repeat('0', static_cast<long>(d - shown));
   }
-  if (pad && left) writer.repeat(' ', static_cast<long>(n - integer_length));
+  if (pad && left) writer.repeat(' ', fill);
   if (is_signed && sign_after) writer.put(sign);
   writer.end();
 }

@@ -160,7 +160,8 @@ void write_text(DigitText& digits, const char* d, int n, int s, bool negative) {
 
 void finish_decimal(DigitText& digits, int16_t count, int16_t sign, int16_t scale) {
   // A count beyond the digits present ends the digit string at its first non-digit.
-  const int limit = count < 0 ? 0 : (count < int(DIGIT_TEXT_CAPACITY) - 1 ? count : int(DIGIT_TEXT_CAPACITY) - 1);
+  constexpr int most = static_cast<int>(DIGIT_TEXT_CAPACITY) - 1;
+  const int limit = count < 0 ? 0 : (count < most ? count : most);
   int n = 0;
   while (n < limit && is_digit(digits[n])) ++n;
   // Leading zeros, outside the contract, are dropped so that the text depends only on the value.

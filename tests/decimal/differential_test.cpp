@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "decimal/operands.h"
@@ -27,6 +26,21 @@ struct Operand {
   std::string text;
   bool valid = true;
   Exact value;
+};
+
+// SplitMix64: a cheap generator, since the cases take many draws each.
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t operator()() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  uint64_t state_;
 };
 
 class OperandSource {
@@ -124,7 +138,7 @@ class OperandSource {
     return operand;
   }
 
-  std::mt19937_64 random_;
+  Random random_;
 };
 
 using Operation = int (*)(ResultBuffer, const char*, const char*);
@@ -185,7 +199,7 @@ TEST(DecimalDifferential, OperationsMatchTheOracle) {
 }
 
 // Digit strings of the given length without leading zeros.
-std::string random_digits(std::mt19937_64& random, int length) {
+std::string random_digits(Random& random, int length) {
   std::string digits;
   for (int i = 0; i < length; ++i) {
     const int d = static_cast<int>(random() % 10);
@@ -195,7 +209,7 @@ std::string random_digits(std::mt19937_64& random, int length) {
 }
 
 TEST(MagnitudeDifferential, DigitStringsMatchTheOracle) {
-  std::mt19937_64 random(setting("DCTERM_DECIMAL_SEED", 20240611) + 1);
+  Random random(setting("DCTERM_DECIMAL_SEED", 20240611) + 1);
   const uint64_t cases = case_count(200000) / 4;
   int failures = 0;
   for (uint64_t i = 0; i < cases && failures < 20; ++i) {
@@ -218,8 +232,11 @@ TEST(MagnitudeDifferential, DigitStringsMatchTheOracle) {
     magnitude_add(result, a.c_str(), la16, b.c_str(), lb16);
     check("add", result, oracle::decimal_text(oracle::add(x, y)));
     const bool larger = oracle::compare(x, y) >= 0;
-    magnitude_sub(result, larger ? a.c_str() : b.c_str(), larger ? la16 : lb16, larger ? b.c_str() : a.c_str(),
-                  larger ? lb16 : la16);
+    if (larger) {
+      magnitude_sub(result, a.c_str(), la16, b.c_str(), lb16);
+    } else {
+      magnitude_sub(result, b.c_str(), lb16, a.c_str(), la16);
+    }
     check("sub", result, oracle::decimal_text(larger ? oracle::subtract(x, y) : oracle::subtract(y, x)));
     if (la + lb <= 37) {
       magnitude_mul(result, a.c_str(), la16, b.c_str(), lb16);
@@ -237,7 +254,7 @@ TEST(MagnitudeDifferential, DigitStringsMatchTheOracle) {
 }
 
 TEST(FinishDifferential, DigitStringsRoundLikeTheOracle) {
-  std::mt19937_64 random(setting("DCTERM_DECIMAL_SEED", 20240611) + 2);
+  Random random(setting("DCTERM_DECIMAL_SEED", 20240611) + 2);
   const uint64_t cases = case_count(200000) / 4;
   int failures = 0;
   for (uint64_t i = 0; i < cases && failures < 20; ++i) {
@@ -255,7 +272,8 @@ TEST(FinishDifferential, DigitStringsRoundLikeTheOracle) {
     finish_decimal(text, static_cast<int16_t>(length), negative ? -1 : 1, static_cast<int16_t>(scale));
     const std::string want = oracle::result_text(Exact{oracle::from_digits(digits), scale, negative});
     if (want != text) {
-      ADD_FAILURE() << "finish('" << digits << "', " << scale << "): got '" << text << "', want '" << want << "'";
+      ADD_FAILURE() << "finish('" << digits << "', " << scale << "): got '" << text << "', want '" << want
+                    << "'";
       ++failures;
     }
   }

@@ -267,15 +267,19 @@ std::string result_text(const Exact& exact) {
   }
   if (is_zero(rounded)) return "0.";
   if (compare(rounded, power_of_ten(18 + fraction_digits)) >= 0) return nines(value.negative);
-  std::string text = decimal_text(rounded);
-  if (static_cast<int>(text.size()) <= fraction_digits) {
-    text.insert(0, static_cast<size_t>(fraction_digits + 1) - text.size(), '0');
-  }
-  std::string integer = text.substr(0, text.size() - static_cast<size_t>(fraction_digits));
-  std::string fraction = text.substr(text.size() - static_cast<size_t>(fraction_digits));
-  if (integer == "0") integer.clear();
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  return (value.negative ? "-" : "") + integer + "." + fraction;
+  const std::string shown = decimal_text(rounded);
+  const int length = static_cast<int>(shown.size());
+  const int integer = length > fraction_digits ? length - fraction_digits : 0;
+  int end = length;
+  while (end > integer && shown[static_cast<size_t>(end - 1)] == '0') --end;
+  char text[48];
+  int n = 0;
+  if (value.negative) text[n++] = '-';
+  for (int i = 0; i < integer; ++i) text[n++] = shown[static_cast<size_t>(i)];
+  text[n++] = '.';
+  for (int i = length; i < fraction_digits; ++i) text[n++] = '0';
+  for (int i = integer; i < end; ++i) text[n++] = shown[static_cast<size_t>(i)];
+  return std::string(text, static_cast<size_t>(n));
 }
 
 }  // namespace oracle
