@@ -43,7 +43,7 @@ Editor open_editor(uint16_t column, uint16_t row, TextBuffer text, uint32_t widt
   show_text(12, kHintRow, 0, key_name_of(kF4KeyNumber));
   place_cursor(column, row);
   fw_cursor_visible(1);
-  const uint16_t cut = fit_to_buffer(keep < e.limit ? keep : e.limit, text);
+  const uint32_t cut = keep < e.limit ? keep : e.limit;
   while (e.n < cut && text.data[e.n] != 0) ++e.n;
   text.data[e.n] = 0;
   if (e.n > 0) show_text(column, row, 0, text.data);
