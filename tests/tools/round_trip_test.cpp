@@ -2,6 +2,7 @@
 // programs together use every opcode and every operand form.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "tool_test_support.h"
@@ -198,6 +199,27 @@ TEST(RoundTrip, CorpusUsesEveryOpcodeAndEveryVariableForm) {
   EXPECT_TRUE(coverage.text_kinds.count(-1));
   EXPECT_TRUE(coverage.system_values.count(-1));
   EXPECT_TRUE(coverage.field_types.count(-1));
+}
+
+// Small edits of the corpus give sources the corpus does not hold; whatever of
+// them assembles must come back from the disassembler as the same bytes.
+TEST(RoundTrip, EditedSourcesThatAssembleComeBackIdentically) {
+  static constexpr char kAlphabet[] = " ,.[]()|:=<&+-*/\"'\\@;0123456789xXabNOTFIELD_\n";
+  std::mt19937 random(99);
+  int assembled = 0;
+  for (int i = 0; i < 1500; ++i) {
+    std::string source = kPrograms[i % std::size(kPrograms)];
+    for (int edit = 0; edit < 3; ++edit) {
+      size_t at = random() % source.size();
+      if (random() % 2) source.insert(at, 1, kAlphabet[random() % (sizeof kAlphabet - 1)]);
+      else source.erase(at, 1);
+    }
+    dctool::Assembly assembly = dctool::assemble(source);
+    if (!assembly.errors.empty()) continue;
+    ++assembled;
+    ASSERT_EQ(round_trip(assembly.file, false), assembly.file) << source;
+  }
+  EXPECT_GT(assembled, 100) << assembled;  // the edits must leave enough programs that assemble
 }
 
 }  // namespace
