@@ -209,7 +209,7 @@ TEST(RoundTrip, EditedSourcesThatAssembleComeBackIdentically) {
   int assembled = 0;
   for (int i = 0; i < 1500; ++i) {
     std::string source = kPrograms[i % std::size(kPrograms)];
-    for (int edit = 0; edit < 3; ++edit) {
+    for (int edit = 0; edit < 2; ++edit) {
       size_t at = random() % source.size();
       if (random() % 2) source.insert(at, 1, kAlphabet[random() % (sizeof kAlphabet - 1)]);
       else source.erase(at, 1);
@@ -219,7 +219,7 @@ TEST(RoundTrip, EditedSourcesThatAssembleComeBackIdentically) {
     ++assembled;
     ASSERT_EQ(round_trip(assembly.file, false), assembly.file) << source;
   }
-  EXPECT_GT(assembled, 100) << assembled;  // the edits must leave enough programs that assemble
+  EXPECT_GT(assembled, 150) << assembled;  // the edits must leave enough programs that assemble
 }
 
 }  // namespace
