@@ -97,7 +97,7 @@ TEST(Load, TraceShowsFileIndexLengthResultAndLine) {
         LOAD "ART", 1, "9"
         LOAD "NONE", 1, "1")"));
   // Debugging ON, then per LOAD its command trace and its own screen; the DATADEF trace first.
-  const RunResult r = h.run("ENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\nENTER\n");
+  const RunResult r = h.run(enters(12));
   ASSERT_EQ(r.code, 0);
   const auto screens = screens_titled(r, "LOAD ");
   ASSERT_EQ(screens.size(), 3u);
@@ -186,7 +186,7 @@ TEST(Store, KeepsTheTextOfAShortLine) {
 TEST(Store, TraceShowsTheBytesWritten) {
   Harness h;
   h.write_source(program("DEBUG\nSTORE \"NEW\", 1, \"1\""));
-  const RunResult r = h.run("ENTER\nENTER\nENTER\nENTER\nENTER");
+  const RunResult r = h.run(enters(5));
   ASSERT_EQ(r.code, 0);
   const auto screens = screens_titled(r, "STORE ");
   ASSERT_EQ(screens.size(), 1u);

@@ -6,6 +6,13 @@
 #include "platform/terminal.h"
 #include "support/harness.h"
 
+// A script of n ENTER keys.
+inline std::string enters(int n) {
+  std::string script;
+  for (int i = 0; i < n; ++i) script += "ENTER\n";
+  return script;
+}
+
 // The rows of every snapshot whose first row begins with title, in order.
 inline std::vector<std::vector<std::string>> screens_titled(const RunResult& r, const std::string& title) {
   std::vector<std::vector<std::string>> found;
