@@ -33,7 +33,7 @@ size_t length_of(const char* text) {
 }  // namespace
 
 void justify_text(TextBuffer out, uint8_t flags, uint16_t width, const char* in) {
-  if (out.capacity == 0) return;
+  if (out.capacity == 0) return;  // no room even for the terminator: left alone
   TextWriter writer{out};
   if ((flags & FORMAT_PAD) == 0) {
     for (size_t i = 0; i < width && in[i] != 0; ++i) writer.put(in[i]);

@@ -90,7 +90,7 @@ int16_t compare_decimal(const char* a, const char* b) {
 }
 
 void append_fill(TextBuffer text, int16_t count, char fill) {
-  if (text.capacity == 0) return;
+  if (text.capacity == 0) return;  // no room even for the terminator: left alone
   size_t end = 0;
   while (end + 1 < text.capacity && text.data[end] != 0) ++end;
   for (int16_t i = 0; i < count && end + 1 < text.capacity; ++i) text.data[end++] = fill;
@@ -159,7 +159,7 @@ void write_text(DigitText& digits, const char* d, int n, int s, bool negative) {
 }  // namespace
 
 void finish_decimal(DigitText& digits, int16_t count, int16_t sign, int16_t scale) {
-  // A count beyond the digits present ends the digit string at its first non-digit.
+  // A negative count reads no digit (zero); one beyond the digits present stops at the first non-digit.
   constexpr int most = static_cast<int>(DIGIT_TEXT_CAPACITY) - 1;
   const int limit = count < 0 ? 0 : (count < most ? count : most);
   int n = 0;

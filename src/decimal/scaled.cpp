@@ -33,7 +33,7 @@ uint128 drop_digits(uint128 value, int exponent) {
 
 // Copies a text of known length, cut to the buffer.
 void write_text(TextBuffer out, const char* text, size_t length) {
-  if (out.capacity == 0) return;
+  if (out.capacity == 0) return;  // no room even for the terminator: left alone
   if (length >= out.capacity) length = out.capacity - 1;
   std::memcpy(out.data, text, length);
   out.data[length] = 0;
