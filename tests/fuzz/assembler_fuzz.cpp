@@ -9,7 +9,7 @@
 #include "dctool/disassembler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 4200) return 0;
+  if (size > 4096) return 0;  // larger files disassemble but, by design, do not reassemble
   // Odd first byte: the input is source text; otherwise it is a MACRO file.
   if (size > 0 && (data[0] & 1)) {
     dctool::assemble(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
