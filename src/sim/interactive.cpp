@@ -1,5 +1,6 @@
 #include "sim/interactive.h"
 
+#include "platform/serial_pty.h"
 #include "sim/headless.h"
 
 namespace {
@@ -109,17 +110,20 @@ void InteractiveFrontEnd::beeped(Terminal&) {
   alert_until_ = std::chrono::steady_clock::now() + kBeepFlash;
 }
 
-StatusLine InteractiveFrontEnd::status(const Terminal& terminal) const {
+StatusLine InteractiveFrontEnd::status(Terminal& terminal) const {
   if (prompt_.is_open()) return prompt_.status();
   StatusLine line;
   line.alert = std::chrono::steady_clock::now() < alert_until_;
   line.text = line.alert ? " BEEP " : note_;
-  if (terminal.scanner_on) line.right += "scanner on";
-  if (recording_) line.right += line.right.empty() ? "REC" : "  REC";
+  const auto add = [&line](const std::string& indicator) { line.right += (line.right.empty() ? "" : "  ") + indicator; };
+  // A host connects to the pseudo-terminal by its path, so it stays in view.
+  if (const auto* pty = dynamic_cast<PtyLine*>(&terminal.serial())) add("line " + pty->path());
+  if (terminal.scanner_on) add("scanner on");
+  if (recording_) add("REC");
   return line;
 }
 
-void InteractiveFrontEnd::draw(const Terminal& terminal) {
+void InteractiveFrontEnd::draw(Terminal& terminal) {
   const StatusLine line = status(terminal);
   const int width = console_->width(), height = console_->height();
   const std::string shown = display_snapshot(terminal, 0) + line.text + '\n' + line.right + '\n' +

@@ -42,8 +42,8 @@ class InteractiveFrontEnd : public FrontEnd {
   void handle(const std::string& host_key, Terminal& terminal);
   void read_input(Terminal& terminal);
   void note_screen(const Terminal& terminal);
-  void draw(const Terminal& terminal);
-  StatusLine status(const Terminal& terminal) const;
+  void draw(Terminal& terminal);
+  StatusLine status(Terminal& terminal) const;
 
   std::unique_ptr<Console> console_;
   KeyMap keys_;

@@ -1,0 +1,153 @@
+// The real interactive front end in a tmux window of a fixed size: what the
+// window shows, the keys that reach the program, resizing, switching off, the
+// recording, and the user's terminal given back on every way out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "dctool/assembler.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(15);
+
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+class TmuxSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    dir = fs::temp_directory_path() / ("dcterm_tmux_" + std::to_string(getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "disk");
+    socket = "dcterm-test-" + std::to_string(getpid());
+  }
+  void TearDown() override {
+    if (socket.empty()) return;
+    std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+    fs::remove_all(dir);
+  }
+
+  std::string tmux() const { return "tmux -L " + socket + " -f /dev/null"; }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void write_program(const std::string& source) const {
+    const dctool::Assembly assembly = dctool::assemble(source);
+    ASSERT_TRUE(assembly.errors.empty());
+    std::ofstream(path("disk/MACRO"), std::ios::binary).write(reinterpret_cast<const char*>(assembly.file.data()),
+                                                              static_cast<std::streamsize>(assembly.file.size()));
+  }
+
+  // Starts dcterm in an 80x24 window; when it ends, the shell writes its exit
+  // status and the terminal's settings to files.
+  void start(const std::string& arguments) const {
+    const std::string shell = "env LANG=C.UTF-8 TERM=screen " + std::string(DCTERM_BINARY) + " --disk " + path("disk") +
+                              " " + arguments + "; echo $? >" + path("status") + "; stty -a >" + path("stty") +
+                              "; echo SHELL-DONE; sleep 60";
+    ASSERT_EQ(std::system((tmux() + " new-session -d -x 80 -y 24 '" + shell + "'").c_str()), 0);
+  }
+  std::string screen() const { return output_of(tmux() + " capture-pane -p"); }
+  void keys(const std::string& names) const {
+    ASSERT_EQ(std::system((tmux() + " send-keys " + names).c_str()), 0);
+  }
+  // Waits until the window shows text; false after the time limit.
+  bool shows(const std::string& text) const {
+    for (const auto end = Clock::now() + kPatience; Clock::now() < end;) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // dcterm is the child of the window's shell.
+  int dcterm_pid() const {
+    const std::string shell = output_of(tmux() + " display-message -p '#{pane_pid}'");
+    return std::atoi(output_of("pgrep -P " + std::to_string(std::atoi(shell.c_str()))).c_str());
+  }
+
+  fs::path dir;
+  std::string socket;
+};
+
+constexpr const char* kProgram = R"(
+        TEXT    0, 0, "Press a key"
+        TEXT    14, 7, KEY_ENTER
+        WAITKEY
+        BEEP
+        TEXT    0, 1, "Again"
+        INKEY   0, 2, [KEY_F1, KEY_F4]
+        IF      RESULT == KEY_F4 GOTO f4
+        TEXT    0, 3, "Got F1"
+        WAITKEY
+f4:     TEXT    0, 3, "Got F4"
+        WAITKEY
+        END
+)";
+
+TEST_F(TmuxSession, DrivesTheProgramResizesSwitchesOffAndRecords) {
+  write_program(kProgram);
+  start("--record " + path("session.script"));
+  ASSERT_TRUE(shows("│Press a key     │")) << screen();
+  EXPECT_TRUE(shows("│              ↵ │")) << screen();
+  EXPECT_TRUE(shows("ENTER  Enter")) << screen();
+  keys("7");
+  ASSERT_TRUE(shows("│Again           │")) << screen();
+  keys("Escape");  // F4 at once, without waiting for an escape sequence
+  ASSERT_TRUE(shows("│Got F4          │")) << screen();
+
+  ASSERT_EQ(std::system((tmux() + " resize-window -x 30 -y 10").c_str()), 0);
+  ASSERT_TRUE(shows("dcterm needs 36x11")) << screen();
+  ASSERT_EQ(std::system((tmux() + " resize-window -x 80 -y 24").c_str()), 0);
+  ASSERT_TRUE(shows("│Got F4          │")) << screen();
+
+  keys("C-q");
+  ASSERT_TRUE(shows("SHELL-DONE")) << screen();
+  EXPECT_EQ(read("status"), "0\n");
+  EXPECT_NE(read("stty").find(" icanon"), std::string::npos) << read("stty");
+  EXPECT_EQ(read("stty").find("-echo "), std::string::npos) << read("stty");
+  const std::string recorded = read("session.script");
+  EXPECT_EQ(recorded.substr(recorded.find('\n') + 1), "type 7\nF4\n");
+
+  // The recording replays headless to the screen where the operator left.
+  const std::string replay = output_of(std::string(DCTERM_BINARY) + " --disk " + path("disk") + " --script " +
+                                       path("session.script") + " --screens - 2>/dev/null");
+  EXPECT_NE(replay.find("|Got F4          |"), std::string::npos) << replay;
+}
+
+TEST_F(TmuxSession, SignalRestoresTheTerminalAndEndsTheProcess) {
+  write_program(kProgram);
+  start("--mono");
+  ASSERT_TRUE(shows("│Press a key     │")) << screen();
+  const int pid = dcterm_pid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(std::system(("kill -TERM " + std::to_string(pid)).c_str()), 0);
+  ASSERT_TRUE(shows("SHELL-DONE")) << screen();
+  EXPECT_EQ(read("status"), "143\n");  // ended by the signal itself
+  EXPECT_NE(read("stty").find(" icanon"), std::string::npos) << read("stty");
+  EXPECT_EQ(read("stty").find("-echo "), std::string::npos) << read("stty");
+}
+
+}  // namespace
