@@ -119,16 +119,14 @@ std::unique_ptr<DeviceLine> DeviceLine::open(const std::string& path, std::strin
 }
 
 DeviceLine::~DeviceLine() {
-  flush();
+  finish();
   if (fd() >= 0) {
     tcsetattr(fd(), TCSANOW, &saved_->settings);
     ioctl(fd(), TIOCNXCL);
   }
 }
 
-void DeviceLine::apply(uint8_t configuration) {
-  termios t {};
-  if (tcgetattr(fd(), &t) != 0) return;
+void set_line_configuration(termios& t, uint8_t configuration) {
   make_raw(t);
   const LineSpeed& speed = speed_of(configuration);
   cfsetispeed(&t, speed.speed);
@@ -138,12 +136,18 @@ void DeviceLine::apply(uint8_t configuration) {
   if ((configuration & kTwoStopBits) != 0) t.c_cflag |= CSTOPB;
   if ((configuration & kParityMask) == kParityEven) t.c_cflag |= PARENB;
   if ((configuration & kParityMask) == kParityOdd) t.c_cflag |= PARENB | PARODD;
+}
+
+void DeviceLine::apply(uint8_t configuration) {
+  termios t {};
+  if (tcgetattr(fd(), &t) != 0) return;
+  set_line_configuration(t, configuration);
   tcsetattr(fd(), TCSANOW, &t);
-  baud_rate_ = speed.rate;
+  baud_rate_ = speed_of(configuration).rate;
   bits_per_character_ = bits_per_character(configuration);
 }
 
-int DeviceLine::queued_output() {
+int DeviceLine::queued_output(bool) {
   int queued = 0;
   return ioctl(fd(), TIOCOUTQ, &queued) == 0 && queued > 0 ? queued : 0;
 }

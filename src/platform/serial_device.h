@@ -23,7 +23,7 @@ class DeviceLine : public FdSerialLine {
 
  protected:
   void apply(uint8_t configuration) override;
-  int queued_output() override;
+  int queued_output(bool closing) override;
   void after_drain() override;
 
  private:
@@ -35,6 +35,10 @@ class DeviceLine : public FdSerialLine {
   int bits_per_character_ = 10;
 };
 
+struct termios;
+// Makes t raw, without flow control, and sets what the configuration byte
+// says. (A pseudo-terminal keeps 8 data bits and no parity whatever it is given.)
+void set_line_configuration(termios& t, uint8_t configuration);
 // The baud rate of a configuration byte's baud code; nothing for a code
 // outside the firmware's table.
 std::optional<int32_t> baud_rate_of_configuration(uint8_t configuration);

@@ -25,7 +25,7 @@ void line_pause_ms(int milliseconds) {
 FdSerialLine::FdSerialLine(int fd) : fd_(fd), last_activity_(Clock::now()), last_empty_poll_(last_activity_) {}
 
 FdSerialLine::~FdSerialLine() {
-  flush();
+  finish();
   close_descriptor();
 }
 
@@ -41,10 +41,15 @@ void FdSerialLine::configure(uint8_t configuration) {
 
 void FdSerialLine::flush() {
   write_out();
-  drain();
+  drain(false);
 }
 
-bool FdSerialLine::settled() const { return Clock::now() - last_activity_ >= kSettleTime; }
+void FdSerialLine::finish() {
+  write_out();
+  drain(true);
+}
+
+bool FdSerialLine::settled() const { return Clock::now() - last_activity_ >= settle_time_; }
 
 // A hang-up (an unplugged adapter) makes poll return at once: the pause keeps
 // a receive loop on such a line from spinning all the same.
@@ -105,7 +110,7 @@ void FdSerialLine::write_out() {
 }
 
 bool FdSerialLine::wait_writable(Clock::time_point last_progress) {
-  const int left = milliseconds_left(last_progress, kStallLimit);
+  const int left = milliseconds_left(last_progress, stall_limit_);
   if (left == 0) return false;
   pollfd writable{fd_, POLLOUT, 0};
   const int ready = poll(&writable, 1, left);
@@ -113,21 +118,21 @@ bool FdSerialLine::wait_writable(Clock::time_point last_progress) {
   return true;
 }
 
-// Waits while the queue shrinks; a queue that stands still for kStallLimit
+// Waits while the queue shrinks; a queue that stands still for the stall limit
 // stalls the line.
-void FdSerialLine::drain() {
-  if (!sent_since_drain_ || fd_ < 0) return;
+void FdSerialLine::drain(bool closing) {
+  if ((!closing && !sent_since_drain_) || fd_ < 0) return;
   sent_since_drain_ = false;
-  int queued = queued_output();
+  int queued = queued_output(closing);
   int smallest = queued;
   Clock::time_point last_progress = Clock::now();
   while (queued > 0 && !stalled_) {
     line_pause_ms(1);
-    queued = queued_output();
+    queued = queued_output(closing);
     if (queued < smallest) {
       smallest = queued;
       last_progress = Clock::now();
-    } else if (milliseconds_left(last_progress, kStallLimit) == 0) {
+    } else if (milliseconds_left(last_progress, stall_limit_) == 0) {
       stalled_ = true;
     }
   }

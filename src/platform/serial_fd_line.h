@@ -9,8 +9,9 @@
 //   waiting, after a poll of at most kPollMs, so a receive loop that finds
 //   nothing waits on the line instead of spinning a core.
 // - Writing collects bytes and pushes them out when the buffer is full and on
-//   flush (before the line is reconfigured, in the pause after a transfer and
-//   when the process ends). flush also waits until the bytes have left.
+//   flush (before the line is reconfigured and in the pause after a transfer)
+//   and waits until they have left; when the process ends, finish also waits
+//   until the peer has read them, since closing the line would lose them.
 // - No wait is unbounded. When the line takes no byte for kStallLimit, the
 //   bytes still buffered are dropped (and counted) and the line counts as
 //   stalled: later writes do not wait again until it takes a byte once more.
@@ -50,6 +51,7 @@ class FdSerialLine : public SerialLine {
     out_[out_length_++] = byte;
   }
   void flush() override;
+  void finish() override;
   bool settled() const override;
 
   // For host tools: up to capacity received bytes, after waiting at most
@@ -60,12 +62,18 @@ class FdSerialLine : public SerialLine {
   // Every byte sent also goes to this file (not owned).
   void record_to(FILE* file) { record_ = file; }
   int fd() const { return fd_; }
+  // The limits of the principles above (tests shorten them).
+  void set_limits(std::chrono::milliseconds stall, std::chrono::milliseconds settle) {
+    stall_limit_ = stall;
+    settle_time_ = settle;
+  }
 
  protected:
   // The line kinds' own part of a configuration (termios of a device).
   virtual void apply(uint8_t configuration) { (void)configuration; }
-  // Bytes written but not yet gone from the line's queue; 0 when unknown.
-  virtual int queued_output() { return 0; }
+  // Bytes written but not yet gone from the line's queue (when closing, also
+  // those the peer has not read yet); 0 when unknown.
+  virtual int queued_output(bool closing) { (void)closing; return 0; }
   // Called when the queue has emptied after bytes were sent (a device lets
   // its transmitter finish).
   virtual void after_drain() {}
@@ -76,7 +84,7 @@ class FdSerialLine : public SerialLine {
   void note_empty_poll();
   void write_out();
   bool wait_writable(Clock::time_point last_progress);
-  void drain();
+  void drain(bool closing);
 
   int fd_;
   uint8_t in_[kBlockSize];
@@ -88,6 +96,8 @@ class FdSerialLine : public SerialLine {
   bool stalled_ = false;
   uint64_t dropped_ = 0;
   FILE* record_ = nullptr;
+  std::chrono::milliseconds stall_limit_ = kStallLimit;
+  std::chrono::milliseconds settle_time_ = kSettleTime;
   Clock::time_point last_activity_;
   Clock::time_point last_empty_poll_;
 };

@@ -15,6 +15,8 @@ class SerialLine {
   virtual void put(uint8_t byte) = 0;
   // Pushes out what is buffered (before reconfiguring, pauses and at the end).
   virtual void flush() {}
+  // The process ends: flush, and wait (bounded) until the peer has what was sent.
+  virtual void finish() { flush(); }
   // False while a live line may still deliver soon; a recorded line has only
   // what the timeline gave it, so it is always settled.
   virtual bool settled() const { return true; }

@@ -29,7 +29,7 @@ PtyLine::PtyLine(int master, int host_end, std::string path)
     : FdSerialLine(master), host_end_(host_end), path_(std::move(path)) {}
 
 PtyLine::~PtyLine() {
-  flush();
+  finish();
   close(host_end_);
 }
 
@@ -53,7 +53,8 @@ std::unique_ptr<PtyLine> PtyLine::open(std::string& error) {
 
 // A block just written can take a moment to reach the host end's queue, so
 // an empty queue counts only when it is still empty a millisecond later.
-int PtyLine::queued_output() {
+int PtyLine::queued_output(bool closing) {
+  if (!closing) return 0;
   const int queued = unread_by_host(host_end_);
   if (queued > 0) return queued;
   line_pause_ms(1);

@@ -21,8 +21,9 @@ class PtyLine : public FdSerialLine {
   const std::string& path() const { return path_; }
 
  protected:
-  // What the host has not read yet.
-  int queued_output() override;
+  // Bytes are gone once in the line; only the end of the process waits for
+  // the host to read them.
+  int queued_output(bool closing) override;
 
  private:
   PtyLine(int master, int host_end, std::string path);

@@ -60,7 +60,7 @@ void Terminal::beep() {
 }
 
 void Terminal::terminate(uint8_t code) {
-  serial_->flush();
+  serial_->finish();
   if (front_end_ != nullptr) front_end_->terminating(*this, code);
   if (log_ != nullptr) std::fflush(log_);
   std::fflush(stdout);
