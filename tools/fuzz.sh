@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and the sanitizers, then runs each for
-# SECONDS (default 60), seeded from the corpora in tests/fuzz/corpus.
+# SECONDS (default 60), seeded from the programs of the test suite.
 #   tools/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +10,12 @@ build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DDCTERM_FUZZ=ON -DDCTERM_SANITIZE=ON \
   -DDCTERM_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2
+# Seeds: every program and timeline of the test suite, when it is built.
+seeds_dir="$PWD/$build/seeds"
+if [ -x build/tests/dcterm_tests ] && [ ! -d "$seeds_dir/runtime_fuzz" ]; then
+  mkdir -p "$seeds_dir"
+  DCTERM_FUZZ_SEEDS="$seeds_dir" build/tests/dcterm_tests --gtest_brief=1 >/dev/null 2>&1 || true
+fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for t in tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$t" .cpp)"); done
@@ -18,7 +24,7 @@ for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
   seeds=()
-  [ -d "tests/fuzz/corpus/$t" ] && seeds+=("tests/fuzz/corpus/$t")
+  [ -d "$seeds_dir/$t" ] && seeds+=("$seeds_dir/$t")
   echo "== $t for ${seconds}s"
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -67,6 +67,38 @@ void Harness::write_source(const std::string& source) const {
   write_file("MACRO", std::string(assembly.file.begin(), assembly.file.end()));
 }
 
+namespace {
+
+// With DCTERM_FUZZ_SEEDS set to a directory, every run leaves its program and
+// timeline there as seeds of the fuzz targets (tools/fuzz.sh sets it).
+void write_fuzz_seeds(const std::string& macro, const std::vector<ScriptEvent>& events) {
+  const char* dir = std::getenv("DCTERM_FUZZ_SEEDS");
+  if (dir == nullptr || macro.size() > 4096) return;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  static int count = 0;
+  const std::string name = std::string(test ? test->test_suite_name() : "run") + "." +
+                           (test ? test->name() : "") + "." + std::to_string(++count);
+  std::string runtime_seed = {static_cast<char>(macro.size() & 0xFF), static_cast<char>(macro.size() >> 8)};
+  runtime_seed += macro;
+  for (const ScriptEvent& e : events) {
+    const std::string payload = e.kind == ScriptEvent::Kind::Key ? std::string(1, static_cast<char>(e.key))
+                                                                 : e.text.substr(0, 47);
+    const int kind = e.kind == ScriptEvent::Kind::Key ? 0 : (e.kind == ScriptEvent::Kind::Scan ? 2 + 4 * e.symbology : 3);
+    runtime_seed += static_cast<char>(kind);
+    runtime_seed += static_cast<char>(payload.size());
+    runtime_seed += payload;
+  }
+  const std::pair<std::string, std::string> seeds[] = {
+      {"runtime_fuzz", runtime_seed}, {"assembler_fuzz", std::string(1, '\0') + macro}};
+  for (const auto& [target, bytes] : seeds) {
+    const std::string path = std::string(dir) + "/" + target;
+    mkdir(path.c_str(), 0755);
+    std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+  }
+}
+
+}  // namespace
+
 RunResult Harness::run(const std::string& script) {
   ScriptError error;
   auto events = parse_script(script, error, disk);
@@ -74,6 +106,7 @@ RunResult Harness::run(const std::string& script) {
     ADD_FAILURE() << "script line " << error.line << ": " << error.message;
     return {};
   }
+  write_fuzz_seeds(read_file("MACRO"), *events);
   reset_runtime_state();
   CommandLimit = command_limit;
   Terminal terminal(identity, Disk(disk));
