@@ -73,7 +73,13 @@ int32_t write_record(char (&record_line)[kRecordLineSize], int32_t index, int32_
   if (handle == kDosNoFile && index == 0) handle = dos_open(SelectedRecordFile, DosOpen::Append);
   if (handle == kDosNoFile) return -1;
   int32_t written = -1;
+  const int32_t size_before = dos_seek(handle, 0, DosSeek::End);
   if (dos_seek(handle, offset, DosSeek::Start) == offset) written = dos_write(handle, RecordToWrite, length);
+  // A full disk must not leave a part of a record behind the last whole one.
+  if (written != length && size_before >= 0 && offset >= size_before) {
+    dos_truncate(handle, size_before);
+    written = -1;
+  }
   dos_close(handle);
   return written;
 }
