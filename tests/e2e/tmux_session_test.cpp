@@ -150,4 +150,31 @@ TEST_F(TmuxSession, SignalRestoresTheTerminalAndEndsTheProcess) {
   EXPECT_EQ(read("stty").find("-echo "), std::string::npos) << read("stty");
 }
 
+TEST_F(TmuxSession, StockExampleWithTheKeyboardAlone) {
+  std::ifstream source(std::string(DCTERM_EXAMPLES_DIR) + "/stock/stock.dcm");
+  write_program(std::string(std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()));
+  fs::copy_file(std::string(DCTERM_EXAMPLES_DIR) + "/stock/disk/ART", path("disk/ART"));
+  start("--serial-out " + path("sent"));
+  ASSERT_TRUE(shows("│ Capture        │")) << screen();
+  keys("Enter");
+  ASSERT_TRUE(shows("│Article:        │")) << screen();
+  keys("4012345000030 Enter");
+  ASSERT_TRUE(shows("│Ballpoint red   │")) << screen();
+  keys("4 2 Enter");
+  ASSERT_TRUE(shows("│Total   42      │")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(shows("│Lines   1       │")) << screen();
+  keys("Right Enter");
+  ASSERT_TRUE(shows("│Delete DATA?    │")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(shows("│ Capture        │")) << screen();
+  keys("PgDn PgDn PgDn Enter");
+  ASSERT_TRUE(shows("│End of program  │")) << screen();
+  keys("Enter");
+  ASSERT_TRUE(shows("SHELL-DONE")) << screen();
+  EXPECT_EQ(read("status"), "0\n");
+  EXPECT_EQ(read("disk/DATA"), "4012345000030;   42\r\n");
+  EXPECT_EQ(read("sent").substr(0, 21), "4012345000030;   42\r\n");
+}
+
 }  // namespace

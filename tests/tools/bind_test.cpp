@@ -112,6 +112,17 @@ TEST_F(BoundExecutable, RunsItsProgramWhenTheDiskHasNoMacro) {
   EXPECT_NE(read("out").find("|End of program  |"), std::string::npos) << read("out");
 }
 
+TEST_F(BoundExecutable, StockExampleRunsBoundIn) {
+  const std::string examples = std::string(DCTERM_E2E_DIR) + "/../../examples/stock";
+  ASSERT_EQ(run(dctool("asm " + examples + "/stock.dcm -o " + path("STOCK"))), 0) << read("err");
+  ASSERT_EQ(run(dctool("bind " + path("STOCK") + " --runtime " DCTERM_BINARY " -o " + path("stock"))), 0) << read("err");
+  fs::copy_file(examples + "/disk/ART", path("disk/ART"));
+  write("keys", "ENTER\nscan 4020000000110\ntype 7\nENTER\nF4\nNEXT\nNEXT\nNEXT\nENTER\nENTER\n");
+  ASSERT_EQ(run(path("stock") + " --disk " + path("disk") + " --script " + path("keys") + " --screens -"), 0) << read("err");
+  EXPECT_NE(read("out").find("|Notebook A4     |"), std::string::npos) << read("out");
+  EXPECT_EQ(read("disk/DATA"), "4020000000110;    7\r\n");
+}
+
 TEST_F(BoundExecutable, CommandLineMistakesAndRefusalsWriteNothing) {
   write("BIG", std::string(kArea + 1, '\x0C'));
   EXPECT_EQ(run(dctool("bind " + path("BIG") + " --runtime " DCTERM_BINARY " -o " + path("out-big"))), 1);
