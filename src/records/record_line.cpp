@@ -2,6 +2,8 @@
 // DATA, and records read from files are parsed back into the fields.
 #include "records/record_line.h"
 
+#include <cstring>
+
 #include "core/handlers.h"
 #include "core/operands.h"
 #include "core/screen.h"
@@ -44,6 +46,14 @@ char record_char(const char* line, int32_t length, int32_t position) {
   if (position >= length) return ' ';
   const auto c = static_cast<unsigned char>(line[position]);
   return c <= ' ' ? ' ' : static_cast<char>(c);
+}
+
+// The length of the line's text where it ends before limit, else limit: a
+// field never needs to know how far the line goes on behind it.
+int32_t line_length_within(const char* line, int32_t limit) {
+  if (limit > kRecordLineSize) limit = kRecordLineSize;
+  const void* end = std::memchr(line, 0, static_cast<size_t>(limit));
+  return end != nullptr ? static_cast<int32_t>(static_cast<const char*>(end) - line) : limit;
 }
 
 void show_line(const char* title, const RecordTable& table) {
@@ -96,25 +106,25 @@ int32_t field_position(const RecordTable& table, int index) {
 
 void parse_record_field(RecordTable& table, int index, int32_t position) {
   FieldDef& field = table.fields[index];
+  // Other types keep their values, whatever the line holds.
+  if (field.type != 'A' && field.type != 'N') return;
   const char* line = table.record_line;
-  const auto length = static_cast<int32_t>(text_length(line));
   int32_t from = position;
   int32_t to = position + field.width;
-  if (field.type != 'A') {
+  const int32_t length = line_length_within(line, to);
+  if (field.type == 'N') {
     while (from < to && record_char(line, length, from) == ' ') ++from;
     while (to > from && record_char(line, length, to - 1) == ' ') --to;
   }
-  // Composed in ScratchText, so a field gives at most 39 characters.
+  // At most the 39 characters that ScratchText holds; an alphanumeric field
+  // takes them straight into its value.
+  char* out = field.type == 'A' ? field.value : ScratchText;
   int32_t n = 0;
   for (int32_t p = from; p < to && n < static_cast<int32_t>(kScratchSize) - 1; ++p) {
-    ScratchText[n++] = record_char(line, length, p);
+    out[n++] = record_char(line, length, p);
   }
-  ScratchText[n] = 0;
-  if (field.type == 'A') {
-    text_copy(field.value, ScratchText);
-  } else if (field.type == 'N') {
-    canonical_number(field.value, field.format, field.int_digits, field.decimals, ScratchText);
-  }
+  out[n] = 0;
+  if (field.type == 'N') canonical_number(field.value, field.format, field.int_digits, field.decimals, ScratchText);
 }
 
 void parse_record_line(RecordTable& table) {

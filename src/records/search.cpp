@@ -13,6 +13,7 @@
 #include "decimal/formats.h"
 #include "decimal/integer_text.h"
 #include "decimal/operands.h"
+#include "decimal/scaled.h"
 #include "platform/dos.h"
 #include "records/record_line.h"
 
@@ -75,6 +76,7 @@ void show_search(int mode, uint8_t table, uint8_t field) {
 struct OpenRecordFile {
   int32_t handle;
   int32_t length;
+  int32_t position = -1;  // where the last sequential read left the file, -1 unknown
 
   // Reads record index into the line as read_record does: the bytes read and
   // a terminator, or the line unchanged when nothing could be read.
@@ -85,7 +87,9 @@ struct OpenRecordFile {
     const auto at = static_cast<int32_t>(offset);
     int32_t count;
     if (sequential) {
-      count = dos_seek(handle, at, DosSeek::Start) == at ? dos_read(handle, line, length) : -1;
+      if (position != at) position = dos_seek(handle, at, DosSeek::Start);
+      count = position == at ? dos_read(handle, line, length) : -1;
+      position = count >= 0 ? at + count : -1;
     } else {
       count = dos_read_at(handle, line, length, at);
     }
@@ -93,11 +97,31 @@ struct OpenRecordFile {
   }
 };
 
+// The key of a numeric search, parsed once for all the records it is compared with.
+struct NumericKey {
+  bool valid;
+  DecimalOperand number;
+};
+NumericKey ParsedKey;
+
+// compare_decimal(value, key) to the letter: 1 when either is not a number.
+int compare_number(const char* value) {
+  DecimalOperand x;
+  if (!ParsedKey.valid || !parse_decimal(x, value)) return 1;
+  const DecimalOperand& y = ParsedKey.number;
+  if (x.sign != y.sign) return x.sign;
+  const int16_t scale = x.scale > y.scale ? x.scale : y.scale;
+  const uint128 mx = static_cast<uint128>(x.magnitude) * ten_to(scale - x.scale);
+  const uint128 my = static_cast<uint128>(y.magnitude) * ten_to(scale - y.scale);
+  if (mx == my) return 0;
+  return mx > my ? x.sign : -x.sign;
+}
+
 // The comparison of a searched value with the key: negative when the record
 // sorts before it.
 int compare_with_key(const FieldDef* searched) {
   if (searched == nullptr) return text_compare("", SearchKey);
-  if (searched->type == 'N') return compare_decimal(searched->value, SearchKey);
+  if (searched->type == 'N') return compare_number(searched->value);
   return text_compare(searched->value, SearchKey);
 }
 
@@ -108,6 +132,7 @@ void search(int mode) {
   RecordTable* table = table_at(target.table);
   form_key(key, target.def);
   const bool trace = DebugMode == 1;
+  ParsedKey.valid = parse_decimal(ParsedKey.number, SearchKey) == 1;
   if (trace) show_search(mode, target.table, target.field);
   SearchRecordsRead = 0;
   ResultCode = 255;

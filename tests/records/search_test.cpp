@@ -96,6 +96,7 @@ TEST(Lookupv, AFileOfOneRecordIsReadOnce) {
 TEST(Find, ReadsFromTheFirstRecordAndTakesTheFirstMatch) {
   const std::vector<std::string> unsorted = {"KK", "BB", "ZZ", "BB", "AA"};
   const Search cases[] = {
+      {R"(FIND "KK", "CODES", 1.1)", 0, "KK  1\r\n", "KK", "1", 1},
       {R"(FIND "BB", "CODES", 1.1)", 0, "BB  2\r\n", "BB", "2", 2},
       {R"(FIND "AA", "CODES", 1.1)", 0, "AA  5\r\n", "AA", "5", 5},
       {R"(FIND "  4", "CODES", 1.2)", 0, "BB  4\r\n", "BB", "4", 4},  // a numeric field by value
