@@ -54,7 +54,7 @@ void fw_serial_init(uint8_t configuration) {
 uint8_t fw_serial_get() {
   Terminal& t = terminal();
   uint8_t byte = 0;
-  if (!t.serial().get(byte)) {
+  if (!t.serial().get_buffered(byte)) {
     t.serial_wait_pass();
     return 0;
   }
@@ -65,7 +65,7 @@ uint8_t fw_serial_get() {
 void fw_serial_put(uint8_t byte) {
   Terminal& t = terminal();
   t.log("fw_serial_put", {byte});
-  t.serial().put(byte);
+  t.serial().put_buffered(byte);
 }
 
 // Logged with the passes high byte first; the terminal's counting loop

@@ -22,7 +22,22 @@ void line_pause_ms(int milliseconds) {
   if (milliseconds > 0) poll(nullptr, 0, milliseconds);
 }
 
-FdSerialLine::FdSerialLine(int fd) : fd_(fd), last_activity_(Clock::now()), last_empty_poll_(last_activity_) {}
+FdSerialLine::FdSerialLine(int fd) : fd_(fd), last_activity_(Clock::now()), last_empty_poll_(last_activity_) {
+  in_next_ = in_end_ = in_;
+  out_next_ = out_;
+  out_end_ = out_ + kBlockSize;
+}
+
+bool FdSerialLine::get(uint8_t& byte) {
+  if (in_next_ == in_end_ && !refill(kPollMs)) return false;
+  byte = *in_next_++;
+  return true;
+}
+
+void FdSerialLine::put(uint8_t byte) {
+  if (out_next_ == out_end_) write_out();
+  *out_next_++ = byte;
+}
 
 FdSerialLine::~FdSerialLine() {
   finish();
@@ -54,7 +69,7 @@ bool FdSerialLine::settled() const { return Clock::now() - last_activity_ >= set
 // A hang-up (an unplugged adapter) makes poll return at once: the pause keeps
 // a receive loop on such a line from spinning all the same.
 bool FdSerialLine::refill(int timeout_ms) {
-  in_next_ = in_length_ = 0;
+  in_next_ = in_end_ = in_;
   if (fd_ < 0) return false;
   ssize_t n = read(fd_, in_, sizeof in_);
   if (n <= 0 && timeout_ms > 0) {
@@ -65,7 +80,7 @@ bool FdSerialLine::refill(int timeout_ms) {
     n = ready > 0 ? read(fd_, in_, sizeof in_) : 0;
   }
   if (n <= 0) return false;
-  in_length_ = static_cast<size_t>(n);
+  in_end_ = in_ + n;
   last_activity_ = Clock::now();
   return true;
 }
@@ -76,21 +91,38 @@ void FdSerialLine::note_empty_poll() {
   last_empty_poll_ = now;
 }
 
+void FdSerialLine::put_bytes(const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    if (out_next_ == out_end_) write_out();
+    const size_t room = static_cast<size_t>(out_end_ - out_next_);
+    const size_t n = count < room ? count : room;
+    std::memcpy(out_next_, bytes, n);
+    out_next_ += n;
+    bytes += n;
+    count -= n;
+  }
+}
+
 size_t FdSerialLine::read_some(uint8_t* out, size_t capacity, int timeout_ms) {
-  if (in_next_ == in_length_ && !refill(timeout_ms)) return 0;
-  const size_t n = in_length_ - in_next_ < capacity ? in_length_ - in_next_ : capacity;
-  std::memcpy(out, in_ + in_next_, n);
+  if (in_next_ == in_end_ && !refill(timeout_ms)) return 0;
+  const size_t waiting = static_cast<size_t>(in_end_ - in_next_);
+  const size_t n = waiting < capacity ? waiting : capacity;
+  std::memcpy(out, in_next_, n);
   in_next_ += n;
   return n;
 }
 
 void FdSerialLine::write_out() {
-  if (out_length_ == 0) return;
-  if (record_ != nullptr) std::fwrite(out_, 1, out_length_, record_);
+  const size_t length = out_length();
+  if (length == 0) return;
+  if (record_ != nullptr) {
+    std::fwrite(out_, 1, length, record_);
+    std::fflush(record_);  // the process ends without the language's exit processing
+  }
   size_t done = 0;
   Clock::time_point last_progress = Clock::now();
-  while (done < out_length_ && fd_ >= 0) {
-    const ssize_t n = write(fd_, out_ + done, out_length_ - done);
+  while (done < length && fd_ >= 0) {
+    const ssize_t n = write(fd_, out_ + done, length - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       stalled_ = false;
@@ -104,9 +136,9 @@ void FdSerialLine::write_out() {
       break;
     }
   }
-  dropped_ += out_length_ - done;
+  dropped_ += length - done;
   sent_since_drain_ = sent_since_drain_ || done > 0;
-  out_length_ = 0;
+  out_next_ = out_;
 }
 
 bool FdSerialLine::wait_writable(Clock::time_point last_progress) {

@@ -41,15 +41,11 @@ class FdSerialLine : public SerialLine {
 
   // Drains what was sent, then applies the configuration byte.
   void configure(uint8_t configuration) override;
-  bool get(uint8_t& byte) override {
-    if (in_next_ == in_length_ && !refill(kPollMs)) return false;
-    byte = in_[in_next_++];
-    return true;
-  }
-  void put(uint8_t byte) override {
-    if (out_length_ == kBlockSize) write_out();
-    out_[out_length_++] = byte;
-  }
+  // Called when the lent buffers are used up (see SerialLine).
+  bool get(uint8_t& byte) override;
+  void put(uint8_t byte) override;
+  // put for a whole block of bytes at once (host tools).
+  void put_bytes(const uint8_t* bytes, size_t count);
   void flush() override;
   void finish() override;
   bool settled() const override;
@@ -87,11 +83,10 @@ class FdSerialLine : public SerialLine {
   void drain(bool closing);
 
   int fd_;
-  uint8_t in_[kBlockSize];
-  size_t in_next_ = 0;
-  size_t in_length_ = 0;
-  uint8_t out_[kBlockSize];
-  size_t out_length_ = 0;
+  size_t out_length() const { return static_cast<size_t>(out_next_ - out_); }
+
+  uint8_t in_[kBlockSize];   // in_next_ to in_end_ not yet taken
+  uint8_t out_[kBlockSize];  // out_ to out_next_ waiting to be written
   bool sent_since_drain_ = false;
   bool stalled_ = false;
   uint64_t dropped_ = 0;

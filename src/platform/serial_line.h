@@ -8,6 +8,17 @@
 class SerialLine {
  public:
   virtual ~SerialLine() = default;
+  // The byte loops' entries: a line that works in blocks lends its buffers
+  // here, so that most bytes go in and out without a virtual call.
+  bool get_buffered(uint8_t& byte) {
+    if (in_next_ == in_end_) return get(byte);
+    byte = *in_next_++;
+    return true;
+  }
+  void put_buffered(uint8_t byte) {
+    if (out_next_ == out_end_) return put(byte);
+    *out_next_++ = byte;
+  }
   // Applies a configuration byte (baud code, data bits, parity, stop bits).
   virtual void configure(uint8_t configuration) = 0;
   // A received byte, or false when none is waiting.
@@ -20,6 +31,12 @@ class SerialLine {
   // False while a live line may still deliver soon; a recorded line has only
   // what the timeline gave it, so it is always settled.
   virtual bool settled() const { return true; }
+
+ protected:
+  const uint8_t* in_next_ = nullptr;  // received bytes not yet taken
+  const uint8_t* in_end_ = nullptr;
+  uint8_t* out_next_ = nullptr;       // room for bytes to send
+  uint8_t* out_end_ = nullptr;
 };
 
 // The line of headless runs: bytes from the host come from the script's

@@ -4,20 +4,15 @@
 
 #include <cstdlib>
 
-namespace {
-Terminal* installed = nullptr;
+Terminal* installed_terminal = nullptr;
+
+void no_terminal_installed() {
+  static const char message[] = "dcterm: no terminal installed\n";
+  (void)!write(2, message, sizeof message - 1);
+  _exit(70);
 }
 
-Terminal& terminal() {
-  if (installed == nullptr) {
-    static const char message[] = "dcterm: no terminal installed\n";
-    (void)!write(2, message, sizeof message - 1);
-    _exit(70);
-  }
-  return *installed;
-}
-
-void install_terminal(Terminal* t) { installed = t; }
+void install_terminal(Terminal* t) { installed_terminal = t; }
 
 std::optional<ClockSetting> parse_clock(const std::string& text) {
   ClockSetting c;
@@ -36,11 +31,10 @@ Terminal::Terminal(TerminalIdentity id, Disk d)
     : identity(id), disk(std::move(d)), serial_(std::make_unique<RecordedSerialLine>()) {}
 
 Terminal::~Terminal() {
-  if (installed == this) installed = nullptr;
+  if (installed_terminal == this) installed_terminal = nullptr;
 }
 
-void Terminal::log(const char* operation, std::initializer_list<uint8_t> arguments) {
-  if (log_ == nullptr) return;
+void Terminal::write_log(const char* operation, std::initializer_list<uint8_t> arguments) {
   std::fputs(operation, log_);
   for (uint8_t a : arguments) std::fprintf(log_, " 0x%02x", a);
   std::fputc('\n', log_);

@@ -73,7 +73,10 @@ class Terminal {
   SerialLine& serial() { return *serial_; }
   // One line per firmware operation goes here (not owned).
   void log_to(FILE* file) { log_ = file; }
-  void log(const char* operation, std::initializer_list<uint8_t> arguments);
+  // Inline, so that an operation of the byte loops costs nothing without a log.
+  void log(const char* operation, std::initializer_list<uint8_t> arguments) {
+    if (log_ != nullptr) write_log(operation, arguments);
+  }
 
   void wait_pass();
   void serial_wait_pass();
@@ -86,10 +89,17 @@ class Terminal {
  private:
   FrontEnd* front_end_ = nullptr;
   std::unique_ptr<SerialLine> serial_;
+  void write_log(const char* operation, std::initializer_list<uint8_t> arguments);
   FILE* log_ = nullptr;
   const uint32_t* pc_ = nullptr;
 };
 
-// The one terminal the platform contract works on.
-Terminal& terminal();
+// The one terminal the platform contract works on (inline: the byte loops
+// ask for it once a byte).
+extern Terminal* installed_terminal;
+[[noreturn]] void no_terminal_installed();
+inline Terminal& terminal() {
+  if (installed_terminal == nullptr) no_terminal_installed();
+  return *installed_terminal;
+}
 void install_terminal(Terminal* terminal);

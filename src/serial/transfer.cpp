@@ -18,16 +18,18 @@ namespace {
 
 constexpr uint8_t kStx = 0x02;
 constexpr uint8_t kFirstCounted = 32;  // control characters are sent but not counted
-constexpr int32_t kLineLimit = 255;    // a line is read in pieces of at most 254 bytes
+constexpr int32_t kPieceLimit = 254;   // a line goes out in pieces of at most 254 bytes
 constexpr int32_t kIdleBaudRate = 38400;
 constexpr uint16_t kTransferPause = 1000;
 constexpr int16_t kEscapeProtocol = 2;
 
-char SendLine[kLineLimit];
+// The file is read in blocks and cut into lines here, as a line read with a
+// limit of 255 bytes would cut it: one system call per block, not per line.
+uint8_t SendBlock[4096];
 // Received content is written in blocks: a write per byte would cost a system
 // call each. A failed block ends the reception as a failed byte would.
 uint8_t FileBlock[4096];
-int32_t FileBlockLength = 0;
+constexpr int32_t kFileBlockSize = static_cast<int32_t>(sizeof FileBlock);
 // Room for 255 characters; a longer checksum text fails the reception.
 char ChecksumText[256];
 
@@ -80,9 +82,7 @@ void send_trailer(uint32_t sum) {
   fw_serial_put(kStx);
 }
 
-bool write_file_block(int32_t file) {
-  const int32_t length = FileBlockLength;
-  FileBlockLength = 0;
+bool write_file_block(int32_t file, int32_t length) {
   return length == 0 || dos_write(file, FileBlock, length) == length;
 }
 
@@ -105,10 +105,10 @@ bool checksum_matches(uint32_t sum) {
 // keeps an empty pass from spinning. 1 when the checksum matched.
 int receive_content(int32_t file) {
   uint32_t sum = 0;
+  int32_t block_length = 0;
   bool in_trailer = false;
   bool overlong = false;
   size_t length = 0;
-  FileBlockLength = 0;
   for (;;) {
     if (operator_abandons()) return 0;
     const uint8_t byte = fw_serial_get();
@@ -119,16 +119,19 @@ int receive_content(int32_t file) {
         continue;
       }
       ChecksumText[length] = 0;
-      return !overlong && checksum_matches(sum) && write_file_block(file) ? 1 : 0;
+      return !overlong && checksum_matches(sum) && write_file_block(file, block_length) ? 1 : 0;
     }
     if (in_trailer) {
       if (length + 1 < sizeof ChecksumText) ChecksumText[length++] = static_cast<char>(byte);
       else overlong = true;
       continue;
     }
-    FileBlock[FileBlockLength++] = byte;
-    if (FileBlockLength == static_cast<int32_t>(sizeof FileBlock) && !write_file_block(file)) return 0;
+    FileBlock[block_length++] = byte;
     if (byte >= kFirstCounted) sum += byte;
+    if (block_length == kFileBlockSize) {
+      if (!write_file_block(file, block_length)) return 0;
+      block_length = 0;
+    }
   }
 }
 
@@ -141,18 +144,29 @@ void send_file(const char* name) {
   if (file == kDosNoFile) return;
   uint32_t sum = 0;
   EscapeDecoder escape;
+  const bool escapes = Settings.ProtocolMode == kEscapeProtocol;
+  const bool counted = Settings.UseChecksum == 1;
+  int32_t piece_length = 0;
+  bool after_zero = false;  // a byte 0x00 ends what is sent of its piece
   configure_for_transfer();
   // A read error ends the file as its end would.
-  while (dos_read_line(file, SendLine, kLineLimit) > 0) {
-    for (const char* p = SendLine; *p != 0; ++p) {
-      uint8_t byte = static_cast<uint8_t>(*p);
-      if (Settings.ProtocolMode == kEscapeProtocol && !escape.decode(byte)) continue;
-      fw_serial_put(byte);
-      if (Settings.UseChecksum == 1 && byte >= kFirstCounted) sum += byte;
+  for (int32_t n; (n = dos_read(file, SendBlock, sizeof SendBlock)) > 0;) {
+    for (int32_t i = 0; i < n; ++i) {
+      uint8_t byte = SendBlock[i];
+      const bool piece_ends = byte == '\n' || ++piece_length == kPieceLimit;
+      after_zero = after_zero || byte == 0;
+      if (!after_zero && (!escapes || escape.decode(byte))) {
+        fw_serial_put(byte);
+        if (counted && byte >= kFirstCounted) sum += byte;
+      }
+      if (piece_ends) {
+        piece_length = 0;
+        after_zero = false;
+      }
     }
   }
   dos_close(file);
-  if (Settings.UseChecksum == 1) send_trailer(sum);
+  if (counted) send_trailer(sum);
   finish_transfer();
 }
 

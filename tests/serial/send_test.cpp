@@ -70,6 +70,13 @@ TEST(Send, ByteZeroEndsWhatIsSentOfItsLine) {
   EXPECT_EQ(s.r.serial_out, "ABEF\r\n" + stx_framed(std::to_string(65 + 66 + 69 + 70)));
 }
 
+TEST(Send, ByteZeroInALongLineMutesOnlyTheRestOfItsPiece) {
+  const std::string line = std::string(10, 'a') + '\0' + std::string(289, 'b') + "\n";  // pieces of 254 and 47
+  SendRun s(line, "SEND \"ART\"");
+  const std::string sent = std::string(10, 'a') + std::string(46, 'b') + "\n";
+  EXPECT_EQ(s.r.serial_out, sent + stx_framed(std::to_string(10 * 'a' + 46 * 'b')));
+}
+
 TEST(Send, LongLinesGoOutInPiecesWithoutLoss) {
   const std::string line(600, 'x');
   SendRun s(line + "\r\n", "SEND \"ART\"");

@@ -1,8 +1,12 @@
 // dctool send: a file to the terminal's RECEIVE, with the checksum trailer.
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
 #include <optional>
-#include <sstream>
+#include <string_view>
 
 #include "subcommands.h"
 #include "transfer_line.h"
@@ -75,13 +79,29 @@ std::optional<int> parse_options(const Arguments& arguments, SendOptions& option
   return std::nullopt;
 }
 
+// The whole file in one read where it can: a transfer file can be megabytes.
 std::optional<std::string> read_content(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(content).str();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) close(fd);
+    return std::nullopt;
+  }
+  std::string content(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = read(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (done != content.size()) return std::nullopt;
+  return content;
+}
+
+void put_text(FdSerialLine& line, std::string_view text) {
+  line.put_bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 }  // namespace
@@ -107,17 +127,19 @@ int send_command(const Arguments& arguments) {
     std::cerr << "dctool send: " << error << "\n";
     return 4;
   }
-  const std::string frame = wire_frame(*content, options.checksum);
-  for (const char c : frame) line->put(static_cast<uint8_t>(c));
+  const int32_t checksum = wire_checksum(*content);
+  const std::string trailer = options.checksum ? wire_trailer(checksum) : "";
+  put_text(*line, *content);
+  put_text(*line, trailer);
   line->flush();
   if (line->dropped() > 0) {
     std::cerr << "dctool send: timed out: the line took no byte for "
               << FdSerialLine::kStallLimit.count() / 1000 << " seconds; " << line->dropped() << " of "
-              << frame.size() << " bytes were not sent\n";
+              << content->size() + trailer.size() << " bytes were not sent\n";
     return 3;
   }
   std::cerr << "dctool send: " << options.file << ": " << content->size() << " bytes sent";
-  if (options.checksum) std::cerr << ", checksum " << wire_checksum(*content);
+  if (options.checksum) std::cerr << ", checksum " << checksum;
   std::cerr << "\n";
   return 0;
 }

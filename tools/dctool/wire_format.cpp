@@ -26,7 +26,12 @@ std::string wire_frame(std::string_view content, bool with_checksum) {
   return frame;
 }
 
-size_t find_uncarried_byte(std::string_view content) { return content.find_first_of(std::string_view("\0\x02", 2)); }
+size_t find_uncarried_byte(std::string_view content) {
+  for (size_t i = 0; i < content.size(); ++i) {
+    if (content[i] == 0 || content[i] == static_cast<char>(kStx)) return i;
+  }
+  return std::string_view::npos;
+}
 
 size_t WireReceiver::feed(const uint8_t* bytes, size_t count) {
   size_t used = 0;

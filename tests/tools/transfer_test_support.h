@@ -1,0 +1,132 @@
+#pragma once
+// Helpers of the transfer tests: child processes (dcterm, dctool) with their
+// stderr captured, and a scratch directory.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace transfer_test {
+
+struct Child {
+  pid_t pid = -1;
+  int stderr_fd = -1;
+  std::string stderr_text;
+};
+
+// Starts argv[0] with stdin and stdout on /dev/null and stderr in a pipe.
+inline Child start(const std::vector<std::string>& argv) {
+  Child child;
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return child;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  if (posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), environ) != 0) child.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  child.stderr_fd = pipe_fds[0];
+  return child;
+}
+
+// Reads stderr until a whole line came (returned without its newline), or
+// nothing more comes within timeout_ms.
+inline std::string read_stderr_line(Child& child, int timeout_ms = 10000) {
+  while (child.stderr_text.find('\n') == std::string::npos) {
+    pollfd p{child.stderr_fd, POLLIN, 0};
+    char block[512];
+    if (poll(&p, 1, timeout_ms) <= 0) break;
+    const ssize_t n = read(child.stderr_fd, block, sizeof block);
+    if (n <= 0) break;
+    child.stderr_text.append(block, static_cast<size_t>(n));
+  }
+  const size_t end = child.stderr_text.find('\n');
+  return child.stderr_text.substr(0, end);
+}
+
+// Waits for the child's end (killing it after timeout_s) and collects the
+// rest of its stderr. The exit status, or -1 when it had to be killed.
+inline int finish(Child& child, int timeout_s = 30) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  int status = 0;
+  bool ended = false;
+  char block[4096];
+  while (!ended) {
+    pollfd p{child.stderr_fd, POLLIN, 0};
+    if (poll(&p, 1, 10) > 0) {
+      const ssize_t n = read(child.stderr_fd, block, sizeof block);
+      if (n > 0) child.stderr_text.append(block, static_cast<size_t>(n));
+    }
+    ended = waitpid(child.pid, &status, WNOHANG) == child.pid;
+    if (!ended && std::chrono::steady_clock::now() > deadline) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, &status, 0);
+      close(child.stderr_fd);
+      return -1;
+    }
+  }
+  for (ssize_t n; (n = read(child.stderr_fd, block, sizeof block)) > 0;)
+    child.stderr_text.append(block, static_cast<size_t>(n));
+  close(child.stderr_fd);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The path dcterm --serial pty announces on its first stderr line.
+inline std::string announced_line(Child& dcterm) {
+  const std::string line = read_stderr_line(dcterm);
+  const size_t slash = line.find('/');
+  return slash == std::string::npos ? "" : line.substr(slash);
+}
+
+struct ScratchDirectory {
+  std::string path;
+  ScratchDirectory() {
+    char pattern[] = "/tmp/dcterm-transfer-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~ScratchDirectory() { std::system(("rm -rf '" + path + "'").c_str()); }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(file(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  bool exists(const std::string& name) const { return access(file(name).c_str(), F_OK) == 0; }
+  // Every entry, hidden ones included.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    DIR* dir = opendir(path.c_str());
+    for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    if (dir != nullptr) closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+}  // namespace transfer_test
