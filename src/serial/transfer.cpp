@@ -23,8 +23,8 @@ constexpr int32_t kIdleBaudRate = 38400;
 constexpr uint16_t kTransferPause = 1000;
 constexpr int16_t kEscapeProtocol = 2;
 
-// The file is read in blocks and cut into lines here, as a line read with a
-// limit of 255 bytes would cut it: one system call per block, not per line.
+// The file is read in blocks and cut into lines here (PieceCutter): one
+// system call per block, not per line.
 uint8_t SendBlock[4096];
 // Received content is written in blocks: a write per byte would cost a system
 // call each. A failed block ends the reception as a failed byte would.
@@ -63,6 +63,25 @@ struct EscapeDecoder {
   }
 };
 
+// Cuts the file as a line read with a limit of 255 bytes would: pieces of at
+// most 254 bytes, each ending at a line feed. A byte 0x00 ends what is sent
+// of its piece.
+struct PieceCutter {
+  int32_t length = 0;
+  bool after_zero = false;
+
+  // True when byte is sent.
+  bool take(uint8_t byte) {
+    after_zero = after_zero || byte == 0;
+    const bool sent = !after_zero;
+    if (byte == '\n' || ++length == kPieceLimit) {
+      length = 0;
+      after_zero = false;
+    }
+    return sent;
+  }
+};
+
 void configure_for_transfer() { serial_configure(8, 1, 'N', Settings.BaudRate); }
 
 void finish_transfer() {
@@ -80,6 +99,23 @@ void send_trailer(uint32_t sum) {
   fw_serial_put(kStx);
   send_text(digits);
   fw_serial_put(kStx);
+}
+
+// The file's bytes onto the line; returns the sum of those counted. A read
+// error ends the file as its end would.
+uint32_t send_content(int32_t file, bool escapes, bool counted) {
+  uint32_t sum = 0;
+  PieceCutter pieces;
+  EscapeDecoder escape;
+  for (int32_t n; (n = dos_read(file, SendBlock, sizeof SendBlock)) > 0;) {
+    for (int32_t i = 0; i < n; ++i) {
+      uint8_t byte = SendBlock[i];
+      if (!pieces.take(byte) || (escapes && !escape.decode(byte))) continue;
+      fw_serial_put(byte);
+      if (counted && byte >= kFirstCounted) sum += byte;
+    }
+  }
+  return sum;
 }
 
 bool write_file_block(int32_t file, int32_t length) {
@@ -142,29 +178,9 @@ void busy_delay(uint16_t passes) { fw_delay(passes); }
 void send_file(const char* name) {
   const int32_t file = dos_open(name[0] != 0 ? name : "DATA", DosOpen::Read);
   if (file == kDosNoFile) return;
-  uint32_t sum = 0;
-  EscapeDecoder escape;
-  const bool escapes = Settings.ProtocolMode == kEscapeProtocol;
   const bool counted = Settings.UseChecksum == 1;
-  int32_t piece_length = 0;
-  bool after_zero = false;  // a byte 0x00 ends what is sent of its piece
   configure_for_transfer();
-  // A read error ends the file as its end would.
-  for (int32_t n; (n = dos_read(file, SendBlock, sizeof SendBlock)) > 0;) {
-    for (int32_t i = 0; i < n; ++i) {
-      uint8_t byte = SendBlock[i];
-      const bool piece_ends = byte == '\n' || ++piece_length == kPieceLimit;
-      after_zero = after_zero || byte == 0;
-      if (!after_zero && (!escapes || escape.decode(byte))) {
-        fw_serial_put(byte);
-        if (counted && byte >= kFirstCounted) sum += byte;
-      }
-      if (piece_ends) {
-        piece_length = 0;
-        after_zero = false;
-      }
-    }
-  }
+  const uint32_t sum = send_content(file, Settings.ProtocolMode == kEscapeProtocol, counted);
   dos_close(file);
   if (counted) send_trailer(sum);
   finish_transfer();

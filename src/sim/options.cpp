@@ -13,6 +13,8 @@ const char kUsage[] =
     "  --screens FILE          headless run: write a display snapshot at every wait (- for stdout)\n"
     "  --clock YYYY-MM-DDTHH:MM:SS  a clock that stands still at this moment\n"
     "  --fw-log FILE           one line per firmware operation\n"
+    "  --serial PATH|pty       the serial line: a device (opened exclusively), or a new\n"
+    "                          pseudo-terminal whose path is printed on stderr\n"
     "  --serial-out FILE       record every byte sent on the serial line\n"
     "  --firmware-id N         simulated firmware identity (version query)\n"
     "  --terminal-type N       simulated terminal type (information block byte 4)\n"

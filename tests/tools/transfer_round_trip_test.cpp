@@ -119,6 +119,18 @@ TEST(TransferRoundTrip, BadTrailerOnTheLineKeepsTheTerminalsFile) {
   EXPECT_EQ(t.disk.entries(), (std::vector<std::string>{"ART", "MACRO"}));
 }
 
+// With no host on the line the script's F4 is offered once the line has been
+// quiet for a while: RECEIVE ends as the operator would end it.
+TEST(TransferRoundTrip, MissingHostIsLeftWithF4) {
+  Terminal t(kReceiveArticles, "F4\nENTER\n");
+  t.disk.write("ART", "old articles\r\n");
+  t.start();
+  ASSERT_EQ(t.finish(), 0) << t.dcterm.stderr_text;
+  EXPECT_FALSE(t.beeped());
+  EXPECT_EQ(t.disk.read("ART"), "old articles\r\n");
+  EXPECT_EQ(t.disk.entries(), (std::vector<std::string>{"ART", "MACRO"}));
+}
+
 // Megabytes of 0xFF: the sum passes 2^31 and travels as a negative number.
 TEST(TransferRoundTrip, LargeFileWithNegativeChecksumArrivesWhole) {
   Terminal t("SEND \"BIG\"\nEND\n", "ENTER\n");
