@@ -12,7 +12,8 @@
 // A key map file rebinds keys over the defaults, one binding a line:
 //     HOSTKEY ACTION        # comment
 // where ACTION is a terminal key as scripts write it (ENTER, CLR, F1..F4,
-// DEBUG, UP, DOWN, NEXT, PREV, "key N"), or scan, quit, redraw or none.
+// DEBUG, UP, DOWN, NEXT, PREV, "key N", "type C"), or scan, quit, redraw or
+// none. A '#' at the start of a line or after a blank opens a comment.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -29,7 +29,10 @@ ScriptEvent scan(const std::string& code) {
 class Feed : public ::testing::Test {
  protected:
   Feed() : terminal(TerminalIdentity{0, 0, 0}, Disk(".")) { feed.record_to(recording); }
-  ~Feed() override { std::fclose(recording); }
+  ~Feed() override {
+    std::fclose(recording);
+    std::free(text);
+  }
   std::string recorded() {
     std::fflush(recording);
     return std::string(text, size);
