@@ -1,0 +1,60 @@
+// RECEIVE killed at arbitrary moments: the file it replaces is either the
+// previous one or the whole new one, never a part of either.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/harness.h"
+
+namespace {
+
+constexpr const char* kEndlessReceive = R"(
+loop:   RECEIVE "ART"
+        GOTO    loop
+)";
+
+std::string with_trailer(const std::string& content) {
+  long sum = 0;
+  for (unsigned char c : content) sum += c >= 32 ? c : 0;
+  return content + "\x02" + std::to_string(sum) + "\x02";
+}
+
+TEST(ReceiveFaults, AKilledReceptionLeavesThePreviousOrTheWholeNewFile) {
+  const std::string old_file = "old article file\r\n";
+  std::string new_file;
+  for (int i = 0; i < 40000; ++i) new_file += "4006381333931 ARTICLE " + std::to_string(i) + "\r\n";
+  int replaced = 0;
+  for (int round = 0; round < 12; ++round) {
+    Harness h;
+    h.write_file("ART", old_file);
+    h.write_file(".new", with_trailer(new_file));
+    std::string script;
+    for (int i = 0; i < 50; ++i) script += "host-file .new\n";
+    h.write_file(".script", script);
+    h.write_source(kEndlessReceive);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string path = h.disk + "/.script";
+      execl(DCTERM_BINARY, DCTERM_BINARY, "--disk", h.disk.c_str(), "--script", path.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + round * 9));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string art = h.read_file("ART");
+    ASSERT_TRUE(art == old_file || art == new_file) << "round " << round << ": " << art.size() << " bytes";
+    replaced += art == new_file;
+  }
+  EXPECT_GT(replaced, 0);  // some kills came after a whole reception
+}
+
+}  // namespace
