@@ -25,6 +25,19 @@ std::string with_trailer(const std::string& content) {
   return content + "\x02" + std::to_string(sum) + "\x02";
 }
 
+// True while a reception's new file stands beside its target.
+bool has_new_file(const std::string& directory) {
+  DIR* dir = opendir(directory.c_str());
+  bool found = false;
+  while (dir != nullptr && !found) {
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    found = std::string(entry->d_name).find("dcterm-new") != std::string::npos;
+  }
+  if (dir != nullptr) closedir(dir);
+  return found;
+}
+
 TEST(ReceiveFaults, AKilledReceptionLeavesThePreviousOrTheWholeNewFile) {
   const std::string old_file = "old article file\r\n";
   std::string new_file;
@@ -46,7 +59,11 @@ TEST(ReceiveFaults, AKilledReceptionLeavesThePreviousOrTheWholeNewFile) {
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5 + round * 9));
+    // From the moment the first reception has begun: its new file is there.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!has_new_file(h.disk) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round * 9));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);

@@ -35,6 +35,8 @@ constexpr const char* kOneStore = R"(
 )";
 constexpr size_t kRecordLength = 20 + 6 + 2;
 
+// Starts the executable, waits until it has stored a record (so a slow start
+// does not eat the delay), lets it go on for delay and kills it.
 void run_and_kill(const Harness& h, std::chrono::microseconds delay) {
   const std::string script = h.disk + "/.script";
   const pid_t child = fork();
@@ -44,6 +46,9 @@ void run_and_kill(const Harness& h, std::chrono::microseconds delay) {
           static_cast<char*>(nullptr));
     _exit(127);
   }
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!h.file_exists("REC") && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   std::this_thread::sleep_for(delay);
   kill(child, SIGKILL);
   int status = 0;
@@ -63,7 +68,7 @@ TEST(RecordFileFaults, AKilledStoreLoopLeavesWholeRecordsOnly) {
     Harness h;
     h.write_file(".script", "");
     h.write_source(kEndlessStore);
-    run_and_kill(h, std::chrono::microseconds(3000 + round * 2300));
+    run_and_kill(h, std::chrono::microseconds(round * 2300));
     const std::string file = h.read_file("REC");
     ASSERT_EQ(file.size() % kRecordLength, 0u) << "round " << round;
     for (size_t at = 0, n = 1; at < file.size(); at += kRecordLength, ++n)
