@@ -63,7 +63,7 @@ TEST(ReceiveFaults, AKilledReceptionLeavesThePreviousOrTheWholeNewFile) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!has_new_file(h.disk) && std::chrono::steady_clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::microseconds(500));
-    std::this_thread::sleep_for(std::chrono::milliseconds(round * 9));
+    std::this_thread::sleep_for(std::chrono::milliseconds(round * 20));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
