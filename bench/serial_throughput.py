@@ -7,8 +7,10 @@ Each direction is timed three ways in the same run, on the same file:
   dcterm  SEND: dcterm --serial pty sends FILE, dctool receive takes it;
           RECEIVE: dctool send sends FILE, dcterm's RECEIVE takes it.
 A dcterm time runs from the start of both processes to the end of both, so it
-includes starting them, the checksum, writing the received file in place and
-ending. The best of several runs counts.
+includes starting them, the checksum, writing the received file in place
+(with its fsync) and ending. The two take turns, run by run, so that a busy
+machine weighs on both alike; the best and the median run are shown, and the
+throughput ratio is cat's time over dcterm's (at least 0.5 is the goal).
 
 usage: bench/serial_throughput.py [--build DIR] [--megabytes N] [--runs N] [--dir DIR]
 """
@@ -16,6 +18,7 @@ import argparse
 import os
 import pty
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -90,7 +93,8 @@ def dcterm_transfer(build, work, source, send):
     elapsed = time.monotonic() - start
     received = target if send else os.path.join(disk, "ART")
     if host.returncode != 0 or terminal.returncode != 0:
-        sys.exit("transfer failed: " + host.stderr.decode() + terminal.stderr.read().decode())
+        sys.exit(f"transfer failed on {line}: dctool {host.returncode}, dcterm {terminal.returncode}\n"
+                 + host.stderr.decode() + terminal.stderr.read().decode())
     with open(received, "rb") as a, open(source, "rb") as b:
         if a.read() != b.read():
             sys.exit("the received file differs")
@@ -113,14 +117,19 @@ def main():
             ("SEND (terminal to host)", True),
             ("RECEIVE (host to terminal)", False),
         ]
-        print(f"{size} bytes, best of {args.runs} runs, working directory {work}")
-        print(f"| direction | cat | dcterm + dctool | dcterm / cat |")
-        print(f"|---|---|---|---|")
+        print(f"{size} bytes, {args.runs} runs each, cat and dcterm taking turns; working directory {work}")
+        print("| direction | cat: best, median | dcterm + dctool: best, median | throughput ratio: best, median |")
+        print("|---|---|---|---|")
         for name, send in rows:
-            cat = min(cat_copy(source, os.path.join(work, "copy"), send) for _ in range(args.runs))
-            ours = min(dcterm_transfer(args.build, work, source, send) for _ in range(args.runs))
-            print(f"| {name} | {cat * 1000:.0f} ms ({size / cat / 1e6:.0f} MB/s) "
-                  f"| {ours * 1000:.0f} ms ({size / ours / 1e6:.0f} MB/s) | {cat / ours:.2f} |")
+            cat, ours = [], []
+            for _ in range(args.runs):
+                cat.append(cat_copy(source, os.path.join(work, "copy"), send))
+                ours.append(dcterm_transfer(args.build, work, source, send))
+            best_cat, best_ours = min(cat), min(ours)
+            median_cat, median_ours = statistics.median(cat), statistics.median(ours)
+            print(f"| {name} | {best_cat * 1000:.0f} ms, {median_cat * 1000:.0f} ms "
+                  f"| {best_ours * 1000:.0f} ms, {median_ours * 1000:.0f} ms "
+                  f"| {best_cat / best_ours:.2f}, {median_cat / median_ours:.2f} |")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

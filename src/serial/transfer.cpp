@@ -28,7 +28,7 @@ constexpr int16_t kEscapeProtocol = 2;
 uint8_t SendBlock[4096];
 // Received content is written in blocks: a write per byte would cost a system
 // call each. A failed block ends the reception as a failed byte would.
-uint8_t FileBlock[4096];
+uint8_t FileBlock[16384];
 constexpr int32_t kFileBlockSize = static_cast<int32_t>(sizeof FileBlock);
 // Room for 255 characters; a longer checksum text fails the reception.
 char ChecksumText[256];

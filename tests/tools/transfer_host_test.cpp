@@ -68,6 +68,19 @@ TEST_F(HostTool, ReceiveTimesOutWhenNothingComes) {
   EXPECT_TRUE(d.entries().empty());
 }
 
+TEST_F(HostTool, ReceiveEndedByASignalLeavesNothingBehind) {
+  d.write("DATA", "previous\r\n");
+  Child receive = dctool({"receive", d.file("DATA"), "--line", line, "--timeout", "20"});
+  terminal_sends("half a transfer");
+  // Once dctool has made its file beside DATA, stop it as Ctrl-C would.
+  for (int i = 0; i < 500 && d.entries().size() < 2; ++i) usleep(10000);
+  ASSERT_EQ(d.entries().size(), 2u);
+  kill(receive.pid, SIGINT);
+  EXPECT_EQ(transfer_test::finish(receive), 128 + SIGINT);
+  EXPECT_EQ(d.read("DATA"), "previous\r\n");
+  EXPECT_EQ(d.entries(), std::vector<std::string>{"DATA"});
+}
+
 TEST_F(HostTool, SendFramesTheFileWithItsChecksumOrWithout) {
   d.write("ART", "AB\r\nC\r\n");
   Child with = dctool({"send", d.file("ART"), "--line", line});

@@ -10,8 +10,14 @@ using dctool::WireReceiver;
 
 const std::string kTwoLines = "AB\r\nC\r\n";
 
-size_t feed(WireReceiver& receiver, const std::string& bytes) {
-  return receiver.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+// A receiver with the content it passed on.
+struct Reception {
+  WireReceiver receiver;
+  std::string content;
+};
+
+size_t feed(Reception& r, const std::string& bytes) {
+  return r.receiver.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), r.content);
 }
 
 TEST(WireFormat, FramesContentWithItsTrailer) {
@@ -36,51 +42,52 @@ TEST(WireFormat, FindsTheBytesTheLineCannotCarry) {
 
 TEST(WireReceiver, TakesATransferInOnePieceOrByteByByte) {
   const std::string frame = dctool::wire_frame(kTwoLines, true) + "next";
-  WireReceiver whole;
+  Reception whole;
   EXPECT_EQ(feed(whole, frame), frame.size() - 4);  // nothing after the second STX
-  WireReceiver bytes;
+  Reception bytes;
   for (char c : frame) feed(bytes, std::string(1, c));
-  for (const WireReceiver* r : {&whole, &bytes}) {
-    EXPECT_TRUE(r->done());
-    EXPECT_TRUE(r->checksum_matched());
-    EXPECT_EQ(r->content(), kTwoLines);
-    EXPECT_EQ(r->checksum(), 198);
+  for (const Reception* r : {&whole, &bytes}) {
+    EXPECT_TRUE(r->receiver.done());
+    EXPECT_TRUE(r->receiver.checksum_matched());
+    EXPECT_EQ(r->content, kTwoLines);
+    EXPECT_EQ(r->receiver.content_length(), kTwoLines.size());
+    EXPECT_EQ(r->receiver.checksum(), 198);
   }
 }
 
 TEST(WireReceiver, ZeroBytesAreNoBytes) {
-  WireReceiver r;
+  Reception r;
   feed(r, std::string("A\0B\x02" "1\0" "31\x02", 10));
-  EXPECT_TRUE(r.checksum_matched());
-  EXPECT_EQ(r.content(), "AB");
+  EXPECT_TRUE(r.receiver.checksum_matched());
+  EXPECT_EQ(r.content, "AB");
 }
 
 TEST(WireReceiver, AnyOtherChecksumTextFails) {
   for (const char* trailer : {"0131", "+131", "132", "", " 131", "131 "}) {
-    WireReceiver r;
+    Reception r;
     feed(r, std::string("AB\x02") + trailer + "\x02");
-    EXPECT_TRUE(r.done()) << trailer;
-    EXPECT_FALSE(r.checksum_matched()) << trailer;
+    EXPECT_TRUE(r.receiver.done()) << trailer;
+    EXPECT_FALSE(r.receiver.checksum_matched()) << trailer;
   }
-  WireReceiver early;  // STX in the content starts the trailer
+  Reception early;  // STX in the content starts the trailer
   feed(early, "A\x02" "B\x02");
-  EXPECT_EQ(early.content(), "A");
-  EXPECT_FALSE(early.checksum_matched());
+  EXPECT_EQ(early.content, "A");
+  EXPECT_FALSE(early.receiver.checksum_matched());
 }
 
 TEST(WireReceiver, OverlongChecksumTextIsCutAndFails) {
-  WireReceiver r;
+  Reception r;
   feed(r, "AB\x02" "131" + std::string(300, '0') + "\x02");
-  EXPECT_TRUE(r.done());
-  EXPECT_EQ(r.checksum_text().size(), dctool::kChecksumTextLimit);
-  EXPECT_FALSE(r.checksum_matched());
+  EXPECT_TRUE(r.receiver.done());
+  EXPECT_EQ(r.receiver.checksum_text().size(), dctool::kChecksumTextLimit);
+  EXPECT_FALSE(r.receiver.checksum_matched());
 }
 
 TEST(WireReceiver, UnfinishedTransferIsNotMatched) {
-  WireReceiver r;
+  Reception r;
   feed(r, "AB\x02" "131");
-  EXPECT_FALSE(r.done());
-  EXPECT_FALSE(r.checksum_matched());
+  EXPECT_FALSE(r.receiver.done());
+  EXPECT_FALSE(r.receiver.checksum_matched());
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "subcommands.h"
 #include "transfer_line.h"
@@ -91,48 +93,80 @@ std::optional<int> parse_options(const Arguments& arguments, ReceiveOptions& opt
   return std::nullopt;
 }
 
-// Reads until the transfer is done; false when the line stayed silent too long.
-bool receive_transfer(FdSerialLine& line, int timeout_seconds, WireReceiver& receiver) {
+// A hidden file beside the target takes the content as it arrives and
+// replaces the target in one rename once the checksum matched: a reader of
+// the target sees the old file or the new one, whole. Otherwise it is
+// removed, also when a signal ends dctool.
+class NewFile {
+ public:
+  explicit NewFile(const std::string& target) : target_(target) {
+    const size_t slash = target.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    path_ = directory + "." + name + ".dctool-" + std::to_string(getpid());
+    if (path_.size() >= sizeof removed_on_signal) return;
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    std::memcpy(removed_on_signal, path_.c_str(), path_.size() + 1);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, remove_and_end);
+  }
+  ~NewFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!committed_ && !path_.empty()) unlink(path_.c_str());
+    removed_on_signal[0] = 0;
+  }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  void append(const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size() && !failed_;) {
+      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n > 0) done += static_cast<size_t>(n);
+      else if (n < 0 && errno != EINTR) failed_ = true;
+    }
+  }
+  bool commit() {
+    const bool written = !failed_ && fsync(fd_) == 0;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    committed_ = written && closed && rename(path_.c_str(), target_.c_str()) == 0;
+    return committed_;
+  }
+
+ private:
+  static void remove_and_end(int signal) {
+    if (removed_on_signal[0] != 0) unlink(removed_on_signal);
+    _exit(128 + signal);
+  }
+  static inline char removed_on_signal[4096] = {};
+
+  std::string target_;
+  std::string path_;
+  int fd_ = -1;
+  bool failed_ = false;
+  bool committed_ = false;
+};
+
+// Reads until the transfer is done, the content into file; false when the
+// line stayed silent too long.
+bool receive_transfer(FdSerialLine& line, int timeout_seconds, WireReceiver& receiver, NewFile& file) {
   using Clock = std::chrono::steady_clock;
-  uint8_t block[FdSerialLine::kBlockSize];
+  std::vector<uint8_t> block(FdSerialLine::kBlockSize);
+  std::string content;
   Clock::time_point last_byte = Clock::now();
   while (!receiver.done()) {
-    const size_t n = line.read_some(block, sizeof block, kPollMs);
+    const size_t n = line.read_some(block.data(), block.size(), kPollMs);
     if (n > 0) {
-      receiver.feed(block, n);
+      receiver.feed(block.data(), n, content);
+      file.append(content);
+      content.clear();
       last_byte = Clock::now();
     } else if (timeout_seconds > 0 && Clock::now() - last_byte >= std::chrono::seconds(timeout_seconds)) {
       return false;
     }
   }
   return true;
-}
-
-bool write_all(int fd, const std::string& content) {
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The content goes into a hidden file beside path, which then replaces path
-// in one rename: a reader of path sees the old file or the new one, whole.
-bool replace_file(const std::string& path, const std::string& content, std::string& error) {
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string temporary = directory + "." + name + ".dctool-" + std::to_string(getpid());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  bool written = fd >= 0 && write_all(fd, content) && fsync(fd) == 0;
-  if (fd >= 0 && close(fd) != 0) written = false;
-  if (written && rename(temporary.c_str(), path.c_str()) == 0) return true;
-  error = std::strerror(errno);
-  if (fd >= 0) unlink(temporary.c_str());
-  return false;
 }
 
 }  // namespace
@@ -146,8 +180,13 @@ int receive_command(const Arguments& arguments) {
     std::cerr << "dctool receive: " << error << "\n";
     return 4;
   }
+  NewFile file(options.file);
+  if (!file.is_open()) {
+    std::cerr << "dctool receive: cannot write beside " << options.file << " (" << std::strerror(errno) << ")\n";
+    return 4;
+  }
   WireReceiver receiver;
-  if (!receive_transfer(*line, options.timeout_seconds, receiver)) {
+  if (!receive_transfer(*line, options.timeout_seconds, receiver, file)) {
     std::cerr << "dctool receive: timed out after " << options.timeout_seconds << " seconds without a byte; "
               << options.file << " left as it was\n";
     return 3;
@@ -157,11 +196,11 @@ int receive_command(const Arguments& arguments) {
               << "', the content sums to " << receiver.checksum() << "; " << options.file << " left as it was\n";
     return 1;
   }
-  if (!replace_file(options.file, receiver.content(), error)) {
-    std::cerr << "dctool receive: cannot write " << options.file << " (" << error << ")\n";
+  if (!file.commit()) {
+    std::cerr << "dctool receive: cannot write " << options.file << " (" << std::strerror(errno) << ")\n";
     return 4;
   }
-  std::cerr << "dctool receive: " << options.file << ": " << receiver.content().size() << " bytes, checksum "
+  std::cerr << "dctool receive: " << options.file << ": " << receiver.content_length() << " bytes, checksum "
             << receiver.checksum() << " verified\n";
   return 0;
 }

@@ -33,10 +33,10 @@ size_t find_uncarried_byte(std::string_view content) {
   return std::string_view::npos;
 }
 
-size_t WireReceiver::feed(const uint8_t* bytes, size_t count) {
+size_t WireReceiver::feed(const uint8_t* bytes, size_t count, std::string& content) {
   size_t used = 0;
   while (used < count && phase_ != Phase::Done) {
-    if (phase_ == Phase::Content) used += take_content(bytes + used, count - used);
+    if (phase_ == Phase::Content) used += take_content(bytes + used, count - used, content);
     if (used == count) break;
     // Content stops only at 0x00 or STX; any other byte here is the trailer's.
     const uint8_t byte = bytes[used++];
@@ -49,12 +49,13 @@ size_t WireReceiver::feed(const uint8_t* bytes, size_t count) {
 }
 
 // The run of plain content bytes at the start of bytes, appended at once.
-size_t WireReceiver::take_content(const uint8_t* bytes, size_t count) {
+size_t WireReceiver::take_content(const uint8_t* bytes, size_t count, std::string& content) {
   size_t n = 0;
   for (; n < count && bytes[n] != 0 && bytes[n] != kStx; ++n) {
     if (bytes[n] >= kFirstCounted) sum_ += bytes[n];
   }
-  content_.append(reinterpret_cast<const char*>(bytes), n);
+  content.append(reinterpret_cast<const char*>(bytes), n);
+  length_ += n;
   return n;
 }
 

@@ -28,21 +28,23 @@ size_t find_uncarried_byte(std::string_view content);
 // second ends the transfer. Bytes after that are left unread.
 class WireReceiver {
  public:
-  // Takes bytes; returns how many it used (fewer once the transfer is done).
-  size_t feed(const uint8_t* bytes, size_t count);
+  // Takes bytes, appending those of the content to content; returns how many
+  // it used (fewer once the transfer is done).
+  size_t feed(const uint8_t* bytes, size_t count, std::string& content);
   bool done() const { return phase_ == Phase::Done; }
   // Done, and the trailer's text is exactly the checksum of the content.
   bool checksum_matched() const;
-  const std::string& content() const { return content_; }
   // The received checksum text (cut at kChecksumTextLimit).
   const std::string& checksum_text() const { return checksum_text_; }
+  // The checksum of the content so far, and its length.
   int32_t checksum() const { return static_cast<int32_t>(sum_); }
+  uint64_t content_length() const { return length_; }
 
  private:
   enum class Phase { Content, Trailer, Done };
-  size_t take_content(const uint8_t* bytes, size_t count);
+  size_t take_content(const uint8_t* bytes, size_t count, std::string& content);
   Phase phase_ = Phase::Content;
-  std::string content_;
+  uint64_t length_ = 0;
   std::string checksum_text_;
   bool overlong_ = false;
   uint32_t sum_ = 0;
