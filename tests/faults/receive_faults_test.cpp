@@ -2,15 +2,9 @@
 // previous one or the whole new one, never a part of either.
 #include <gtest/gtest.h>
 #include <dirent.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <string>
-#include <thread>
 
-#include "support/harness.h"
+#include "support/faults.h"
 
 namespace {
 
@@ -51,22 +45,8 @@ TEST(ReceiveFaults, AKilledReceptionLeavesThePreviousOrTheWholeNewFile) {
     for (int i = 0; i < 50; ++i) script += "host-file .new\n";
     h.write_file(".script", script);
     h.write_source(kEndlessReceive);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const std::string path = h.disk + "/.script";
-      execl(DCTERM_BINARY, DCTERM_BINARY, "--disk", h.disk.c_str(), "--script", path.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // From the moment the first reception has begun: its new file is there.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!has_new_file(h.disk) && std::chrono::steady_clock::now() < limit)
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    std::this_thread::sleep_for(std::chrono::milliseconds(round * 20));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    // Killed from the moment the first reception has begun: its new file is there.
+    run_and_kill(h, std::chrono::milliseconds(round * 20), [&] { return has_new_file(h.disk); });
     const std::string art = h.read_file("ART");
     ASSERT_TRUE(art == old_file || art == new_file) << "round " << round << ": " << art.size() << " bytes";
     replaced += art == new_file;

@@ -2,17 +2,9 @@
 // disk that fills (a file size limit) while it extends a file. Record files
 // keep whole records only, and nothing already written is lost.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <string>
-#include <thread>
 
-#include "support/harness.h"
+#include "support/faults.h"
 
 namespace {
 
@@ -35,27 +27,6 @@ constexpr const char* kOneStore = R"(
 )";
 constexpr size_t kRecordLength = 20 + 6 + 2;
 
-// Starts the executable, waits until it has stored a record (so a slow start
-// does not eat the delay), lets it go on for delay and kills it.
-void run_and_kill(const Harness& h, std::chrono::microseconds delay) {
-  const std::string script = h.disk + "/.script";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    execl(DCTERM_BINARY, DCTERM_BINARY, "--disk", h.disk.c_str(), "--script", script.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!h.file_exists("REC") && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  std::this_thread::sleep_for(delay);
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the program ended by itself";
-}
-
 std::string record(size_t n) {
   char number[8];
   std::snprintf(number, sizeof number, "%06zu", n);
@@ -68,7 +39,8 @@ TEST(RecordFileFaults, AKilledStoreLoopLeavesWholeRecordsOnly) {
     Harness h;
     h.write_file(".script", "");
     h.write_source(kEndlessStore);
-    run_and_kill(h, std::chrono::microseconds(round * 2300));
+    ASSERT_TRUE(run_and_kill(h, std::chrono::microseconds(round * 2300), [&] { return h.file_exists("REC"); }))
+        << "the program ended by itself";
     const std::string file = h.read_file("REC");
     ASSERT_EQ(file.size() % kRecordLength, 0u) << "round " << round;
     for (size_t at = 0, n = 1; at < file.size(); at += kRecordLength, ++n)
@@ -80,19 +52,11 @@ TEST(RecordFileFaults, AKilledStoreLoopLeavesWholeRecordsOnly) {
 
 TEST(RecordFileFaults, AFullDiskWhileExtendingAFileKeepsItsRecords) {
   const std::string before = record(1) + record(2) + record(3);
-  for (const rlim_t limit : {rlim_t{before.size() + 10}, rlim_t{before.size()}}) {  // short write, no room
+  for (const unsigned long limit : {before.size() + 10, before.size()}) {  // short write, no room
     Harness h;
     h.write_file("REC", before);
     h.write_source(kOneStore);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const RunResult r = h.run("ENTER");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    const RunResult r = run_with_file_limit(h, limit);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(h.read_file("REC"), before) << "limit " << limit;
   }

@@ -1,14 +1,13 @@
 // PUTDATA and STOREDATA through whole runs, and what DATA holds when an
 // append cannot be completed.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <string>
 
 #include "core/state.h"
 #include "records/records_support.h"
 #include "records/tables.h"
+#include "support/faults.h"
 
 namespace {
 
@@ -96,24 +95,9 @@ TEST(StoreData, ADataFileThatCannotBeOpenedIsLeftAlone) {
   EXPECT_STREQ(Tables[0].record_line, "      ;000.0070324");  // unchanged
 }
 
-// Runs with the process's file size limit at limit bytes, as a full disk
-// would stop a write.
-RunResult run_with_file_limit(Harness& h, rlim_t limit) {
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = limit;
-  setrlimit(RLIMIT_FSIZE, &small);
-  RunResult r = h.run("ENTER");
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous);
-  return r;
-}
-
 TEST(StoreData, ALineThatDoesNotFitIsCutOffAgainAndTheProgramGoesOn) {
   const std::string before(90, 'd');
-  for (const rlim_t limit : {rlim_t{100}, rlim_t{90}}) {  // a short write, then no room at all
+  for (const unsigned long limit : {100ul, 90ul}) {  // a short write, then no room at all
     Harness h;
     h.write_file("DATA", before);
     h.write_source(std::string(kTable) + "SET 1.1 = \"A\"\nPUTDATA 1\nSTOREDATA 1\nBEEP\nEND\n");

@@ -1,14 +1,10 @@
 // A capture program killed at arbitrary moments: DATA holds whole lines only.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <string>
-#include <thread>
 
-#include "support/harness.h"
+#include "support/faults.h"
 
 namespace {
 
@@ -22,23 +18,6 @@ loop:   SET     1.2 + "1"
         GOTO    loop
 )";
 
-// Starts the executable on the harness's disk and kills it after delay.
-void run_and_kill(const Harness& h, std::chrono::microseconds delay) {
-  const std::string script = h.disk + "/.script";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    execl(DCTERM_BINARY, DCTERM_BINARY, "--disk", h.disk.c_str(), "--script", script.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::this_thread::sleep_for(delay);
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the program ended by itself";
-}
-
 TEST(InterruptedRun, DataNeverHoldsAPartOfALine) {
   const std::string line_end = "\r\n";
   const size_t line_length = 30 + 6 + line_end.size();
@@ -47,7 +26,8 @@ TEST(InterruptedRun, DataNeverHoldsAPartOfALine) {
     Harness h;
     h.write_file(".script", "");
     h.write_source(kEndlessCapture);
-    run_and_kill(h, std::chrono::microseconds(3000 + round * 1700));
+    ASSERT_TRUE(run_and_kill(h, std::chrono::microseconds(round * 1700), [&] { return h.file_exists("DATA"); }))
+        << "the program ended by itself";
     const std::string data = h.read_file("DATA");
     ASSERT_EQ(data.size() % line_length, 0u) << "round " << round << ": " << data.size() << " bytes";
     for (size_t at = 0, n = 1; at < data.size(); at += line_length, ++n) {
