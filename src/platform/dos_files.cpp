@@ -141,6 +141,11 @@ int32_t dos_write(int32_t handle, const void* in, int32_t count) {
   } while (n < 0 && errno == EINTR);
   if (n < 0) return -1;
   f->position = f->append ? lseek(f->fd, 0, SEEK_CUR) : f->position + n;
+  // A new file is put in place after an fsync; starting the disk on it while
+  // it grows leaves that fsync little to do.
+  constexpr int64_t kWritebackStep = 1 << 20;
+  if (!f->new_path.empty() && f->position / kWritebackStep != (f->position - n) / kWritebackStep)
+    sync_file_range(f->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return static_cast<int32_t>(n);
 }
 

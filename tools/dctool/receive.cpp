@@ -41,6 +41,7 @@ constexpr const char* kReceiveUsage =
 
 constexpr int kDefaultTimeoutSeconds = 60;
 constexpr int kPollMs = 100;
+constexpr size_t kFileBlock = 1 << 16;  // content is written to the file in blocks of this size
 
 struct ReceiveOptions {
   std::string file;
@@ -125,6 +126,14 @@ class NewFile {
       if (n > 0) done += static_cast<size_t>(n);
       else if (n < 0 && errno != EINTR) failed_ = true;
     }
+    written_ += bytes.size();
+    // The disk starts on what came so far, so that the fsync of the commit
+    // finds little left to do.
+    if (written_ - started_ >= kWritebackStep) {
+      sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                      SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
   }
   bool commit() {
     const bool written = !failed_ && fsync(fd_) == 0;
@@ -141,9 +150,13 @@ class NewFile {
   }
   static inline char removed_on_signal[4096] = {};
 
+  static constexpr uint64_t kWritebackStep = 1 << 20;
+
   std::string target_;
   std::string path_;
   int fd_ = -1;
+  uint64_t written_ = 0;
+  uint64_t started_ = 0;  // bytes whose writeback was started
   bool failed_ = false;
   bool committed_ = false;
 };
@@ -159,8 +172,10 @@ bool receive_transfer(FdSerialLine& line, int timeout_seconds, WireReceiver& rec
     const size_t n = line.read_some(block.data(), block.size(), kPollMs);
     if (n > 0) {
       receiver.feed(block.data(), n, content);
-      file.append(content);
-      content.clear();
+      if (content.size() >= kFileBlock || receiver.done()) {
+        file.append(content);
+        content.clear();
+      }
       last_byte = Clock::now();
     } else if (timeout_seconds > 0 && Clock::now() - last_byte >= std::chrono::seconds(timeout_seconds)) {
       return false;

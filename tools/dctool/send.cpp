@@ -104,6 +104,18 @@ void put_text(FdSerialLine& line, std::string_view text) {
   line.put_bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+// The content onto the line block by block, summed on the way, so that the
+// first bytes leave before the checksum of the whole file is known.
+int32_t put_content(FdSerialLine& line, std::string_view content) {
+  uint32_t sum = 0;
+  for (size_t at = 0; at < content.size(); at += FdSerialLine::kBlockSize) {
+    const std::string_view block = content.substr(at, FdSerialLine::kBlockSize);
+    sum += static_cast<uint32_t>(wire_checksum(block));
+    put_text(line, block);
+  }
+  return static_cast<int32_t>(sum);
+}
+
 }  // namespace
 
 int send_command(const Arguments& arguments) {
@@ -127,9 +139,8 @@ int send_command(const Arguments& arguments) {
     std::cerr << "dctool send: " << error << "\n";
     return 4;
   }
-  const int32_t checksum = wire_checksum(*content);
+  const int32_t checksum = put_content(*line, *content);
   const std::string trailer = options.checksum ? wire_trailer(checksum) : "";
-  put_text(*line, *content);
   put_text(*line, trailer);
   line->flush();
   if (line->dropped() > 0) {

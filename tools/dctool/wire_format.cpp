@@ -27,10 +27,9 @@ std::string wire_frame(std::string_view content, bool with_checksum) {
 }
 
 size_t find_uncarried_byte(std::string_view content) {
-  for (size_t i = 0; i < content.size(); ++i) {
-    if (content[i] == 0 || content[i] == static_cast<char>(kStx)) return i;
-  }
-  return std::string_view::npos;
+  const size_t zero = content.find('\0');
+  const size_t stx = content.find(static_cast<char>(kStx));
+  return zero < stx ? zero : stx;
 }
 
 size_t WireReceiver::feed(const uint8_t* bytes, size_t count, std::string& content) {
