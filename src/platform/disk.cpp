@@ -1,11 +1,14 @@
 #include "platform/disk.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -88,10 +91,35 @@ std::optional<std::string> Disk::resolve(const char* dos_name) const {
   return path;
 }
 
+namespace {
+constexpr char kNewFilePrefix[] = ".dcterm-new-";
+}
+
 std::optional<std::string> Disk::new_file_beside(const char* dos_name) const {
   std::optional<std::string> target = resolve(dos_name);
   if (!target) return std::nullopt;
   const size_t slash = target->rfind('/');
-  return target->substr(0, slash + 1) + ".dcterm-new-" + std::to_string(getpid()) + "-" +
+  return target->substr(0, slash + 1) + kNewFilePrefix + std::to_string(getpid()) + "-" +
          target->substr(slash + 1);
+}
+
+void Disk::remove_stale_new_files(const char* dos_name) const {
+  const std::optional<std::string> target = resolve(dos_name);
+  if (!target) return;
+  const size_t slash = target->rfind('/');
+  const std::string directory = target->substr(0, slash);
+  const std::string name = target->substr(slash + 1);
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string entry_name = entry->d_name;
+    const size_t prefix = sizeof kNewFilePrefix - 1;
+    if (entry_name.compare(0, prefix, kNewFilePrefix) != 0) continue;
+    const size_t dash = entry_name.find('-', prefix);
+    if (dash == std::string::npos || entry_name.substr(dash + 1) != name) continue;
+    const long pid = std::strtol(entry_name.substr(prefix, dash - prefix).c_str(), nullptr, 10);
+    if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      unlink((directory + "/" + entry_name).c_str());
+  }
+  closedir(dir);
 }

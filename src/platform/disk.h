@@ -17,6 +17,9 @@ class Disk {
   std::optional<std::string> resolve(const char* dos_name) const;
   // The host path of a new file beside target that no DOS name reaches.
   std::optional<std::string> new_file_beside(const char* dos_name) const;
+  // Removes the new files beside target that a killed run left behind (their
+  // process is gone), so an interrupted reception leaves no debris for long.
+  void remove_stale_new_files(const char* dos_name) const;
 
  private:
   std::string directory_;

@@ -194,6 +194,7 @@ int dos_delete(const char* name) {
 }
 
 int32_t dos_create_beside(const char* target) {
+  terminal().disk.remove_stale_new_files(target);
   const std::optional<std::string> path = terminal().disk.new_file_beside(target);
   if (!path) return kDosNoFile;
   const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);

@@ -37,6 +37,7 @@ TEST(ReceiveFaults, AKilledReceptionLeavesThePreviousOrTheWholeNewFile) {
   std::string new_file;
   for (int i = 0; i < 40000; ++i) new_file += "4006381333931 ARTICLE " + std::to_string(i) + "\r\n";
   int replaced = 0;
+  bool debris_cleared = false;
   for (int round = 0; round < 12; ++round) {
     Harness h;
     h.write_file("ART", old_file);
@@ -50,8 +51,16 @@ TEST(ReceiveFaults, AKilledReceptionLeavesThePreviousOrTheWholeNewFile) {
     const std::string art = h.read_file("ART");
     ASSERT_TRUE(art == old_file || art == new_file) << "round " << round << ": " << art.size() << " bytes";
     replaced += art == new_file;
+    if (has_new_file(h.disk) && !debris_cleared) {  // the next reception clears what a killed one left
+      debris_cleared = true;
+      h.write_source("RECEIVE \"ART\"\nEND\n");
+      h.run("host-file .new\nENTER");
+      EXPECT_EQ(h.read_file("ART"), new_file);
+      EXPECT_FALSE(has_new_file(h.disk));
+    }
   }
   EXPECT_GT(replaced, 0);  // some kills came after a whole reception
+  EXPECT_TRUE(debris_cleared);  // and some in the middle of one
 }
 
 }  // namespace
