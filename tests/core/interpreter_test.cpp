@@ -18,7 +18,7 @@ TEST(OpcodeTable, HasTheTwentyFourCommandsAndNothingElse) {
 
 TEST(Interpreter, EndAloneShowsNoTraceEvenInDebugMode) {
   Harness h;
-  h.write_macro(program_bytes("FE FF"));  // DEBUG, END
+  h.write_source("DEBUG\nEND\n");
   const RunResult r = h.run("ENTER\nENTER");
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(r.rows(1)[0], "Debugging ON    ");
@@ -27,7 +27,7 @@ TEST(Interpreter, EndAloneShowsNoTraceEvenInDebugMode) {
 
 TEST(Interpreter, TraceShowsEachCommandAndF4EndsTheProgram) {
   Harness h;
-  h.write_macro(program_bytes("FE 00 00 12 FF"));  // DEBUG, NOP, NOP, BEEP
+  h.write_source("DEBUG\nNOP\nNOP\nBEEP\nEND\n");
   const RunResult r = h.run("ENTER\nENTER\nF4\nENTER");
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(r.rows(2)[0], "Command         ");
@@ -40,7 +40,7 @@ TEST(Interpreter, TraceShowsEachCommandAndF4EndsTheProgram) {
 
 TEST(Interpreter, OtherKeysAtTheTraceShowTasteUntilEnter) {
   Harness h;
-  h.write_macro(program_bytes("FE 12 FF"));
+  h.write_source("DEBUG\nBEEP\nEND\n");
   const RunResult r = h.run("ENTER\nkey 0x41\nF4\nENTER\nENTER");
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(r.rows(3)[3], "Taste           ");
@@ -51,7 +51,7 @@ TEST(Interpreter, OtherKeysAtTheTraceShowTasteUntilEnter) {
 
 TEST(Interpreter, DebugKeyAtTheTraceSwitchesTraceOff) {
   Harness h;
-  h.write_macro(program_bytes("FE 00 00 FF"));
+  h.write_source("DEBUG\nNOP\nNOP\nEND\n");
   const RunResult r = h.run("ENTER\nDEBUG\nDEBUG\nDEBUG\nENTER\nENTER");
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(r.rows(3)[0], "Debugging OFF   ");
@@ -63,7 +63,7 @@ TEST(Interpreter, DebugKeyAtTheTraceSwitchesTraceOff) {
 
 TEST(Interpreter, UnknownOpcodeShowsItsScreenAndRestartsKeepingState) {
   Harness h;
-  h.write_macro(program_bytes("12 16 FF"));  // BEEP, opcode 22
+  h.write_source("BEEP\nDB 22  ; an opcode without a handler\nEND\n");
   const RunResult r = h.run("ENTER\nENTER\nkey 0x89");
   EXPECT_EQ(r.code, 3);  // restarted: waits again at the unknown opcode
   EXPECT_EQ(r.rows(1)[0], "Unknown         ");
@@ -75,7 +75,7 @@ TEST(Interpreter, UnknownOpcodeShowsItsScreenAndRestartsKeepingState) {
 
 TEST(Interpreter, CharacterTableListsPagesAndOneStopsIt) {
   Harness h;
-  h.write_macro(program_bytes("FE 00 FF"));
+  h.write_source("DEBUG\nNOP\nEND\n");
   // trace on, '1' at the NOP's trace: the table; a key per page, '1' ends the second page
   const RunResult r = h.run("ENTER\ntype 1\nENTER\ntype 1\nENTER\nENTER");
   ASSERT_EQ(r.code, 0);
@@ -88,7 +88,7 @@ TEST(Interpreter, CharacterTableListsPagesAndOneStopsIt) {
 
 TEST(Interpreter, JumpBeyondTheProgramCountsAsEnd) {
   Harness h;
-  h.write_macro(program_bytes("01 00 20"));  // GOTO 8192
+  h.write_source("GOTO @8192\n");
   const RunResult r = h.run("ENTER");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.rows(1)[1], "End of program  ");
@@ -96,7 +96,7 @@ TEST(Interpreter, JumpBeyondTheProgramCountsAsEnd) {
 
 TEST(Interpreter, GotoTraceShowsTheTarget) {
   Harness h;
-  h.write_macro(program_bytes("FE 01 04 00 FF"));
+  h.write_source("DEBUG\nGOTO next\nnext: END\n");
   const RunResult r = h.run("ENTER\nENTER\nENTER\nENTER");
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(r.rows(3)[0], "GOTO 4          ");
@@ -104,7 +104,7 @@ TEST(Interpreter, GotoTraceShowsTheTarget) {
 
 TEST(Interpreter, CommandLimitEndsARunAsEndDoes) {
   Harness h;
-  h.write_macro(program_bytes("01 00 00"));  // GOTO 0 for ever
+  h.write_source("again: GOTO again\n");
   h.command_limit = 1000;
   const RunResult r = h.run("ENTER");
   EXPECT_EQ(r.code, 0);
