@@ -43,10 +43,7 @@ constexpr int kDefaultTimeoutSeconds = 60;
 constexpr int kPollMs = 100;
 constexpr size_t kFileBlock = 1 << 16;  // content is written to the file in blocks of this size
 
-struct ReceiveOptions {
-  std::string file;
-  std::string line;
-  int32_t baud = kDefaultBaud;
+struct ReceiveOptions : TransferArguments {
   int timeout_seconds = kDefaultTimeoutSeconds;
 };
 
@@ -66,31 +63,20 @@ std::optional<int> parse_seconds(const std::string& text) {
 std::optional<int> parse_options(const Arguments& arguments, ReceiveOptions& options) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    const bool has_value = i + 1 < arguments.size();
     if (argument == "-h" || argument == "--help") {
       std::cout << kReceiveUsage;
       return 0;
     }
-    if (argument == "--line" && has_value) {
-      options.line = arguments[++i];
-    } else if (argument == "--baud" && has_value) {
-      const std::optional<int32_t> baud = parse_baud(arguments[++i]);
-      if (!baud) return usage_error("--baud needs a rate of the terminal's table, not " + arguments[i]);
-      options.baud = *baud;
-    } else if (argument == "--timeout" && has_value) {
+    std::string error;
+    if (argument == "--timeout" && i + 1 < arguments.size()) {
       const std::optional<int> seconds = parse_seconds(arguments[++i]);
       if (!seconds) return usage_error("--timeout needs a number of seconds, not " + arguments[i]);
       options.timeout_seconds = *seconds;
-    } else if (!argument.empty() && argument[0] == '-') {
-      return usage_error("unknown option or missing value: " + argument);
-    } else if (options.file.empty()) {
-      options.file = argument;
-    } else {
-      return usage_error("more than one file");
+    } else if (!take_transfer_argument(arguments, i, options, error)) {
+      return usage_error(error);
     }
   }
-  if (options.file.empty()) return usage_error("no file to receive into");
-  if (options.line.empty()) return usage_error("no --line");
+  if (const auto missing = missing_transfer_argument(options)) return usage_error(*missing);
   return std::nullopt;
 }
 

@@ -37,10 +37,7 @@ constexpr const char* kSendUsage =
 
 static_assert(FdSerialLine::kStallLimit == std::chrono::seconds(5), "the usage text names the stall limit");
 
-struct SendOptions {
-  std::string file;
-  std::string line;
-  int32_t baud = kDefaultBaud;
+struct SendOptions : TransferArguments {
   bool checksum = true;
 };
 
@@ -53,29 +50,18 @@ int usage_error(const std::string& message) {
 std::optional<int> parse_options(const Arguments& arguments, SendOptions& options) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    const bool has_value = i + 1 < arguments.size();
     if (argument == "-h" || argument == "--help") {
       std::cout << kSendUsage;
       return 0;
     }
+    std::string error;
     if (argument == "--no-checksum") {
       options.checksum = false;
-    } else if (argument == "--line" && has_value) {
-      options.line = arguments[++i];
-    } else if (argument == "--baud" && has_value) {
-      const std::optional<int32_t> baud = parse_baud(arguments[++i]);
-      if (!baud) return usage_error("--baud needs a rate of the terminal's table, not " + arguments[i]);
-      options.baud = *baud;
-    } else if (!argument.empty() && argument[0] == '-') {
-      return usage_error("unknown option or missing value: " + argument);
-    } else if (options.file.empty()) {
-      options.file = argument;
-    } else {
-      return usage_error("more than one file");
+    } else if (!take_transfer_argument(arguments, i, options, error)) {
+      return usage_error(error);
     }
   }
-  if (options.file.empty()) return usage_error("no file to send");
-  if (options.line.empty()) return usage_error("no --line");
+  if (const auto missing = missing_transfer_argument(options)) return usage_error(*missing);
   return std::nullopt;
 }
 
