@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+namespace {
+// BaudRate, BaudRateSet, UseChecksum, ProtocolMode, Option3Value, Option3Set,
+// AlphaKeyboard, FirmwareSwitch, StatusText
+constexpr SettingsBlock kDefaultSettings = {9600, 0, 1, 1, 0, 0, 1, 2, "11220002"};
+}  // namespace
+
 // The signature 12 34 56 78 87 65 43 21 marks the block in the stored
 // executable; it appears nowhere else in the runtime, so a tool finds exactly
 // one. "used" keeps the block whole even where nothing refers to a member.
@@ -10,11 +16,10 @@ __attribute__((used)) RuntimeImage ProgramImage = {
     {0x00, 0x10},  // capacity 4096, little-endian
     {kEndOpcode},  // the empty program: a lone END
     {0, 0},
-    {9600, 0, 1, 1, 0, 0, 1, 2, "11220002"},
+    kDefaultSettings,
 };
 
 namespace {
-constexpr SettingsBlock kDefaultSettings = {9600, 0, 1, 1, 0, 0, 1, 2, "11220002"};
 uint8_t saved_head[10];  // signature and capacity as found at the first reset
 bool head_saved = false;
 }  // namespace

@@ -75,8 +75,7 @@ std::optional<std::string> Disk::resolve(const char* dos_name) const {
   const std::vector<std::string> parts = split_components(name);
   if (parts.empty()) return std::nullopt;
   std::string path = directory_;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
+  for (const std::string& part : parts) {
     // Names beginning with a point are the runtime's own (and "." and "..").
     if (part[0] == '.' || part.size() > 255 || is_dos_device_name(part)) return std::nullopt;
     for (unsigned char c : part) {
@@ -86,7 +85,6 @@ std::optional<std::string> Disk::resolve(const char* dos_name) const {
     path += "/" + (entry ? *entry : part);
     // A link could lead out of the disk; the disk holds plain entries only.
     if (is_symlink(path)) return std::nullopt;
-    (void)i;
   }
   return path;
 }
