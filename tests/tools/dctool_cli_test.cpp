@@ -79,6 +79,22 @@ TEST_F(DctoolCli, ErrorsGoToStandardErrorWithStatusOneAndNoFileIsWritten) {
   EXPECT_EQ(run("asm --bogus"), 2);
 }
 
+TEST_F(DctoolCli, WarningsAreShownAndTheProgramWrittenUnlessWerrorOrSilenced) {
+  write("w.dcm", "  TEXT 13, 7, KEY_F4\n  END\n");
+  const std::string warning = path("w.dcm") + ":1:8: warning: the key label of 3 characters reaches the last cell "
+                                              "(column 15, row 7): the display scrolls up one row\n";
+  EXPECT_EQ(run("asm " + path("w.dcm") + " -o " + path("MACRO")), 0);
+  EXPECT_EQ(read("err"), warning);
+  EXPECT_TRUE(fs::exists(path("MACRO")));
+  EXPECT_EQ(run("asm -w " + path("w.dcm") + " -o " + path("QUIET")), 0);
+  EXPECT_EQ(read("err"), "");
+  EXPECT_TRUE(fs::exists(path("QUIET")));
+  EXPECT_EQ(run("asm --werror " + path("w.dcm") + " -o " + path("STRICT") + " --listing " + path("w.lst")), 1);
+  EXPECT_NE(read("err").find(":1:8: error: the key label"), std::string::npos) << read("err");
+  EXPECT_FALSE(fs::exists(path("STRICT")));
+  EXPECT_FALSE(fs::exists(path("w.lst")));
+}
+
 TEST_F(DctoolCli, HelloExampleAssembles) {
   EXPECT_EQ(run("asm " + std::string(DCTERM_E2E_DIR) + "/../../examples/hello.dcm -o " + path("MACRO")), 0) << read("err");
   EXPECT_GT(read("MACRO").size(), 10u);

@@ -11,21 +11,28 @@ namespace dctool {
 namespace {
 
 constexpr const char* kAsmUsage =
-    "usage: dctool asm SOURCE [-o MACRO] [--listing FILE]\n"
+    "usage: dctool asm SOURCE [-o MACRO] [--listing FILE] [--werror | -w]\n"
     "\n"
     "Assembles the macro program SOURCE into a file the runtime loads.\n"
     "\n"
     "  -o FILE          the program file to write (default: MACRO)\n"
-    "  --listing FILE   also write a listing: offsets, bytes and source lines\n"
+    "  --listing FILE   also write a listing: offsets, bytes, source lines, symbols\n"
+    "                   and the record layout of each DATADEF\n"
+    "  --werror         treat warnings as errors\n"
+    "  -w               do not show warnings\n"
     "  -h, --help       show this text\n"
     "\n"
     "Errors are reported as FILE:LINE:COLUMN: error: MESSAGE, all of them in one\n"
-    "run; then nothing is written and the exit status is 1.\n";
+    "run; then nothing is written and the exit status is 1. Warnings, as\n"
+    "FILE:LINE:COLUMN: warning: MESSAGE, say what the program will do at run time\n"
+    "that its source does not show; the program is still written.\n";
 
 struct AsmOptions {
   std::string source;
   std::string output = "MACRO";
   std::string listing;
+  bool warnings_are_errors = false;
+  bool quiet = false;
 };
 
 // Returns the exit status when the arguments end the run (help or a mistake).
@@ -36,7 +43,11 @@ std::optional<int> parse_options(const Arguments& arguments, AsmOptions& options
       std::cout << kAsmUsage;
       return 0;
     }
-    if ((argument == "-o" || argument == "--listing") && i + 1 < arguments.size()) {
+    if (argument == "--werror") {
+      options.warnings_are_errors = true;
+    } else if (argument == "-w") {
+      options.quiet = true;
+    } else if ((argument == "-o" || argument == "--listing") && i + 1 < arguments.size()) {
       (argument == "-o" ? options.output : options.listing) = arguments[++i];
     } else if (!argument.empty() && argument[0] == '-') {
       std::cerr << "dctool asm: unknown option or missing value: " << argument << "\n" << kAsmUsage;
@@ -68,6 +79,11 @@ int asm_command(const Arguments& arguments) {
   Assembly assembly = assemble(*source);
   for (const Problem& problem : assembly.errors) std::cerr << format_error(options.source, problem) << "\n";
   if (!assembly.errors.empty()) return 1;
+  for (const Problem& problem : assembly.warnings) {
+    if (options.warnings_are_errors) std::cerr << format_error(options.source, problem) << "\n";
+    else if (!options.quiet) std::cerr << format_warning(options.source, problem) << "\n";
+  }
+  if (options.warnings_are_errors && !assembly.warnings.empty()) return 1;
   if (!write_file(options.output, assembly.file)) {
     std::cerr << "dctool asm: cannot write " << options.output << "\n";
     return 1;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "source_parser.h"
+#include "source_warnings.h"
 
 namespace dctool {
 
@@ -52,17 +54,47 @@ class Assembler {
     }
     Assembly result;
     result.trailer = trailer_;
-    std::stable_sort(errors_.begin(), errors_.end(), [](const Problem& a, const Problem& b) {
-      return a.where.line != b.where.line ? a.where.line < b.where.line : a.where.column < b.where.column;
-    });
+    sort_problems(errors_);
     result.errors = std::move(errors_);
-    if (!result.errors.empty()) return result;
-    emit(result);
+    if (result.errors.empty()) {
+      emit(result);
+      describe_tables(result);
+      result.warnings = warnings();
+    }
+    result.symbols = std::move(symbols_);
     return result;
   }
 
  private:
   void error(SourcePosition where, std::string message) { errors_.push_back({where, std::move(message)}); }
+
+  static void sort_problems(std::vector<Problem>& problems) {
+    std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) {
+      return a.where.line != b.where.line ? a.where.line < b.where.line : a.where.column < b.where.column;
+    });
+  }
+
+  std::vector<Problem> warnings() const {
+    ProgramView program;
+    program.jump_targets = jump_targets_;
+    for (const Unit& unit : units_)
+      program.commands.push_back({unit.is_data ? nullptr : &unit.instruction, unit.offset, unit.line});
+    std::vector<Problem> found = find_warnings(program);
+    for (const Symbol& symbol : symbols_)
+      if (symbol.kind == SymbolKind::Label && !used_labels_.count(symbol.name))
+        found.push_back({label_positions_.at(symbol.name),
+                         "label '" + symbol.name + "' is never used: no GOTO or IF names it"});
+    sort_problems(found);
+    return found;
+  }
+
+  void describe_tables(Assembly& result) const {
+    for (const Unit& unit : units_) {
+      if (unit.is_data || unit.instruction.opcode != kDatadefOpcode) continue;
+      int table = static_cast<int>(result.tables.size()) + 1;
+      result.tables.push_back({table, unit.line, unit.instruction.operands[0].parts});
+    }
+  }
 
   void read_line(std::string_view text, int line) {
     ParsedLine parsed = parse_line(text, line);
@@ -140,9 +172,13 @@ class Assembler {
 
   void define_label(const Label& label, size_t offset) {
     auto [it, added] = labels_.emplace(label.name, std::make_pair(offset, label.where.line));
-    if (!added)
+    if (!added) {
       error(label.where, "label '" + label.name + "' is defined twice (first on line " +
                              std::to_string(it->second.second) + ")");
+      return;
+    }
+    label_positions_[label.name] = label.where;
+    symbols_.push_back({label.name, SymbolKind::Label, static_cast<long>(offset), 0, label.where.line});
   }
 
   void define_labels() {
@@ -153,10 +189,17 @@ class Assembler {
 
   void resolve_targets(Instruction& instruction) {
     for (Operand& operand : instruction.operands) {
-      if (operand.kind != OperandKind::JumpTarget || operand.label.empty()) continue;
-      auto it = labels_.find(operand.label);
-      if (it == labels_.end()) error(operand.where, "label '" + operand.label + "' is never defined");
-      else operand.number = static_cast<int>(it->second.first);
+      if (operand.kind != OperandKind::JumpTarget) continue;
+      if (!operand.label.empty()) {
+        auto it = labels_.find(operand.label);
+        if (it == labels_.end()) {
+          error(operand.where, "label '" + operand.label + "' is never defined");
+          continue;
+        }
+        used_labels_.insert(operand.label);
+        operand.number = static_cast<int>(it->second.first);
+      }
+      jump_targets_.insert(static_cast<size_t>(operand.number));
     }
   }
 
@@ -199,6 +242,10 @@ class Assembler {
   std::vector<Label> pending_labels_;
   std::vector<Label> end_labels_;
   std::map<std::string, std::pair<size_t, int>> labels_;  // offset and line of definition
+  std::map<std::string, SourcePosition> label_positions_;
+  std::set<std::string> used_labels_;
+  std::set<size_t> jump_targets_;
+  std::vector<Symbol> symbols_;
   std::vector<Problem> errors_;
   size_t end_offset_ = 0;
   bool trailer_ = true;
@@ -220,9 +267,19 @@ std::string hex_bytes(const Bytes& bytes, size_t from, size_t count) {
 
 Assembly assemble(std::string_view source) { return Assembler().run(source); }
 
-std::string format_error(std::string_view file_name, const Problem& problem) {
+namespace {
+std::string format_problem(std::string_view file_name, const Problem& problem, const char* severity) {
   return std::string(file_name) + ":" + std::to_string(problem.where.line) + ":" + std::to_string(problem.where.column) +
-         ": error: " + problem.message;
+         ": " + severity + ": " + problem.message;
+}
+}  // namespace
+
+std::string format_error(std::string_view file_name, const Problem& problem) {
+  return format_problem(file_name, problem, "error");
+}
+
+std::string format_warning(std::string_view file_name, const Problem& problem) {
+  return format_problem(file_name, problem, "warning");
 }
 
 std::string format_listing(const Assembly& assembly, std::string_view source) {

@@ -26,18 +26,41 @@ struct ListedLine {
   Bytes bytes;
 };
 
+enum class SymbolKind { Label, Number, Field };
+
+// A label or a name defined with EQU.
+struct Symbol {
+  std::string name;
+  SymbolKind kind = SymbolKind::Label;
+  long value = 0;      // Label: program offset; Number: the value; Field: the table
+  int field = 0;       // Field: the field number
+  int line = 0;        // where it is defined
+};
+
+// A table as its DATADEF defines it, the n-th DATADEF of the source defining table n.
+struct TableDefinition {
+  int table = 0;
+  int line = 0;                   // of the DATADEF
+  std::vector<Operand> fields;    // FieldDefinition operands
+};
+
 struct Assembly {
   Bytes file;                       // program and trailer; empty when there are errors
   std::vector<Problem> errors;      // in source order
   std::vector<ListedLine> listing;  // lines that produced bytes, in source order
   size_t trailer_offset = 0;
   bool trailer = true;
+  std::vector<Problem> warnings;    // in source order; found only when there are no errors
+  std::vector<Symbol> symbols;      // labels and constants, in source order
+  std::vector<TableDefinition> tables;
 };
 
 Assembly assemble(std::string_view source);
 
 // file:line:column: error: message
 std::string format_error(std::string_view file_name, const Problem& problem);
+// file:line:column: warning: message
+std::string format_warning(std::string_view file_name, const Problem& problem);
 std::string format_listing(const Assembly& assembly, std::string_view source);
 
 }  // namespace dctool

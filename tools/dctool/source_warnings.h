@@ -1,0 +1,31 @@
+#pragma once
+// Warnings about a program that assembles but will not do what its source
+// seems to say: fields of tables no DATADEF defines, texts placed beyond the
+// display or scrolling it, commands no jump reaches. Each says what happens
+// at run time.
+#include <cstddef>
+#include <set>
+#include <vector>
+
+#include "operand_checks.h"
+
+namespace dctool {
+
+// One command or DB line as placed in the program.
+struct PlacedCommand {
+  const Instruction* instruction = nullptr;  // nullptr for DB bytes
+  size_t offset = 0;
+  int line = 0;
+};
+
+struct ProgramView {
+  std::vector<PlacedCommand> commands;  // in program order
+  std::set<size_t> jump_targets;        // every offset a GOTO or IF names
+};
+
+// Tables are taken to be defined in the order of their DATADEFs in the source,
+// the first defining table 1: the order in which a program runs them once at
+// its start.
+std::vector<Problem> find_warnings(const ProgramView& program);
+
+}  // namespace dctool
