@@ -40,6 +40,7 @@ const Opcode OpcodeTable[] = {
 const int kOpcodeCount = sizeof OpcodeTable / sizeof OpcodeTable[0];
 
 uint32_t CommandLimit = 0;
+CommandObserver command_observer = nullptr;
 
 namespace {
 
@@ -103,7 +104,10 @@ void run_program() {
   dos_register_program_counter(&pc);
   pc = 0;
   uint32_t commands = 0;
-  while (fetch_opcode() != OP_END) {
+  for (;;) {
+    // Told before the fetch, so an observer may move pc (a debugger stepping back).
+    if (command_observer != nullptr) command_observer(pc);
+    if (fetch_opcode() == OP_END) break;
     if (CommandLimit != 0 && commands++ >= CommandLimit) break;
     const uint32_t offset = pc;
     const uint8_t opcode = ProgramImage.program[pc++];

@@ -21,6 +21,12 @@ const Opcode* find_opcode(uint8_t code);
 // Commands to run before a run ends as at END; 0 for no limit (bounded runs).
 extern uint32_t CommandLimit;
 
+// The one hook for observers outside the runtime (trace, coverage, run limits,
+// debugger): told the offset of each command before it runs, END included;
+// nullptr for none.
+using CommandObserver = void (*)(uint32_t offset);
+extern CommandObserver command_observer;
+
 void run_program();
 void toggle_debug();
 void show_char_table();

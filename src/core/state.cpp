@@ -20,6 +20,7 @@ void reset_runtime_state() {
   DebugMode = EscKeyboard = 0;
   std::memset(ScratchText, 0, sizeof ScratchText);
   CommandLimit = 0;
+  command_observer = nullptr;
   reset_program_image();
   reset_record_tables();
 }

@@ -13,6 +13,7 @@ uint8_t dos_read_key() {
   while (t.keys.empty()) t.wait_pass();
   const uint8_t key = t.keys.front();
   t.keys.pop_front();
+  if (t.events != nullptr) t.events->key_taken(key);
   return key;
 }
 

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "platform/dos.h"
@@ -20,6 +21,7 @@ struct OpenFile {
   int fd = -1;
   bool append = false;
   std::string new_path;  // set for a file of dos_create_beside
+  char name[16] = {};    // the DOS name it was opened by, for observers
   int64_t position = 0;  // logical position of the next read or write
   char buffer[8192];
   int64_t buffer_start = 0;  // file offset of buffer[0]
@@ -32,6 +34,26 @@ OpenFile files[kMaxFiles];
 OpenFile* file_of(int32_t handle) {
   if (handle < 0 || handle >= kMaxFiles || files[handle].fd < 0) return nullptr;
   return &files[handle];
+}
+
+void keep_name(OpenFile& f, const char* name) {
+  size_t n = 0;
+  for (; name[n] != 0 && n + 1 < sizeof f.name; ++n) f.name[n] = name[n];
+  f.name[n] = 0;
+}
+
+// Tells the observer, if any; errno is kept for the caller.
+void report(FileAction action, const char* name, int64_t count, int64_t offset = -1, int32_t requested = 0,
+            int error = 0, bool refused = false) {
+  Terminal& t = terminal();
+  if (t.events == nullptr) return;
+  const int saved = errno;
+  t.report(FileEvent{action, name, count, offset, requested, error, refused});
+  errno = saved;
+}
+
+void report_failure(FileAction action, const char* name, int error = errno) {
+  report(action, name, 0, -1, 0, error);
 }
 
 int32_t take_handle(int fd, bool append, std::string new_path = {}) {
@@ -76,17 +98,64 @@ bool in_buffer(const OpenFile& f) {
 
 }  // namespace
 
-int32_t dos_open(const char* name, DosOpen mode) {
-  const std::optional<std::string> path = terminal().disk.resolve(name);
-  if (!path) return kDosNoFile;
-  const int fd = open(path->c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW, 0644);
+const char* file_action_verb(FileAction action) {
+  switch (action) {
+    case FileAction::Open: return "open";
+    case FileAction::Create: return "create";
+    case FileAction::Read: return "read";
+    case FileAction::Write: return "write";
+    case FileAction::Commit: return "force to the disk";
+    case FileAction::Truncate: return "cut back";
+    case FileAction::Delete: return "delete";
+    case FileAction::Rename: return "put in place";
+  }
+  return "use";
+}
+
+// The runtime loads its program by this name.
+static bool is_program_name(const char* name) {
+  if ((name[0] == 'A' || name[0] == 'a') && name[1] == ':') name += 2;
+  if (*name == '\\') ++name;
+  return strcasecmp(name, "MACRO") == 0;
+}
+
+static int32_t open_given_program(const char* name) {
+  const int fd = terminal().open_program();
   if (fd < 0) return kDosNoFile;
+  const int32_t handle = take_handle(fd, false);
+  if (handle != kDosNoFile) keep_name(files[handle], name);
+  return handle;
+}
+
+int32_t dos_open(const char* name, DosOpen mode) {
+  if (mode == DosOpen::Read && terminal().has_program() && is_program_name(name))
+    return open_given_program(name);
+  const bool creates = mode == DosOpen::Append || mode == DosOpen::Create;
+  const FileAction action = creates ? FileAction::Create : FileAction::Open;
+  const std::optional<std::string> path = terminal().disk.resolve(name);
+  if (!path) {
+    report(action, name, 0, -1, 0, ENOENT, true);
+    return kDosNoFile;
+  }
+  const int fd = open(path->c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    report_failure(action, name);
+    return kDosNoFile;
+  }
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
+    report(action, name, 0, -1, 0, ENOENT, true);
     return kDosNoFile;
   }
-  return take_handle(fd, mode == DosOpen::Append);
+  const int32_t handle = take_handle(fd, mode == DosOpen::Append);
+  if (handle == kDosNoFile) {
+    report_failure(action, name, EMFILE);
+    return kDosNoFile;
+  }
+  keep_name(files[handle], name);
+  report(action, name, st.st_size);
+  return handle;
 }
 
 int32_t dos_read(int32_t handle, void* out, int32_t count) {
@@ -103,6 +172,7 @@ int32_t dos_read(int32_t handle, void* out, int32_t count) {
     done += n;
     f->position += n;
   }
+  report(FileAction::Read, f->name, done, f->position - done, count);
   return done;
 }
 
@@ -118,6 +188,7 @@ int32_t dos_read_line(int32_t handle, char* out, int32_t limit) {
     if (c == '\n') break;
   }
   out[done] = 0;
+  report(FileAction::Read, f->name, done, f->position - done, limit - 1);
   return done;
 }
 
@@ -128,6 +199,8 @@ int32_t dos_read_at(int32_t handle, void* out, int32_t count, int32_t offset) {
   do {
     n = pread(f->fd, out, count, offset);
   } while (n < 0 && errno == EINTR);
+  if (n < 0) report_failure(FileAction::Read, f->name);
+  else report(FileAction::Read, f->name, n, offset, count);
   return n < 0 ? -1 : static_cast<int32_t>(n);
 }
 
@@ -139,8 +212,12 @@ int32_t dos_write(int32_t handle, const void* in, int32_t count) {
   do {
     n = f->append ? write(f->fd, in, count) : pwrite(f->fd, in, count, f->position);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return -1;
+  if (n < 0) {
+    report(FileAction::Write, f->name, 0, f->position, count, errno);
+    return -1;
+  }
   f->position = f->append ? lseek(f->fd, 0, SEEK_CUR) : f->position + n;
+  report(FileAction::Write, f->name, n, f->position - n, count);
   // A new file is put in place after an fsync; starting the disk on it while
   // it grows leaves that fsync little to do.
   constexpr int64_t kWritebackStep = 1 << 20;
@@ -167,14 +244,25 @@ int32_t dos_seek(int32_t handle, int32_t offset, DosSeek whence) {
 
 int dos_commit(int32_t handle) {
   OpenFile* f = file_of(handle);
-  return f != nullptr && fsync(f->fd) == 0 ? 1 : 0;
+  if (f == nullptr) return 0;
+  if (fsync(f->fd) != 0) {
+    report_failure(FileAction::Commit, f->name);
+    return 0;
+  }
+  report(FileAction::Commit, f->name, 0);
+  return 1;
 }
 
 int dos_truncate(int32_t handle, int32_t length) {
   OpenFile* f = file_of(handle);
   if (f == nullptr || length < 0) return 0;
   f->buffer_length = 0;
-  return ftruncate(f->fd, length) == 0 ? 1 : 0;
+  if (ftruncate(f->fd, length) != 0) {
+    report_failure(FileAction::Truncate, f->name);
+    return 0;
+  }
+  report(FileAction::Truncate, f->name, length);
+  return 1;
 }
 
 void dos_close(int32_t handle) {
@@ -183,23 +271,48 @@ void dos_close(int32_t handle) {
   close(f->fd);
   f->fd = -1;
   f->new_path.clear();
+  f->name[0] = 0;
 }
 
 int dos_delete(const char* name) {
   const std::optional<std::string> path = terminal().disk.resolve(name);
-  if (!path) return 0;
+  if (!path) {
+    report(FileAction::Delete, name, 0, -1, 0, ENOENT, true);
+    return 0;
+  }
   struct stat st {};
-  if (lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return unlink(path->c_str()) == 0 ? 1 : 0;
+  if (lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    report_failure(FileAction::Delete, name, ENOENT);
+    return 0;
+  }
+  if (unlink(path->c_str()) != 0) {
+    report_failure(FileAction::Delete, name);
+    return 0;
+  }
+  report(FileAction::Delete, name, st.st_size);
+  return 1;
 }
 
 int32_t dos_create_beside(const char* target) {
   terminal().disk.remove_stale_new_files(target);
   const std::optional<std::string> path = terminal().disk.new_file_beside(target);
-  if (!path) return kDosNoFile;
+  if (!path) {
+    report(FileAction::Create, target, 0, -1, 0, ENOENT, true);
+    return kDosNoFile;
+  }
   const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return kDosNoFile;
-  return take_handle(fd, false, *path);
+  if (fd < 0) {
+    report_failure(FileAction::Create, target);
+    return kDosNoFile;
+  }
+  const int32_t handle = take_handle(fd, false, *path);
+  if (handle == kDosNoFile) {
+    report_failure(FileAction::Create, target, EMFILE);
+    return kDosNoFile;
+  }
+  keep_name(files[handle], target);
+  report(FileAction::Create, target, 0);
+  return handle;
 }
 
 int dos_replace(int32_t handle, const char* target) {
@@ -207,9 +320,19 @@ int dos_replace(int32_t handle, const char* target) {
   if (f == nullptr || f->new_path.empty()) return 0;
   const std::string new_path = f->new_path;
   const bool synced = fsync(f->fd) == 0;
+  const int sync_error = errno;
   dos_close(handle);
   const std::optional<std::string> path = terminal().disk.resolve(target);
-  if (synced && path && rename(new_path.c_str(), path->c_str()) == 0) return 1;
+  if (!synced) {
+    report_failure(FileAction::Commit, target, sync_error);
+  } else if (!path) {
+    report(FileAction::Rename, target, 0, -1, 0, ENOENT, true);
+  } else if (rename(new_path.c_str(), path->c_str()) == 0) {
+    report(FileAction::Rename, target, 0);
+    return 1;
+  } else {
+    report_failure(FileAction::Rename, target);
+  }
   unlink(new_path.c_str());
   return 0;
 }

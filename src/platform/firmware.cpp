@@ -59,12 +59,14 @@ uint8_t fw_serial_get() {
     return 0;
   }
   t.log("fw_serial_get", {byte});
+  ++t.line_bytes_received;
   return byte;
 }
 
 void fw_serial_put(uint8_t byte) {
   Terminal& t = terminal();
   t.log("fw_serial_put", {byte});
+  ++t.line_bytes_sent;
   t.serial().put_buffered(byte);
 }
 
@@ -110,6 +112,7 @@ uint8_t fw_scanner_read(char* buffer, size_t capacity, uint8_t* symbology) {
   buffer[n] = 0;
   *symbology = scan.symbology;
   t.log("fw_scanner_read", {scan.symbology});
+  if (t.events != nullptr) t.events->scan_taken(scan.code.c_str(), scan.symbology);
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/serial_device.h"
 
+#include "platform/run_events.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -142,7 +144,7 @@ void DeviceLine::apply(uint8_t configuration) {
   termios t {};
   if (tcgetattr(fd(), &t) != 0) return;
   set_line_configuration(t, configuration);
-  tcsetattr(fd(), TCSANOW, &t);
+  if (tcsetattr(fd(), TCSANOW, &t) != 0) report_line_failure("configure", errno);
   baud_rate_ = speed_of(configuration).rate;
   bits_per_character_ = bits_per_character(configuration);
 }

@@ -1,5 +1,7 @@
 #include "platform/serial_fd_line.h"
 
+#include "platform/run_events.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -130,6 +132,7 @@ void FdSerialLine::write_out() {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno != EAGAIN) {
+      report_line_failure("write to", errno);
       break;  // the line is gone (hang-up, unplugged adapter)
     } else if (stalled_ || !wait_writable(last_progress)) {
       stalled_ = true;

@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,6 +36,27 @@ Terminal::~Terminal() {
   if (installed_terminal == this) installed_terminal = nullptr;
 }
 
+bool Terminal::set_program(const std::string& bytes) {
+  const int fd = memfd_create("program", MFD_CLOEXEC);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (program_fd_ >= 0) close(program_fd_);
+  program_fd_ = fd;
+  return true;
+}
+
+int Terminal::open_program() const {
+  return program_fd_ < 0 ? -1 : fcntl(program_fd_, F_DUPFD_CLOEXEC, 0);
+}
+
 void Terminal::write_log(const char* operation, std::initializer_list<uint8_t> arguments) {
   std::fputs(operation, log_);
   for (uint8_t a : arguments) std::fprintf(log_, " 0x%02x", a);
@@ -55,9 +78,15 @@ void Terminal::beep() {
 
 void Terminal::terminate(uint8_t code) {
   serial_->finish();
+  if (events != nullptr) events->run_ending(code);
   if (front_end_ != nullptr) front_end_->terminating(*this, code);
   if (log_ != nullptr) std::fflush(log_);
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(code);
+}
+
+void report_line_failure(const char* what, int error) {
+  if (installed_terminal != nullptr && installed_terminal->events != nullptr)
+    installed_terminal->events->line_failed(what, error);
 }

@@ -13,6 +13,7 @@
 #include "platform/disk.h"
 #include "platform/display.h"
 #include "platform/firmware.h"
+#include "platform/run_events.h"
 #include "platform/serial_line.h"
 
 class Terminal;
@@ -27,6 +28,8 @@ class FrontEnd {
   // whose timeline must not run ahead of a live line may hold it back.
   virtual void serial_wait_pass(Terminal& terminal) { wait_pass(terminal); }
   virtual void beeped(Terminal&) {}
+  // A message for the person at the PC (a failed file or line operation).
+  virtual void notice(Terminal&, const std::string&) {}
   // The runtime ends the process with code; the front end writes what it owes.
   virtual void terminating(Terminal&, uint8_t) {}
 };
@@ -66,6 +69,20 @@ class Terminal {
   uint8_t serial_configuration = 0;
   bool serial_configured = false;
   bool port_on = false;
+  // Bytes through the line since the start, for observers.
+  uint64_t line_bytes_sent = 0;
+  uint64_t line_bytes_received = 0;
+  // A program given to the run stands in for the disk's MACRO: false when it
+  // cannot be kept (no memory for it).
+  bool set_program(const std::string& bytes);
+  // A new descriptor on that program, or -1 when none was given.
+  int open_program() const;
+  bool has_program() const { return program_fd_ >= 0; }
+  // An observer of files, keys and scans (not owned); nullptr when none.
+  RunEvents* events = nullptr;
+  void report(const FileEvent& event) {
+    if (events != nullptr) events->file(event);
+  }
 
   void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
   FrontEnd* front_end() const { return front_end_; }
@@ -92,6 +109,7 @@ class Terminal {
   void write_log(const char* operation, std::initializer_list<uint8_t> arguments);
   FILE* log_ = nullptr;
   const uint32_t* pc_ = nullptr;
+  int program_fd_ = -1;
 };
 
 // The one terminal the platform contract works on (inline: the byte loops

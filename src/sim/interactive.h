@@ -25,6 +25,7 @@ class InteractiveFrontEnd : public FrontEnd {
 
   void wait_pass(Terminal& terminal) override;
   void beeped(Terminal& terminal) override;
+  void notice(Terminal&, const std::string& text) override { note_ = text; }
   void terminating(Terminal& terminal, uint8_t code) override;
 
   void record_to(FILE* file);

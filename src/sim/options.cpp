@@ -9,6 +9,8 @@ const char kUsage[] =
     "into this executable) on a simulated data-collection terminal.\n"
     "\n"
     "  --disk DIR              directory that stands for drive A: (default: .)\n"
+    "  --program FILE          run FILE instead of the disk's MACRO: macro source when\n"
+    "                          it ends in .dcm (assembled in memory), else MACRO bytes\n"
     "  --script FILE           headless run: keys, scans and host bytes from FILE\n"
     "  --screens FILE          headless run: write a display snapshot at every wait (- for stdout)\n"
     "  --clock YYYY-MM-DDTHH:MM:SS  a clock that stands still at this moment\n"
@@ -43,7 +45,8 @@ struct TextOption {
   std::string Options::*field;
 };
 constexpr TextOption kTextOptions[] = {
-    {"--disk", &Options::disk},         {"--script", &Options::script},
+    {"--disk", &Options::disk},         {"--program", &Options::program},
+    {"--script", &Options::script},
     {"--screens", &Options::screens},   {"--clock", &Options::clock},
     {"--fw-log", &Options::fw_log},     {"--serial", &Options::serial},
     {"--serial-out", &Options::serial_out},

@@ -6,6 +6,7 @@
 
 struct Options {
   std::string disk = ".";
+  std::string program;       // run this source (.dcm) or MACRO file instead of the disk's MACRO
   std::string script;        // headless run when set
   std::string screens;
   std::string clock;

@@ -1,13 +1,20 @@
 #include "sim/session.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "core/program_area.h"
 #include "core/startup.h"
 #include "platform/terminal.h"
 #include "sim/headless.h"
+#include "sim/observe/failure_report.h"
+#include "sim/observe/run_observer.h"
+#include "sim/program_source.h"
 #include "sim/interactive_session.h"
 #include "sim/serial_setup.h"
 
@@ -29,6 +36,41 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
+void warn(const std::string& message) { std::fprintf(stderr, "dcterm: warning: %s\n", message.c_str()); }
+
+// Empty when the disk directory can be used, else why not.
+std::string disk_problem(const std::string& directory) {
+  struct stat st {};
+  if (stat(directory.c_str(), &st) != 0) return "disk directory " + directory + " does not exist";
+  if (!S_ISDIR(st.st_mode)) return "disk " + directory + " is not a directory";
+  return "";
+}
+
+// Warnings about the program the runtime is about to load from the disk.
+void check_disk_program(const Disk& disk) {
+  const std::optional<std::string> path = disk.resolve("MACRO");
+  std::ifstream in(path.value_or(""), std::ios::binary);
+  if (!in) {
+    if (ProgramImage.program[0] == kEndOpcode)
+      warn("no MACRO on the disk " + disk.directory() + " and no program bound: the empty program runs");
+    return;
+  }
+  std::string head(512, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  if (looks_like_source(head))
+    warn("MACRO on the disk looks like macro source text; assemble it with dctool asm, or run it with --program");
+}
+
+SourceMap program_map;
+
+void report_failure(const std::string& text) {
+  const std::string line = "dcterm: " + text + "\n";
+  (void)!write(2, line.data(), line.size());
+  Terminal* t = installed_terminal;
+  if (t != nullptr && t->front_end() != nullptr) t->front_end()->notice(*t, text);
+}
+
 }  // namespace
 
 int run_session(const Options& options) {
@@ -43,10 +85,24 @@ int run_session(const Options& options) {
     if (!events) return fail(options.script + ":" + std::to_string(error.line) + ": " + error.message);
   }
 
+  if (const std::string problem = disk_problem(options.disk); !problem.empty()) return fail(problem);
+  std::optional<LoadedProgram> program;
+  if (!options.program.empty()) {
+    std::string error;
+    program = load_program(options.program, error);
+    if (!program) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+    program_map = program->map;
+  }
+
   TerminalIdentity identity{options.firmware_id.value_or(ExpectedFirmwareId),
                             options.terminal_type.value_or(ExpectedTerminalType),
                             options.keyboard_variant.value_or(0)};
   static Terminal terminal(identity, Disk(options.disk));
+  if (program && !terminal.set_program(program->bytes)) return fail("cannot keep the program " + options.program);
+  if (!program) check_disk_program(terminal.disk);
   if (!options.clock.empty()) {
     const auto clock = parse_clock(options.clock);
     if (!clock) return fail("--clock needs YYYY-MM-DDTHH:MM:SS, not '" + options.clock + "'");
@@ -73,6 +129,10 @@ int run_session(const Options& options) {
     if (front_end == nullptr) return fail(error);
     terminal.set_front_end(front_end);
   }
+  static FailureReport failures(program_map, report_failure);
+  ObserverHub& hub = ObserverHub::instance();
+  hub.add(&failures);
+  hub.attach(terminal);
   install_terminal(&terminal);
   runtime_main();
 }

@@ -187,6 +187,12 @@ class Assembler {
     for (const Label& label : end_labels_) define_label(label, end_offset_);
   }
 
+  void export_labels(Assembly& result) const {
+    for (const auto& [name, place] : labels_) result.labels.push_back({name, place.first, place.second});
+    std::sort(result.labels.begin(), result.labels.end(),
+              [](const LabelPlace& a, const LabelPlace& b) { return a.offset < b.offset; });
+  }
+
   void resolve_targets(Instruction& instruction) {
     for (Operand& operand : instruction.operands) {
       if (operand.kind != OperandKind::JumpTarget) continue;
@@ -231,9 +237,11 @@ class Assembler {
     for (const Unit& unit : units_) {
       Bytes bytes = unit.is_data ? unit.data : encode_instruction(unit.instruction);
       result.file.insert(result.file.end(), bytes.begin(), bytes.end());
+      if (!unit.is_data) result.commands.push_back({unit.line, unit.offset, bytes.size()});
       if (!unit.is_data && unit.instruction.opcode == kDatadefOpcode) list_datadef(result, unit);
       else list(result, unit.line, unit.offset, std::move(bytes));
     }
+    export_labels(result);
     result.trailer_offset = result.file.size();
     if (trailer_) result.file.insert(result.file.end(), kTrailerSize, kTrailerByte);
   }

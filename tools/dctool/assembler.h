@@ -44,10 +44,25 @@ struct TableDefinition {
   std::vector<Operand> fields;    // FieldDefinition operands
 };
 
+// Where a command begins, for run-time messages, coverage and breakpoints.
+struct CommandPlace {
+  int line = 0;
+  size_t offset = 0;
+  size_t size = 0;
+};
+
+struct LabelPlace {
+  std::string name;
+  size_t offset = 0;
+  int line = 0;
+};
+
 struct Assembly {
   Bytes file;                       // program and trailer; empty when there are errors
   std::vector<Problem> errors;      // in source order
   std::vector<ListedLine> listing;  // lines that produced bytes, in source order
+  std::vector<CommandPlace> commands;  // every command (not DB data), in program order
+  std::vector<LabelPlace> labels;      // by offset
   size_t trailer_offset = 0;
   bool trailer = true;
   std::vector<Problem> warnings;    // in source order; found only when there are no errors

@@ -1,0 +1,26 @@
+#include "sim/observe/source_map.h"
+
+#include <algorithm>
+
+SourceMap::SourceMap(std::string path, const dctool::Assembly& assembly)
+    : path_(std::move(path)), commands_(assembly.commands), labels_(assembly.labels) {}
+
+int SourceMap::line_of(uint32_t offset) const {
+  auto after = std::upper_bound(commands_.begin(), commands_.end(), offset,
+                                [](uint32_t o, const dctool::CommandPlace& c) { return o < c.offset; });
+  if (after == commands_.begin()) return 0;
+  const dctool::CommandPlace& c = *(after - 1);
+  return offset < c.offset + std::max<size_t>(c.size, 1) ? c.line : 0;
+}
+
+std::string SourceMap::where(uint32_t offset) const {
+  const int line = line_of(offset);
+  return line == 0 ? std::string() : path_ + ":" + std::to_string(line);
+}
+
+const dctool::CommandPlace* SourceMap::command_at_or_after(int line) const {
+  const dctool::CommandPlace* best = nullptr;
+  for (const dctool::CommandPlace& c : commands_)
+    if (c.line >= line && (best == nullptr || c.line < best->line)) best = &c;
+  return best;
+}

@@ -1,0 +1,45 @@
+#include "sim/program_source.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+bool is_source_name(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".dcm";
+}
+
+bool looks_like_source(const std::string& bytes) {
+  if (bytes.size() < 4) return false;
+  size_t text = 0;
+  for (unsigned char c : bytes) text += (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t';
+  // A program is mostly small opcodes and operand bytes; source is all text.
+  return text * 100 >= bytes.size() * 98;
+}
+
+std::optional<LoadedProgram> load_program(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  if (in) content << in.rdbuf();
+  if (!in) {
+    error = "cannot read program " + path;
+    return std::nullopt;
+  }
+  LoadedProgram program;
+  if (!is_source_name(path)) {
+    program.bytes = content.str();
+    return program;
+  }
+  const std::string source = content.str();
+  const dctool::Assembly assembly = dctool::assemble(source);
+  if (!assembly.errors.empty()) {
+    for (const dctool::Problem& p : assembly.errors)
+      error += (error.empty() ? "" : "\n") + dctool::format_error(path, p);
+    return std::nullopt;
+  }
+  program.bytes.assign(assembly.file.begin(), assembly.file.end());
+  program.map = SourceMap(path, assembly);
+  return program;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The program of a run given on the command line: macro source (".dcm"),
+// assembled in memory as dctool asm does, or the bytes of a MACRO file.
+#include <optional>
+#include <string>
+
+#include "sim/observe/source_map.h"
+
+struct LoadedProgram {
+  std::string bytes;  // as a MACRO file holds them
+  SourceMap map;      // empty for MACRO bytes
+};
+
+// The program, or nothing with error set to one line per problem
+// ("file:line:col: error: ...").
+std::optional<LoadedProgram> load_program(const std::string& path, std::string& error);
+bool is_source_name(const std::string& path);
+// True for bytes that read as macro source text rather than a program.
+bool looks_like_source(const std::string& bytes);
