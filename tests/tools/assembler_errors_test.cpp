@@ -64,7 +64,7 @@ const ErrorCase kErrorCases[] = {
     {"  MENU 0, 0, 1, [\"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \"9\"]",
      "p.dcm:1:17: error: a menu of 9 items has more than the 8 it holds"},
     {"  FIND 12, \"F\", 1.1", "p.dcm:1:8: error: expected a field reference or a string but found the number 12"},
-    {"  GOTO @70000", "p.dcm:1:8: error: jump target 70000 is above 65535"},
+    {"  GOTO @70000", "p.dcm:1:8: error: jump target 70000 is outside 0 to 65535"},
     {"  DB 0x100", "p.dcm:1:6: error: value 256 is outside 0 to 255"},
     {"  DB 12abc", "p.dcm:1:6: error: malformed number"},
     {"  TEXT 0, 0, 'ab'", "p.dcm:1:14: error: unterminated character literal"},

@@ -96,8 +96,20 @@ class Assembler {
     }
   }
 
+  void define_constant(const Statement& statement) {
+    auto [it, added] = constants_.emplace(statement.name, statement.constant);
+    if (!added) {
+      error(statement.where, "'" + statement.name + "' is defined twice (first on line " +
+                                 std::to_string(it->second.line) + ")");
+      return;
+    }
+    const Constant& constant = statement.constant;
+    symbols_.push_back({statement.name, constant.is_field ? SymbolKind::Field : SymbolKind::Number,
+                        constant.is_field ? constant.table : constant.value, constant.field, statement.where.line});
+  }
+
   void read_line(std::string_view text, int line) {
-    ParsedLine parsed = parse_line(text, line);
+    ParsedLine parsed = parse_line(text, line, constants_);
     Statement& statement = parsed.statement;
     for (Problem& problem : parsed.errors) error(problem.where, std::move(problem.message));
     bool failed = !parsed.errors.empty();
@@ -108,6 +120,10 @@ class Assembler {
     }
     // Blank lines and comments, and lines in error, keep a DATADEF open; one
     // with a field in error is incomplete and not checked further.
+    if (statement.kind == StatementKind::Constant) {
+      define_constant(statement);
+      return;
+    }
     if (statement.kind == StatementKind::None && statement.labels.empty()) {
       after_failure_ = after_failure_ || failed;
       if (failed && open_datadef_) units_.back().incomplete = true;
@@ -171,6 +187,11 @@ class Assembler {
   }
 
   void define_label(const Label& label, size_t offset) {
+    if (auto constant = constants_.find(label.name); constant != constants_.end()) {
+      error(label.where, "'" + label.name + "' is already defined with EQU on line " +
+                             std::to_string(constant->second.line) + ": a label needs a name of its own");
+      return;
+    }
     auto [it, added] = labels_.emplace(label.name, std::make_pair(offset, label.where.line));
     if (!added) {
       error(label.where, "label '" + label.name + "' is defined twice (first on line " +
@@ -203,7 +224,14 @@ class Assembler {
           continue;
         }
         used_labels_.insert(operand.label);
-        operand.number = static_cast<int>(it->second.first);
+        long target = static_cast<long>(it->second.first) + operand.number;
+        if (target < 0 || target > 0xFFFF) {
+          error(operand.where, "jump target " + operand.label + (operand.number < 0 ? "" : "+") +
+                                   std::to_string(operand.number) + " is " + std::to_string(target) +
+                                   ", outside 0 to 65535");
+          continue;
+        }
+        operand.number = static_cast<int>(target);
       }
       jump_targets_.insert(static_cast<size_t>(operand.number));
     }
@@ -251,6 +279,7 @@ class Assembler {
   std::vector<Label> end_labels_;
   std::map<std::string, std::pair<size_t, int>> labels_;  // offset and line of definition
   std::map<std::string, SourcePosition> label_positions_;
+  Constants constants_;
   std::set<std::string> used_labels_;
   std::set<size_t> jump_targets_;
   std::vector<Symbol> symbols_;

@@ -53,9 +53,24 @@ struct Range {
 };
 constexpr Range kByteRange{0, 255};
 
+constexpr const char* kKeywords[] = {
+    "DB", "FIELD", "NOTRAILER", "EQU", "NOT", "GOTO", "RESULT", "BARCODE", "DATA", "EMPTY", "FILE", "FLAGS",
+    "CODE", "KIND", "OP", "SYSTEM", "FREE_DISK_KB", "RECORD_LENGTH", "FILE_SIZE", "ALLOW_F4",
+};
+
+constexpr NameSet kAllNameSets[] = {
+    NameSet::Keys, NameSet::TextAttributes, NameSet::InputModes, NameSet::Results, NameSet::Barcodes,
+    NameSet::InputFlags, NameSet::FilterModes, NameSet::ConfigCodes, NameSet::FieldTypes, NameSet::NumberFormats,
+    NameSet::JustifyFormats, NameSet::DateFormats, NameSet::TimeFormats,
+};
+
+// Jump targets are program offsets of 16 bits.
+constexpr long kLastOffset = 0xFFFF;
+
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, int line) : tokens_(std::move(tokens)), line_(line) {}
+  Parser(std::vector<Token> tokens, int line, const Constants& constants)
+      : tokens_(std::move(tokens)), line_(line), constants_(constants) {}
 
   // Labels read before a failure stay in labels_read, so that they do not
   // also turn up as labels never defined.
@@ -73,6 +88,8 @@ class Parser {
     read_labels();
     result.labels = labels_read;
     if (peek().kind == TokenKind::End) return result;
+    if (peek().kind == TokenKind::Name && peek(1).kind == TokenKind::Name && same_name(peek(1).text, "EQU"))
+      return constant_definition(result);
     const Token& word = expect_kind(TokenKind::Name, "a command");
     result.where = position(word);
     if (same_name(word.text, "DB")) {
@@ -123,13 +140,51 @@ class Parser {
     return take();
   }
 
-  // number ('|' number)*, where a number may be a name of the set.
+  // NAME EQU number-expression | NAME EQU t.f
+  Statement constant_definition(Statement result) {
+    const Token& name = take();
+    result.where = position(name);
+    take();
+    if (!result.labels.empty()) fail(name, "an EQU line cannot carry a label: it produces no bytes to name");
+    if (is_reserved_name(name.text))
+      fail(name, "'" + name.text + "' is a name of the language and cannot be defined with EQU");
+    result.kind = StatementKind::Constant;
+    result.name = name.text;
+    result.constant.line = line_;
+    if (peek().kind == TokenKind::FieldRef || field_constant(peek())) {
+      Operand field = field_ref();
+      result.constant.is_field = true;
+      result.constant.table = field.table;
+      result.constant.field = field.field;
+    } else {
+      result.constant.value = expression(NameSet::Numbers, {-kLastOffset, kLastOffset}, true);
+    }
+    if (peek().kind != TokenKind::End)
+      fail(peek(), "unexpected " + describe(peek()) + ": EQU takes one number or one field reference");
+    return result;
+  }
+
+  const Constant* constant(const Token& token) const {
+    if (token.kind != TokenKind::Name) return nullptr;
+    auto it = constants_.find(token.text);
+    return it == constants_.end() ? nullptr : &it->second;
+  }
+  const Constant* field_constant(const Token& token) const {
+    const Constant* found = constant(token);
+    return found && found->is_field ? found : nullptr;
+  }
+
+  bool at_arithmetic() const { return at_symbol("+") || at_symbol("-") || at_symbol("|"); }
+
+  // term (('+' | '-' | '|') term)*, where a term may be a name of the set or a
+  // name defined with EQU.
   long expression(NameSet set, Range range, bool allow_negative = false) {
     const Token& first = peek();
     long value = term(set, allow_negative);
-    while (at_symbol("|")) {
-      take();
-      value |= term(set, false);
+    while (at_arithmetic()) {
+      char operation = take().text[0];
+      long next = term(set, false);
+      value = operation == '+' ? value + next : operation == '-' ? value - next : value | next;
     }
     if (value < range.low || value > range.high)
       fail(first, "value " + std::to_string(value) + " is outside " + std::to_string(range.low) + " to " +
@@ -141,13 +196,18 @@ class Parser {
     const Token& token = peek();
     if (allow_negative && at_symbol("-")) {
       take();
-      return -expect_kind(TokenKind::Number, "a number").value;
+      return -term(set, false);
     }
     if (token.kind == TokenKind::Number) return take().value;
     if (token.kind == TokenKind::Name) {
       if (auto value = find_named_value(set, token.text)) {
         take();
         return *value;
+      }
+      if (const Constant* defined = constant(token)) {
+        if (defined->is_field) fail(token, "'" + token.text + "' names a field, not " + std::string(set_description(set)));
+        take();
+        return defined->value;
       }
       fail(token, "unknown name '" + token.text + "' for " + set_description(set));
     }
@@ -170,9 +230,17 @@ class Parser {
 
   Operand field_ref(OperandKind kind = OperandKind::FieldRef) {
     Operand operand = operand_at(kind, peek());
+    if (const Constant* field = field_constant(peek())) {
+      take();
+      operand.table = field->table;
+      operand.field = field->field;
+      return operand;
+    }
     field_ref_into(operand, expect_kind(TokenKind::FieldRef, "a field reference such as 1.2"));
     return operand;
   }
+
+  bool at_field() const { return peek().kind == TokenKind::FieldRef || field_constant(peek()); }
 
   Operand string_operand(OperandKind kind) {
     Operand operand = operand_at(kind, peek());
@@ -188,7 +256,7 @@ class Parser {
 
   // A field reference or a string.
   Operand value_ref(OperandKind kind) {
-    if (peek().kind == TokenKind::FieldRef) {
+    if (at_field()) {
       Operand operand = field_ref(kind);
       operand.form = ValueForm::Field;
       return operand;
@@ -197,15 +265,29 @@ class Parser {
     fail(peek(), "expected a field reference or a string but found " + describe(peek()));
   }
 
+  // label, @offset or a number constant, each with '+ n' and '- n' terms. With
+  // a label, number holds the terms until the label's offset is added.
   Operand jump_target() {
-    Operand operand = operand_at(OperandKind::JumpTarget, peek());
-    if (peek().kind == TokenKind::Address) {
-      const Token& address = take();
-      if (address.value > 0xFFFF) fail(address, "jump target " + std::to_string(address.value) + " is above 65535");
-      operand.number = static_cast<int>(address.value);
+    const Token& start = peek();
+    Operand operand = operand_at(OperandKind::JumpTarget, start);
+    long value = 0;
+    if (start.kind == TokenKind::Address) {
+      value = take().value;
+    } else if (const Constant* defined = constant(start); defined && !defined->is_field) {
+      take();
+      value = defined->value;
     } else {
       operand.label = expect_kind(TokenKind::Name, "a label or @offset").text;
     }
+    while (at_symbol("+") || at_symbol("-")) {
+      bool add = take().text == "+";
+      long term_value = term(NameSet::Numbers, false);
+      value += add ? term_value : -term_value;
+    }
+    if (value > kLastOffset || (operand.label.empty() && value < 0))
+      fail(start, "jump target " + std::to_string(value) + " is outside 0 to 65535");
+    if (value < -kLastOffset) fail(start, "jump target offset " + std::to_string(value) + " is below -65535");
+    operand.number = static_cast<int>(value);
     return operand;
   }
 
@@ -257,7 +339,7 @@ class Parser {
     if (start.kind == TokenKind::String) {
       item.number = 0x00;
       item.parts.push_back(string_operand(OperandKind::ScreenText));
-    } else if (start.kind == TokenKind::FieldRef) {
+    } else if (at_field()) {
       item.number = 0x10;
       item.parts.push_back(field_ref());
     } else if (at_name("KIND") && peek(1).kind == TokenKind::Symbol && peek(1).text == "(") {
@@ -378,7 +460,7 @@ class Parser {
         fail(start, "condition code " + std::to_string(code) + " has a form of its own");
       return code;
     }
-    if (start.kind == TokenKind::FieldRef || start.kind == TokenKind::String) return comparison(condition);
+    if (at_field() || start.kind == TokenKind::String) return comparison(condition);
     fail(start, "expected a condition (RESULT, BARCODE, FLAGS, DATA, EMPTY, FILE, CODE or a comparison) but found " +
                     describe(start));
   }
@@ -425,7 +507,7 @@ class Parser {
 
   Operand set_source() {
     const Token& start = peek();
-    if (start.kind != TokenKind::Name) return value_ref(OperandKind::SetSource);
+    if (start.kind != TokenKind::Name || at_field()) return value_ref(OperandKind::SetSource);
     Operand operand = operand_at(OperandKind::SetSource, start);
     operand.form = ValueForm::System;
     if (at_name("FREE_DISK_KB")) {
@@ -515,14 +597,27 @@ class Parser {
   std::vector<Token> tokens_;
   size_t index_ = 0;
   int line_;
+  const Constants& constants_;
 };
 
 }  // namespace
 
-ParsedLine parse_line(std::string_view line, int line_number) {
+bool is_reserved_name(std::string_view name) {
+  for (const char* keyword : kKeywords)
+    if (same_name(keyword, name)) return true;
+  for (const auto& layout : cl::kCommandLayouts)
+    if (same_name(layout.name, name)) return true;
+  for (NameSet set : kAllNameSets)
+    if (find_named_value(set, name)) return true;
+  return false;
+}
+
+ParsedLine parse_line(std::string_view line, int line_number) { return parse_line(line, line_number, Constants{}); }
+
+ParsedLine parse_line(std::string_view line, int line_number, const Constants& constants) {
   ParsedLine result;
   LexedLine lexed = lex_line(line, line_number);
-  Parser parser(std::move(lexed.tokens), line_number);
+  Parser parser(std::move(lexed.tokens), line_number, constants);
   if (lexed.error) {
     result.errors.push_back(*lexed.error);
     parser.read_labels();

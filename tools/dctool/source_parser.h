@@ -1,5 +1,6 @@
 #pragma once
 // Reads one line of macro source: its labels and its statement.
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,18 @@ enum class StatementKind {
   Field,        // FIELD: one field definition of the DATADEF above it
   Data,         // DB: bytes as they stand
   NoTrailer,    // NOTRAILER: write no trailer bytes behind the program
+  Constant,     // name EQU value: a name for a number or a field
 };
+
+// A name defined with EQU, known from its line on.
+struct Constant {
+  bool is_field = false;
+  long value = 0;     // a number
+  uint8_t table = 0;  // a field
+  uint8_t field = 0;
+  int line = 0;
+};
+using Constants = std::map<std::string, Constant>;
 
 struct Label {
   std::string name;
@@ -28,6 +40,8 @@ struct Statement {
   Instruction instruction;  // Instruction
   Operand field;            // Field: a FieldDefinition
   Bytes data;               // Data
+  std::string name;         // Constant
+  Constant constant;        // Constant
   SourcePosition where;     // the statement's first word
 };
 
@@ -37,5 +51,9 @@ struct ParsedLine {
 };
 
 ParsedLine parse_line(std::string_view line, int line_number);
+// Names defined earlier with EQU may stand for numbers, jump targets and fields.
+ParsedLine parse_line(std::string_view line, int line_number, const Constants& constants);
+// Names of commands, keywords and built-in constants, which EQU cannot take.
+bool is_reserved_name(std::string_view name);
 
 }  // namespace dctool
