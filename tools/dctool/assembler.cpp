@@ -135,7 +135,8 @@ class Assembler {
     after_failure_ = failed;
     for (Label& label : statement.labels) pending_labels_.push_back(std::move(label));
     switch (statement.kind) {
-      case StatementKind::None: break;
+      case StatementKind::None:
+      case StatementKind::Constant: break;
       case StatementKind::NoTrailer: trailer_ = false; break;
       case StatementKind::Field:
         error(statement.where, was_open ? "a label cannot stand between the fields of a DATADEF"
