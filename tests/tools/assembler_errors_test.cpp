@@ -38,20 +38,20 @@ const ErrorCase kErrorCases[] = {
     {"  INPUT 0, 0, KEYPAD, 1.1, [0]", "p.dcm:1:29: error: key number 0 cannot be in a key list: it ends the list"},
     {"  TEXT 256, 0, \"\"", "p.dcm:1:8: error: value 256 is outside 0 to 255"},
     {"  TEXT 0, 0, \"a\", 16", "p.dcm:1:19: error: value 16 is outside 0 to 15"},
-    {"  TEXT 0, 0, 5", "p.dcm:1:14: error: expected a string, a field reference, a key name or KIND(n) but found the number 5"},
+    {"  TEXT 0, 0, 5", "p.dcm:1:14: error: expected a string, a field reference, a key name or KIND(n) but found the number 5: a text is written in quotes, \"5\""},
     {"  TEXT 0, 0, KIND(0x10)", "p.dcm:1:14: error: KIND() takes a kind without an item: 0x30, 0x40, ... 0xF0"},
     {"  GOTO nowhere", "p.dcm:1:8: error: label 'nowhere' is never defined"},
     {"  FROB 1", "p.dcm:1:3: error: unknown command 'FROB'"},
     {"  INPUT 0, 0, KEYBOARD, 1.1", "p.dcm:1:15: error: unknown name 'KEYBOARD' for an input mode"},
-    {"  IF RESULT = 1 GOTO @0", "p.dcm:1:13: error: expected '==' or '!=' but found '='"},
+    {"  IF RESULT = 1 GOTO @0", "p.dcm:1:13: error: expected '==' or '!=' but found '=': IF compares with '=='"},
     {"  IF CODE(65) GOTO @0", "p.dcm:1:6: error: condition code 65 has a form of its own"},
-    {"  IF DATA @0", "p.dcm:1:11: error: expected GOTO but found @0"},
+    {"  IF DATA @0", "p.dcm:1:11: error: expected GOTO but found @0: the form is IF [NOT] condition GOTO label"},
     {"  SET 1.1 = SYSTEM(2)", "p.dcm:1:13: error: system value 2 has a name of its own"},
     {"  SET 1.1 OP('+') \"1\"", "p.dcm:1:11: error: write the operator '+' itself"},
     {"  SET 1.1 = \"\\x05abc\"", "p.dcm:1:13: error: a text value cannot begin with the byte 5: bytes 1 to 31 begin a field reference or a system value"},
     {"  SET 1.1 = \"\\x1F\"", "p.dcm:1:13: error: a text value cannot begin with the byte 31: bytes 1 to 31 begin a field reference or a system value"},
     {"  LOAD \"F\", 1, \"\\x1E\"", "p.dcm:1:16: error: a text value cannot begin with the byte 30: bytes 1 to 30 begin a field reference"},
-    {"  BEEP 1", "p.dcm:1:8: error: unexpected the number 1"},
+    {"  BEEP 1", "p.dcm:1:8: error: BEEP takes no operands, but the number 1 follows"},
     {"  CLEAR\n  FIELD NUMERIC, 0, 1, 0", "p.dcm:2:3: error: FIELD must follow DATADEF or another FIELD"},
     {"  DATADEF\n  NOP", "p.dcm:1:3: error: DATADEF needs at least one field"},
     {"  DATADEF\n  FIELD ALPHA, 0, 1\n  FIELD '=', 0", "p.dcm:3:9: error: field type '=' would be read as the initial value of the field before it"},
@@ -63,7 +63,7 @@ const ErrorCase kErrorCases[] = {
     {"  MENU 0, 0, 1, [\"a\", \"\"]", "p.dcm:1:23: error: a menu item cannot be empty: an empty text ends the list"},
     {"  MENU 0, 0, 1, [\"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \"9\"]",
      "p.dcm:1:17: error: a menu of 9 items has more than the 8 it holds"},
-    {"  FIND 12, \"F\", 1.1", "p.dcm:1:8: error: expected a field reference or a string but found the number 12"},
+    {"  FIND 12, \"F\", 1.1", "p.dcm:1:8: error: expected a field reference or a string but found the number 12: a text is written in quotes, \"12\""},
     {"  GOTO @70000", "p.dcm:1:8: error: jump target 70000 is outside 0 to 65535"},
     {"  DB 0x100", "p.dcm:1:6: error: value 256 is outside 0 to 255"},
     {"  DB 12abc", "p.dcm:1:6: error: malformed number"},
@@ -129,7 +129,7 @@ TEST(AssemblerErrors, LabelsOnALineInErrorAreStillDefined) {
 
 TEST(AssemblerErrors, FieldsAfterADatadefInErrorAreNotReportedAgain) {
   EXPECT_EQ(errors_of("  DATADEF 1\n  FIELD CONST, 0, \"\"\n  FIELD CONST, 0, \"\""),
-            std::vector<std::string>{"p.dcm:1:11: error: unexpected the number 1"});
+            std::vector<std::string>{"p.dcm:1:11: error: DATADEF takes no operands, but the number 1 follows: its fields follow on FIELD lines"});
 }
 
 TEST(AssemblerErrors, ProgramMustFitTheLoaderWithItsTrailer) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "name_suggestion.h"
 #include "source_parser.h"
 #include "source_warnings.h"
 
@@ -215,13 +216,19 @@ class Assembler {
               [](const LabelPlace& a, const LabelPlace& b) { return a.offset < b.offset; });
   }
 
+  std::vector<std::string> label_names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, definition] : labels_) names.push_back(name);
+    return names;
+  }
+
   void resolve_targets(Instruction& instruction) {
     for (Operand& operand : instruction.operands) {
       if (operand.kind != OperandKind::JumpTarget) continue;
       if (!operand.label.empty()) {
         auto it = labels_.find(operand.label);
         if (it == labels_.end()) {
-          error(operand.where, "label '" + operand.label + "' is never defined");
+          error(operand.where, "label '" + operand.label + "' is never defined" + did_you_mean(operand.label, label_names()));
           continue;
         }
         used_labels_.insert(operand.label);

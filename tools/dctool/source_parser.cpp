@@ -1,6 +1,8 @@
 #include "source_parser.h"
 
+#include "command_usage.h"
 #include "constant_names.h"
+#include "name_suggestion.h"
 #include "source_lexer.h"
 
 namespace dctool {
@@ -45,6 +47,64 @@ std::string describe(const Token& token) {
     case TokenKind::End: return "the end of the line";
   }
   return "?";
+}
+
+std::vector<std::string> command_names() {
+  std::vector<std::string> names;
+  for (const auto& layout : cl::kCommandLayouts) names.push_back(layout.name);
+  for (const char* word : {"DB", "FIELD", "NOTRAILER"}) names.push_back(word);
+  return names;
+}
+
+std::vector<std::string> names_of(NameSet set) {
+  std::vector<std::string> names;
+  for (const NamedValue& named : named_values(set)) names.push_back(named.name);
+  return names;
+}
+
+std::string key_names() {
+  std::string joined;
+  for (const std::string& name : names_of(NameSet::Keys)) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
+}
+
+bool is_command_name(std::string_view word) {
+  for (const std::string& name : command_names())
+    if (same_name(name, word)) return true;
+  return false;
+}
+
+// What to write instead of a bare word or number where a text belongs.
+std::string quoted_hint(const Token& token) {
+  if (token.kind == TokenKind::Name) return ": a text is written in quotes, \"" + token.text + "\"";
+  if (token.kind == TokenKind::Number) return ": a text is written in quotes, \"" + std::to_string(token.value) + "\"";
+  return "";
+}
+
+std::string operand_count(int count) {
+  return std::to_string(count) + (count == 1 ? " operand" : " operands");
+}
+
+// The message for anything left on a line after a command's last operand.
+std::string surplus_message(uint8_t opcode, const std::string& found) {
+  const CommandUsage* usage = find_command_usage(opcode);
+  if (!usage) return "unexpected " + found;
+  std::string form = usage->form;
+  std::string name = form.substr(0, form.find(' '));
+  std::string follows = ", but " + found + " follows";
+  switch (opcode) {
+    case 0x07:
+      return "SET takes one operator and one source (SET t.f operator source)" + follows +
+             ": to combine two values write two lines, SET t.f = first and SET t.f + second";
+    case 0x05: return "IF ends with its jump target (" + form + ")" + follows;
+    case 0xF0: return "DATADEF takes no operands" + follows + ": its fields follow on FIELD lines";
+    default: break;
+  }
+  if (usage->most_operands == 0) return name + " takes no operands" + follows;
+  std::string count = usage->least_operands == usage->most_operands
+                          ? operand_count(usage->least_operands)
+                          : std::to_string(usage->least_operands) + " or " + operand_count(usage->most_operands);
+  return name + " takes " + count + " (" + form + ")" + follows;
 }
 
 struct Range {
@@ -104,7 +164,11 @@ class Parser {
       result.kind = StatementKind::Instruction;
       result.instruction = instruction(word);
     }
-    if (peek().kind != TokenKind::End) fail(peek(), "unexpected " + describe(peek()));
+    if (peek().kind != TokenKind::End) {
+      if (result.kind == StatementKind::Instruction)
+        fail(peek(), surplus_message(result.instruction.opcode, describe(peek())));
+      fail(peek(), "unexpected " + describe(peek()));
+    }
     return result;
   }
 
@@ -128,11 +192,9 @@ class Parser {
   bool at_name(std::string_view name) const { return peek().kind == TokenKind::Name && same_name(peek().text, name); }
 
   void expect_symbol(std::string_view symbol) {
-    if (!at_symbol(symbol)) fail(peek(), "expected '" + std::string(symbol) + "' but found " + describe(peek()));
-    take();
-  }
-  void expect_name(std::string_view name) {
-    if (!at_name(name)) fail(peek(), "expected " + std::string(name) + " but found " + describe(peek()));
+    if (!at_symbol(symbol))
+      fail(peek(), "expected '" + std::string(symbol) + "' but found " + describe(peek()) +
+                       (symbol == "," ? ": operands are separated by commas" : ""));
     take();
   }
   const Token& expect_kind(TokenKind kind, const char* what) {
@@ -209,7 +271,9 @@ class Parser {
         take();
         return defined->value;
       }
-      fail(token, "unknown name '" + token.text + "' for " + set_description(set));
+      std::string suggestion = did_you_mean(token.text, names_of(set));
+      if (suggestion.empty() && set == NameSet::Keys) suggestion = " (the key names are " + key_names() + ")";
+      fail(token, "unknown name '" + token.text + "' for " + set_description(set) + suggestion);
     }
     fail(token, std::string("expected ") + set_description(set) + " but found " + describe(token));
   }
@@ -236,7 +300,10 @@ class Parser {
       operand.field = field->field;
       return operand;
     }
-    field_ref_into(operand, expect_kind(TokenKind::FieldRef, "a field reference such as 1.2"));
+    if (peek().kind != TokenKind::FieldRef)
+      fail(peek(), "expected a field reference such as 1.2 but found " + describe(peek()) +
+                       (peek().kind == TokenKind::Number ? ": a field is written as table.field" : ""));
+    field_ref_into(operand, take());
     return operand;
   }
 
@@ -244,7 +311,9 @@ class Parser {
 
   Operand string_operand(OperandKind kind) {
     Operand operand = operand_at(kind, peek());
-    operand.text = expect_kind(TokenKind::String, "a string").text;
+    if (peek().kind != TokenKind::String)
+      fail(peek(), "expected a string but found " + describe(peek()) + quoted_hint(peek()));
+    operand.text = take().text;
     return operand;
   }
 
@@ -262,7 +331,7 @@ class Parser {
       return operand;
     }
     if (peek().kind == TokenKind::String) return string_operand(kind);
-    fail(peek(), "expected a field reference or a string but found " + describe(peek()));
+    fail(peek(), "expected a field reference or a string but found " + describe(peek()) + quoted_hint(peek()));
   }
 
   // label, @offset or a number constant, each with '+ n' and '- n' terms. With
@@ -291,9 +360,15 @@ class Parser {
     return operand;
   }
 
+  void expect_list_start(const char* example) {
+    if (!at_symbol("["))
+      fail(peek(), "expected '[' but found " + describe(peek()) + ": a list is written in brackets, " + example);
+    take();
+  }
+
   Operand key_list() {
     Operand operand = operand_at(OperandKind::KeyList, peek());
-    expect_symbol("[");
+    expect_list_start("[KEY_F4, KEY_ENTER]");
     while (!at_symbol("]")) {
       if (!operand.parts.empty()) expect_symbol(",");
       operand.parts.push_back(byte_operand(OperandKind::KeyNumber));
@@ -304,7 +379,7 @@ class Parser {
 
   Operand menu_items() {
     Operand operand = operand_at(OperandKind::MenuItems, peek());
-    expect_symbol("[");
+    expect_list_start("[\"Capture\", \"Send\"]");
     while (!at_symbol("]")) {
       if (!operand.parts.empty()) expect_symbol(",");
       operand.parts.push_back(string_operand(OperandKind::Text));
@@ -348,9 +423,14 @@ class Parser {
         fail(start, "KIND() takes a kind without an item: 0x30, 0x40, ... 0xF0");
     } else if (start.kind == TokenKind::Name) {
       item.number = 0x20;
+      bool key_like = find_named_value(NameSet::Keys, start.text) || constant(start) ||
+                      same_name(start.text.substr(0, 4), "KEY_") ||
+                      !closest_name(start.text, names_of(NameSet::Keys)).empty();
+      if (!key_like) fail(start, "'" + start.text + "' is no key name" + quoted_hint(start));
       item.parts.push_back(byte_operand(OperandKind::KeyNumber));
     } else {
-      fail(start, "expected a string, a field reference, a key name or KIND(n) but found " + describe(start));
+      fail(start, "expected a string, a field reference, a key name or KIND(n) but found " + describe(start) +
+                      quoted_hint(start));
     }
     if (at_symbol(",")) {
       take();
@@ -382,7 +462,11 @@ class Parser {
     const cl::CommandLayout* layout = nullptr;
     for (const auto& candidate : cl::kCommandLayouts)
       if (same_name(candidate.name, word.text)) layout = &candidate;
-    if (layout == nullptr) fail(word, "unknown command '" + word.text + "'");
+    if (layout == nullptr) {
+      if (peek().kind == TokenKind::Name && is_command_name(peek().text))
+        fail(word, "unknown command '" + word.text + "': a label is followed by ':' (" + word.text + ":)");
+      fail(word, "unknown command '" + word.text + "'" + did_you_mean(word.text, command_names()));
+    }
     Instruction instruction;
     instruction.opcode = layout->opcode;
     instruction.where = position(word);
@@ -415,16 +499,20 @@ class Parser {
     int code = condition_into(condition, sense);
     condition.number = code | (sense ? cl::kConditionSense : 0);
     instruction.operands.push_back(condition);
-    expect_name("GOTO");
+    if (!at_name("GOTO"))
+      fail(peek(), "expected GOTO but found " + describe(peek()) + ": the form is IF [NOT] condition GOTO label");
+    take();
     instruction.operands.push_back(jump_target());
     return instruction;
   }
+
+  std::string equals_hint() const { return at_symbol("=") ? ": IF compares with '=='" : ""; }
 
   // RESULT == b and BARCODE == b; != stands for NOT ... ==.
   int compared_byte(Operand& condition, bool& sense, OperandKind kind, int code) {
     take();
     if (at_symbol("!=")) sense = !sense;
-    else if (!at_symbol("==")) fail(peek(), "expected '==' or '!=' but found " + describe(peek()));
+    else if (!at_symbol("==")) fail(peek(), "expected '==' or '!=' but found " + describe(peek()) + equals_hint());
     take();
     condition.parts.push_back(byte_operand(kind));
     return code;
@@ -462,7 +550,7 @@ class Parser {
     }
     if (at_field() || start.kind == TokenKind::String) return comparison(condition);
     fail(start, "expected a condition (RESULT, BARCODE, FLAGS, DATA, EMPTY, FILE, CODE or a comparison) but found " +
-                    describe(start));
+                    describe(start) + (start.kind == TokenKind::Name ? quoted_hint(start) : ""));
   }
 
   int comparison(Operand& condition) {
@@ -477,7 +565,7 @@ class Parser {
       condition.parts.push_back(value_ref(OperandKind::ValueRef));
       return comparison.code;
     }
-    fail(peek(), "expected '==', '!=', '<' or '<=' but found " + describe(peek()));
+    fail(peek(), "expected '==', '!=', '<' or '<=' but found " + describe(peek()) + equals_hint());
   }
 
   // SET t.f operator source
@@ -530,7 +618,8 @@ class Parser {
       if (cl::find_system_value(static_cast<uint8_t>(operand.number)))
         fail(start, "system value " + std::to_string(operand.number) + " has a name of its own");
     } else {
-      fail(start, "unknown source '" + start.text + "' (a field, a string, FREE_DISK_KB, RECORD_LENGTH(t), FILE_SIZE(\"name\") or SYSTEM(n))");
+      fail(start, "unknown source '" + start.text + "' (a field, a string, FREE_DISK_KB, RECORD_LENGTH(t), FILE_SIZE(\"name\") or SYSTEM(n))" +
+                      quoted_hint(start));
     }
     return operand;
   }
