@@ -59,12 +59,12 @@ TEST_F(DctoolCli, AssemblesWritesListingAndDisassemblesBack) {
   ASSERT_EQ(run("asm " + path("p.dcm") + " -o " + path("MACRO") + " --listing " + path("p.lst")), 0) << read("err");
   std::string macro = read("MACRO");
   EXPECT_EQ(macro, std::string("\x03\x00\x01\x00Hello\x00\x0C\x01\x00\x00", 14) + std::string(10, '\xFF'));
-  EXPECT_NE(read("p.lst").find("000A    0C                           2          WAITKEY"), std::string::npos) << read("p.lst");
+  EXPECT_NE(read("p.lst").find("  10 000A  0C                           2          WAITKEY"), std::string::npos) << read("p.lst");
   ASSERT_EQ(run("dis " + path("MACRO") + " -o " + path("back.dcm")), 0) << read("err");
   ASSERT_EQ(run("asm " + path("back.dcm") + " -o " + path("MACRO2")), 0) << read("err");
   EXPECT_EQ(read("MACRO2"), macro);
   ASSERT_EQ(run("dis --addresses " + path("MACRO")), 0);
-  EXPECT_NE(read("out").find("; 000A  0C"), std::string::npos) << read("out");
+  EXPECT_NE(read("out").find(";   10 000A  0C"), std::string::npos) << read("out");
 }
 
 TEST_F(DctoolCli, ErrorsGoToStandardErrorWithStatusOneAndNoFileIsWritten) {

@@ -87,7 +87,7 @@ TEST(Disassembler, AddressesShowOffsetAndBytesAndStillAssemble) {
   dctool::DisassemblyOptions options;
   options.addresses = true;
   std::string source = dctool::disassemble(file, options);
-  EXPECT_NE(source.find("; 0001  03 01 02 00 61 62 00"), std::string::npos) << source;
+  EXPECT_NE(source.find(";    1 0001  03 01 02 00 61 62 00"), std::string::npos) << source;
   EXPECT_EQ(dctool::assemble(source).file, file);
 }
 

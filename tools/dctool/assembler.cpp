@@ -298,16 +298,6 @@ class Assembler {
   bool after_failure_ = false;  // FIELD lines after a line in error are not reported again
 };
 
-std::string hex_bytes(const Bytes& bytes, size_t from, size_t count) {
-  std::string text;
-  char buffer[4];
-  for (size_t i = from; i < from + count && i < bytes.size(); ++i) {
-    std::snprintf(buffer, sizeof buffer, "%02X ", bytes[i]);
-    text += buffer;
-  }
-  return text;
-}
-
 }  // namespace
 
 Assembly assemble(std::string_view source) { return Assembler().run(source); }
@@ -325,41 +315,6 @@ std::string format_error(std::string_view file_name, const Problem& problem) {
 
 std::string format_warning(std::string_view file_name, const Problem& problem) {
   return format_problem(file_name, problem, "warning");
-}
-
-std::string format_listing(const Assembly& assembly, std::string_view source) {
-  constexpr size_t kBytesPerRow = 8;
-  std::vector<std::string_view> lines = split_lines(source);
-  std::string text = "offset  bytes                     line  source\n";
-  size_t next = 0;
-  char buffer[64];
-  for (size_t i = 0; i < lines.size(); ++i) {
-    int line = static_cast<int>(i) + 1;
-    const ListedLine* listed = next < assembly.listing.size() && assembly.listing[next].line == line
-                                   ? &assembly.listing[next++] : nullptr;
-    size_t count = listed ? listed->bytes.size() : 0;
-    for (size_t row = 0; row == 0 || row * kBytesPerRow < count; ++row) {
-      if (listed) std::snprintf(buffer, sizeof buffer, "%04zX    ", listed->offset + row * kBytesPerRow);
-      else std::snprintf(buffer, sizeof buffer, "        ");
-      std::string bytes = listed ? hex_bytes(listed->bytes, row * kBytesPerRow, kBytesPerRow) : "";
-      bytes.resize(26, ' ');
-      text += buffer + bytes;
-      if (row == 0) {
-        std::snprintf(buffer, sizeof buffer, "%4d  ", line);
-        text += buffer;
-        text += lines[i];
-      }
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      text += "\n";
-    }
-  }
-  if (assembly.trailer) {
-    std::snprintf(buffer, sizeof buffer, "%04zX    ", assembly.trailer_offset);
-    text += std::string(buffer) + "FF FF FF FF FF FF FF FF        trailer\n";
-    std::snprintf(buffer, sizeof buffer, "%04zX    ", assembly.trailer_offset + 8);
-    text += std::string(buffer) + "FF FF\n";
-  }
-  return text;
 }
 
 }  // namespace dctool

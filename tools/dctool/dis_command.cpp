@@ -17,7 +17,8 @@ constexpr const char* kDisUsage =
     "bytes. Bytes that are no command are written as DB data.\n"
     "\n"
     "  -o FILE       write the source to FILE (default: standard output)\n"
-    "  --addresses   show each line's program offset and bytes in a comment\n"
+    "  --addresses   show each line's program offset (decimal, as the trace shows it,\n"
+    "                and hex) and bytes in a comment\n"
     "  -h, --help    show this text\n";
 
 struct DisOptions {

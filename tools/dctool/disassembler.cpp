@@ -141,9 +141,11 @@ class Disassembler {
     return "@" + std::to_string(offset);
   }
 
+  // The offset in decimal, as the trace screens show it, and in hex.
   std::string bytes_comment(size_t offset, size_t size) const {
-    std::string text = "; " + hex_offset(offset) + " ";
-    char buffer[4];
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%4zu ", offset);
+    std::string text = "; " + std::string(buffer) + hex_offset(offset) + " ";
     for (size_t i = 0; i < size; ++i) {
       std::snprintf(buffer, sizeof buffer, " %02X", file_[offset + i]);
       text += buffer;
