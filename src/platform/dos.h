@@ -29,6 +29,13 @@ int32_t dos_write(int32_t handle, const void* buffer, int32_t count);
 // Reads up to limit - 1 bytes, up to and including a line feed, and terminates
 // them; returns the number of bytes read, 0 at the end of the file.
 int32_t dos_read_line(int32_t handle, char* buffer, int32_t limit);
+// Lends the whole blocks of block_size bytes that follow the file position in
+// the handle's read buffer (refilled there when it holds less than one), at
+// most limit bytes, without copying them; the position moves past them. The
+// bytes lent (a multiple of block_size), 0 when not one whole block is left
+// or block_size does not fit the buffer, -1 on failure. They stay valid until
+// the next call on the handle.
+int32_t dos_read_in_place(int32_t handle, const char** bytes, int32_t block_size, int32_t limit);
 // Reads count bytes at offset without moving the file position; -1 on failure.
 int32_t dos_read_at(int32_t handle, void* buffer, int32_t count, int32_t offset);
 // New position from the start, or -1 when it cannot be reached.

@@ -23,7 +23,9 @@ struct OpenFile {
   std::string new_path;  // set for a file of dos_create_beside
   char name[16] = {};    // the DOS name it was opened by, for observers
   int64_t position = 0;  // logical position of the next read or write
-  char buffer[8192];
+  // Large enough that a search over a record file pays about what one plain
+  // pass of reads over it costs.
+  char buffer[65536];
   int64_t buffer_start = 0;  // file offset of buffer[0]
   int32_t buffer_length = 0;
 };
@@ -174,6 +176,21 @@ int32_t dos_read(int32_t handle, void* out, int32_t count) {
   }
   report(FileAction::Read, f->name, done, f->position - done, count);
   return done;
+}
+
+int32_t dos_read_in_place(int32_t handle, const char** bytes, int32_t block_size, int32_t limit) {
+  OpenFile* f = file_of(handle);
+  if (f == nullptr || block_size <= 0 || limit < 0) return -1;
+  if (block_size > static_cast<int32_t>(sizeof f->buffer)) return 0;
+  const int64_t buffered = in_buffer(*f) ? f->buffer_start + f->buffer_length - f->position : 0;
+  if (buffered < block_size && !fill(*f)) return 0;
+  const int64_t offset = f->position - f->buffer_start;
+  int64_t n = f->buffer_length - offset;
+  if (n > limit) n = limit;
+  n -= n % block_size;
+  *bytes = f->buffer + offset;
+  f->position += n;
+  return static_cast<int32_t>(n);
 }
 
 int32_t dos_read_line(int32_t handle, char* out, int32_t limit) {

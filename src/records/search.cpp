@@ -4,6 +4,8 @@
 // reads for LOOKUPV. Only the searched field decides a comparison, so only it
 // is parsed from each record read; the record that ends the search is then
 // parsed into every field, which leaves them as parsing every record would.
+// Without the trace, FIND looks at the records where they lie in the read
+// buffer and copies and parses only those the key filter lets through.
 #include "records/search.h"
 
 #include "core/handlers.h"
@@ -15,6 +17,7 @@
 #include "decimal/operands.h"
 #include "decimal/scaled.h"
 #include "platform/dos.h"
+#include "records/key_filter.h"
 #include "records/record_line.h"
 
 uint32_t SearchRecordsRead = 0;
@@ -125,6 +128,40 @@ int compare_with_key(const FieldDef* searched) {
   return text_compare(searched->value, SearchKey);
 }
 
+// FIND's loop without the trace, over the records from index 0 on. Leaves
+// comparison 0 at a hit and returns the index reached: the hit, count, or
+// where the buffer gave out (a short or failed read), from which the
+// record-by-record loop goes on as before.
+int32_t find_in_place(OpenRecordFile& file, RecordTable& table, int field, int32_t position, int32_t count,
+                      int& comparison) {
+  const FieldDef& def = table.fields[field];
+  const int32_t length = file.length;
+  KeyFilter filter;
+  key_filter_for(filter, def, position, length, SearchKey, ParsedKey.valid ? &ParsedKey.number : nullptr);
+  file.position = -1;
+  int32_t index = 0;
+  if (count > 0 && dos_seek(file.handle, 0, DosSeek::Start) != 0) return index;
+  while (index < count) {
+    const char* bytes = nullptr;
+    const int32_t lent = dos_read_in_place(file.handle, &bytes, length, (count - index) * length);
+    if (lent <= 0) return index;
+    for (const char* record = bytes; record < bytes + lent; record += length, ++index) {
+      ++SearchRecordsRead;
+      if (!could_match(filter, record)) continue;
+      for (int32_t i = 0; i < length; ++i) table.record_line[i] = record[i];
+      table.record_line[length] = 0;
+      parse_record_field(table, field, position);
+      comparison = compare_with_key(&def);
+      if (comparison == 0) return index;
+    }
+  }
+  return index;
+}
+
+bool searched_in_place(int mode, bool trace, bool parsed, const FieldDef* def) {
+  return mode == kFind && !trace && parsed && (def->type == 'A' || def->type == 'N');
+}
+
 void search(int mode) {
   const ValueOperand key = read_value_ref();
   const char* name = read_literal();
@@ -156,7 +193,9 @@ void search(int mode) {
   int32_t lo = 0;
   int32_t hi = count - 1;
   int comparison = 1;
-  while (lo <= hi) {
+  if (searched_in_place(mode, trace, parsed, target.def))
+    lo = find_in_place(file, *table, index_of_field, position, count, comparison);
+  while (comparison != 0 && lo <= hi) {
     const int32_t index = mode == kLookup ? (lo + hi) / 2 : lo;
     file.read(table->record_line, index, mode == kFind);
     if (trace) show_text_and_wait(4, table->record_line);
