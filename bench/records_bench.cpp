@@ -1,16 +1,16 @@
 // LOOKUPV and FIND on generated record files, against the plain reads they
-// are held to: FIND of an absent key against one sequential stdio pass over
-// the same records, LOOKUPV against twice as many positioned reads on an
-// open file as bisection may read records. Both handlers run as the
-// interpreter runs them, on a simulated terminal whose disk is a scratch
-// directory; the files stay in the page cache, so the figures are the cost
-// of the reads and the work per record, not of the disk.
+// are held to: FIND of an absent key against one sequential pass of 64 KiB
+// read() calls over the same file, LOOKUPV against the very probes it makes,
+// timed as bare positioned reads of one record each on an open file. Both
+// handlers run as the interpreter runs them, on a simulated terminal whose
+// disk is a scratch directory; the files stay in the page cache, so the
+// figures are the cost of the reads and the work per record, not of the
+// disk. Each figure is printed beside its baseline and the ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,16 +28,16 @@
 
 namespace {
 
-constexpr int32_t kFindRecords = 100000;
+constexpr int32_t kFindRecords = 1000000;
 constexpr int32_t kLookupRecords = 1000000;
 constexpr uint8_t kCodeWidth = 30;
 constexpr uint8_t kNumberWidth = 8;
 constexpr int kRecordLength = kCodeWidth + kNumberWidth + 2;  // 40 bytes with CR LF
 
 std::string code_of(int32_t n) {
-  char code[kCodeWidth + 1];
+  char code[48];
   std::snprintf(code, sizeof code, "K%09d%-20s", n, "");
-  return code;
+  return std::string(code, kCodeWidth);
 }
 
 std::string record_of(int32_t n, int32_t number) {
@@ -52,7 +52,7 @@ class RecordDisk {
  public:
   RecordDisk() : directory_(make_directory()), terminal_({0, 0, 0}, Disk(directory_)) {
     // FIND's file in no order (every 7919th code); LOOKUPV's sorted by code.
-    write("FIND100K", kFindRecords, [](int32_t i) { return record_of(int32_t(int64_t{i} * 7919 % kFindRecords), i); });
+    write("FIND1M", kFindRecords, [](int32_t i) { return record_of(int32_t(int64_t{i} * 7919 % kFindRecords), i); });
     write("SORTED1M", kLookupRecords, [](int32_t i) { return record_of(i * 2, i); });
     install_terminal(&terminal_);
     reset_runtime_state();
@@ -120,37 +120,38 @@ double mean_seconds(int repetitions, Work work) {
   return elapsed.count() / repetitions;
 }
 
-// One sequential buffered pass with stdio, record by record.
-long stdio_pass(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  char record[kRecordLength];
+// One sequential pass of 64 KiB read() calls.
+long read_pass(const std::string& path) {
+  static char block[65536];
+  const int fd = ::open(path.c_str(), O_RDONLY);
   long sum = 0;
-  while (std::fread(record, kRecordLength, 1, f) == 1) sum += record[kCodeWidth - 1];
-  std::fclose(f);
+  for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) sum += block[n - 1];
+  ::close(fd);
   return sum;
 }
 
-// Each FIND is followed by a stdio pass over the same file, timed apart, so
+// Each FIND is followed by a read pass over the same file, timed apart, so
 // that both meet the same load of the machine.
 void find_absent(benchmark::State& state, uint8_t field, const std::string& key) {
   RecordDisk& d = disk();
-  const std::string path = d.path("FIND100K");
+  const std::string path = d.path("FIND1M");
   double find = 0;
   double pass = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    run_search(14, key, "FIND100K", field);
+    run_search(14, key, "FIND1M", field);
     const auto found = std::chrono::steady_clock::now();
     state.PauseTiming();
     if (ResultCode != 255 || SearchRecordsRead != uint32_t(kFindRecords)) state.SkipWithError("not a full miss");
-    pass += mean_seconds(1, [&] { benchmark::DoNotOptimize(stdio_pass(path)); });
+    pass += mean_seconds(1, [&] { benchmark::DoNotOptimize(read_pass(path)); });
     find += std::chrono::duration<double>(found - start).count();
     state.ResumeTiming();
   }
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["records_read"] = SearchRecordsRead;
-  state.counters["stdio_pass_ms"] = pass / iterations * 1e3;
-  state.counters["times_stdio_pass"] = find / pass;
+  state.counters["find_ms"] = find / iterations * 1e3;
+  state.counters["read_pass_ms"] = pass / iterations * 1e3;
+  state.counters["ratio"] = find / pass;
 }
 
 void BM_FindAbsentCode(benchmark::State& state) { find_absent(state, 1, code_of(999999999)); }
@@ -159,65 +160,64 @@ BENCHMARK(BM_FindAbsentCode)->Unit(benchmark::kMillisecond);
 void BM_FindAbsentNumber(benchmark::State& state) { find_absent(state, 2, "99999999"); }
 BENCHMARK(BM_FindAbsentNumber)->Unit(benchmark::kMillisecond);
 
-// What the record primitives cost when every record opens and closes the file.
-void BM_FindOpeningTheFileForEveryRecord(benchmark::State& state) {
-  disk();
-  RecordTable& table = Tables[0];
-  const std::string key = code_of(999999999);
-  for (auto _ : state) {
-    select_record_file("FIND100K");
-    for (int32_t i = 0; i < kFindRecords; ++i) {
-      read_record(table.record_line, i, kRecordLength);
-      parse_record_field(table, 0, 0);
-      if (std::strcmp(table.fields[0].value, key.c_str()) == 0) break;
-    }
+// The records bisection reads for the code 2 * k + odd in SORTED1M (record i
+// holds code 2 * i), the read after a miss included.
+std::vector<int32_t> probes_of(int32_t k, bool odd) {
+  std::vector<int32_t> probes;
+  int32_t lo = 0, hi = kLookupRecords - 1;
+  const int64_t key = int64_t{k} * 2 + (odd ? 1 : 0);
+  while (lo <= hi) {
+    const int32_t index = (lo + hi) / 2;
+    probes.push_back(index);
+    const int64_t code = int64_t{index} * 2;
+    if (code == key) return probes;
+    if (code < key) lo = index + 1;
+    else hi = index - 1;
   }
+  if (lo < kLookupRecords) probes.push_back(lo + 1);
+  return probes;
 }
-BENCHMARK(BM_FindOpeningTheFileForEveryRecord)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Positioned reads of single records on an open file, spread over it.
-double positioned_reads(int fd, int reads) {
-  static uint64_t place = 1;
+// The probes as bare positioned reads of one record each on an open file.
+double bare_probes(int fd, const std::vector<int32_t>& probes) {
   char record[kRecordLength];
   return mean_seconds(1, [&] {
-    for (int i = 0; i < reads; ++i) {
-      place = (place * 2654435761u + 12345) % kLookupRecords;
-      benchmark::DoNotOptimize(::pread(fd, record, kRecordLength, static_cast<off_t>(place) * kRecordLength));
-    }
+    for (int32_t index : probes)
+      benchmark::DoNotOptimize(::pread(fd, record, kRecordLength, static_cast<off_t>(index) * kRecordLength));
   });
 }
 
-// Each LOOKUPV is followed by twice as many positioned reads on an open file
-// as bisection may read records, timed apart.
+// Each LOOKUPV is followed by its probes as bare positioned reads, timed apart.
 void lookup(benchmark::State& state, bool hits) {
   RecordDisk& d = disk();
-  const int bound = static_cast<int>(std::floor(std::log2(double{kLookupRecords}))) + 1;
   const int fd = ::open(d.path("SORTED1M").c_str(), O_RDONLY);
   // Keys spread over the file: even codes are there, odd ones fall between.
-  std::vector<std::string> keys;
-  for (int32_t k = 0; k < 997; ++k) keys.push_back(code_of(int32_t(int64_t{k} * 2003 % kLookupRecords) * 2 + (hits ? 0 : 1)));
+  std::vector<int32_t> ks;
+  for (int32_t k = 0; k < 997; ++k) ks.push_back(int32_t(int64_t{k} * 2003 % kLookupRecords));
   uint32_t most = 0;
   size_t next = 0;
   double search = 0;
   double reads = 0;
   for (auto _ : state) {
+    const std::string key = code_of(ks[next] * 2 + (hits ? 0 : 1));
     const auto start = std::chrono::steady_clock::now();
-    run_search(13, keys[next], "SORTED1M", 1);
+    run_search(13, key, "SORTED1M", 1);
     const auto found = std::chrono::steady_clock::now();
     state.PauseTiming();
-    next = (next + 1) % keys.size();
-    if ((ResultCode == 0) != hits) state.SkipWithError("unexpected result");
+    const std::vector<int32_t> probes = probes_of(ks[next], !hits);
+    next = (next + 1) % ks.size();
+    if ((ResultCode == 0) != hits || SearchRecordsRead != probes.size()) state.SkipWithError("unexpected search");
     if (SearchRecordsRead > most) most = SearchRecordsRead;
-    reads += positioned_reads(fd, 2 * bound);
+    reads += bare_probes(fd, probes);
     search += std::chrono::duration<double>(found - start).count();
     state.ResumeTiming();
   }
   ::close(fd);
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["most_records_read"] = most;
-  state.counters["read_bound"] = bound;
-  state.counters["positioned_reads_us"] = reads / iterations * 1e6;
-  state.counters["times_2x_bound_reads"] = search / reads;
+  state.counters["lookupv_us"] = search / iterations * 1e6;
+  state.counters["bare_probes_us"] = reads / iterations * 1e6;
+  state.counters["ratio"] = search / reads;
 }
 
 void BM_LookupvHit(benchmark::State& state) { lookup(state, true); }

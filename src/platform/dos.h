@@ -30,8 +30,8 @@ int32_t dos_write(int32_t handle, const void* buffer, int32_t count);
 // them; returns the number of bytes read, 0 at the end of the file.
 int32_t dos_read_line(int32_t handle, char* buffer, int32_t limit);
 // Lends the whole blocks of block_size bytes that follow the file position in
-// the handle's read buffer (refilled there when it holds less than one), at
-// most limit bytes, without copying them; the position moves past them. The
+// the handle's read buffer (refilled there with up to limit bytes, when it
+// holds less than one block), at most limit bytes, without copying them; the position moves past them. The
 // bytes lent (a multiple of block_size), 0 when not one whole block is left
 // or block_size does not fit the buffer, -1 on failure. They stay valid until
 // the next call on the handle.

@@ -83,11 +83,13 @@ int open_flags(DosOpen mode) {
   return O_RDONLY;
 }
 
-// Refills the buffer at the current position; false at the end or on error.
-bool fill(OpenFile& f) {
+// Refills the buffer at the current position, with up to want bytes; false
+// at the end or on error.
+bool fill(OpenFile& f, size_t want = sizeof OpenFile::buffer) {
+  if (want > sizeof f.buffer) want = sizeof f.buffer;
   ssize_t n;
   do {
-    n = pread(f.fd, f.buffer, sizeof f.buffer, f.position);
+    n = pread(f.fd, f.buffer, want, f.position);
   } while (n < 0 && errno == EINTR);
   f.buffer_start = f.position;
   f.buffer_length = n > 0 ? static_cast<int32_t>(n) : 0;
@@ -183,7 +185,8 @@ int32_t dos_read_in_place(int32_t handle, const char** bytes, int32_t block_size
   if (f == nullptr || block_size <= 0 || limit < 0) return -1;
   if (block_size > static_cast<int32_t>(sizeof f->buffer)) return 0;
   const int64_t buffered = in_buffer(*f) ? f->buffer_start + f->buffer_length - f->position : 0;
-  if (buffered < block_size && !fill(*f)) return 0;
+  // A small request (a few records) reads no more than it needs.
+  if (buffered < block_size && !fill(*f, static_cast<size_t>(limit > block_size ? limit : block_size))) return 0;
   const int64_t offset = f->position - f->buffer_start;
   int64_t n = f->buffer_length - offset;
   if (n > limit) n = limit;

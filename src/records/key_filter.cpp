@@ -1,8 +1,9 @@
-// The necessary conditions behind could_match, from how a field is parsed:
+// The necessary conditions behind next_candidate, from how a field is parsed:
 // an "A" field's value is its first 39 characters, each control code or one
 // behind a NUL of the line a blank; an "N" field's value is made of a run of
 // the digits of its text, cut behind the decimals, and so are the
-// significant digits of any number equal to it.
+// significant digits of any number equal to it. Records are looked at eight
+// bytes at a time, in windows that never leave the record.
 #include "records/key_filter.h"
 
 #include <cstring>
@@ -12,40 +13,53 @@
 
 namespace {
 
+constexpr int32_t kWindow = 8;
+
 bool is_digit(char c) { return static_cast<unsigned char>(c) - unsigned{'0'} < 10u; }
 
-int32_t field_span(const FieldDef& field, int32_t position, int32_t record_length) {
-  const int32_t end = position + field.width;
-  const int32_t last = end < record_length ? end : record_length;
-  return last > position ? last - position : 0;
+uint64_t load(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Windows over bytes first to end of the record, shifted back where the
+// record ends sooner; mask_of(i) says whether byte i counts and value_of(i)
+// what it must be. False when the record is shorter than a window.
+template <typename Mask, typename Value>
+bool add_windows(KeyFilter& filter, int32_t first, int32_t end, Mask mask_of, Value value_of) {
+  if (filter.record_length < kWindow) return false;
+  for (int32_t at = first; at < end; at += kWindow) {
+    const int32_t offset = at + kWindow <= filter.record_length ? at : filter.record_length - kWindow;
+    KeyFilter::Window w{offset, 0, 0};
+    for (int32_t b = 0; b < kWindow; ++b) {
+      const int32_t i = offset + b;
+      if (i < at || i >= end || !mask_of(i)) continue;
+      w.mask |= uint64_t{0xFF} << (8 * b);
+      w.value |= uint64_t{static_cast<unsigned char>(value_of(i))} << (8 * b);
+    }
+    if (w.mask != 0) filter.windows[filter.window_count++] = w;
+  }
+  return true;
 }
 
 // A key of other characters than the value's width, or one with a control
 // code, matches nothing; a non-blank character must stand in the record.
-void text_filter(KeyFilter& filter, const FieldDef& field, int32_t position, int32_t record_length,
-                 const char* key) {
+void text_filter(KeyFilter& filter, const FieldDef& field, int32_t position, const char* key) {
   const int32_t width = field.width < int32_t{kScratchSize} - 1 ? field.width : int32_t{kScratchSize} - 1;
   if (static_cast<int32_t>(text_length(key)) != width) return;
-  filter.kind = KeyFilter::Kind::Text;
-  for (int32_t i = 0; i < width;) {
+  for (int32_t i = 0; i < width; ++i) {
     const auto c = static_cast<unsigned char>(key[i]);
-    if (c == ' ') {
-      ++i;
-      continue;
-    }
-    int32_t end = i;
-    while (end < width && static_cast<unsigned char>(key[end]) > ' ') ++end;
-    if (c < ' ' || position + end > record_length) {
-      filter.kind = KeyFilter::Kind::None;
-      return;
-    }
-    filter.runs[filter.run_count++] = KeyFilter::Run{position + i, end - i, key + i};
-    i = end;
+    if (c < ' ' || (c != ' ' && position + i >= filter.record_length)) return;
   }
+  filter.kind = KeyFilter::Kind::Any;
+  const auto blank = [&](int32_t i) { return key[i - position] != ' '; };
+  const auto byte = [&](int32_t i) { return key[i - position]; };
+  const int32_t end = position + width < filter.record_length ? position + width : filter.record_length;
+  if (add_windows(filter, position, end, blank, byte)) filter.kind = KeyFilter::Kind::Text;
 }
 
-void number_filter(KeyFilter& filter, const FieldDef& field, int32_t position, int32_t record_length,
-                   const DecimalOperand* number) {
+void number_filter(KeyFilter& filter, const FieldDef& field, int32_t position, const DecimalOperand* number) {
   if (number == nullptr) return;  // compares as no match with every value
   filter.kind = KeyFilter::Kind::Any;
   // A field of an invalid format keeps its value whatever the record holds.
@@ -55,19 +69,37 @@ void number_filter(KeyFilter& filter, const FieldDef& field, int32_t position, i
   std::memcpy(filter.digits, number->digits, static_cast<size_t>(count));
   filter.digit_count = count;
   filter.field_offset = position;
-  filter.field_length = field_span(field, position, record_length);
-  filter.kind = KeyFilter::Kind::Number;
+  const int32_t end = position + field.width < filter.record_length ? position + field.width : filter.record_length;
+  filter.field_length = end > position ? end - position : 0;
+  const auto all = [](int32_t) { return true; };
+  const auto none = [](int32_t) { return '\0'; };
+  if (add_windows(filter, position, end, all, none)) filter.kind = KeyFilter::Kind::Number;
 }
 
-bool runs_stand(const KeyFilter& filter, const char* record) {
-  for (int i = 0; i < filter.run_count; ++i) {
-    const KeyFilter::Run& run = filter.runs[i];
-    if (std::memcmp(record + run.offset, run.bytes, static_cast<size_t>(run.length)) != 0) return false;
+bool windows_match(const KeyFilter& filter, const char* record) {
+  for (int i = 0; i < filter.window_count; ++i) {
+    const KeyFilter::Window& w = filter.windows[i];
+    if (((load(record + w.offset) ^ w.value) & w.mask) != 0) return false;
   }
   return true;
 }
 
+// The digit bytes under the windows' masks, eight at a time.
+int32_t digit_bytes(const KeyFilter& filter, const char* record) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  int32_t count = 0;
+  for (int i = 0; i < filter.window_count; ++i) {
+    const KeyFilter::Window& w = filter.windows[i];
+    const uint64_t x = load(record + w.offset) ^ (kOnes * '0');  // a digit becomes 0 to 9
+    const uint64_t low = x & (kOnes * 0x7F);
+    const uint64_t below_ten = ~((low + kOnes * 0x76) | x) & (kOnes * 0x80);
+    count += static_cast<int32_t>((((below_ten & w.mask) >> 7) * kOnes) >> 56);  // the bytes' sum
+  }
+  return count;
+}
+
 bool digits_follow(const KeyFilter& filter, const char* record) {
+  if (digit_bytes(filter, record) < filter.digit_count) return false;
   char digits[kRecordLineSize];
   int32_t count = 0;
   const char* field = record + filter.field_offset;
@@ -81,22 +113,33 @@ bool digits_follow(const KeyFilter& filter, const char* record) {
   return false;
 }
 
+template <typename Test>
+int32_t first_passing(const KeyFilter& filter, const char* records, int32_t count, Test test) {
+  const int32_t length = filter.record_length;
+  for (int32_t i = 0; i < count; ++i) {
+    if (test(filter, records + int64_t{i} * length)) return i;
+  }
+  return count;
+}
+
 }  // namespace
 
 void key_filter_for(KeyFilter& filter, const FieldDef& field, int32_t position, int32_t record_length,
                     const char* key, const DecimalOperand* number) {
   filter.kind = KeyFilter::Kind::None;
-  filter.run_count = 0;
-  if (field.type == 'A') text_filter(filter, field, position, record_length, key);
-  if (field.type == 'N') number_filter(filter, field, position, record_length, number);
+  filter.record_length = record_length;
+  filter.window_count = 0;
+  filter.digit_count = 0;
+  if (field.type == 'A') text_filter(filter, field, position, key);
+  if (field.type == 'N') number_filter(filter, field, position, number);
 }
 
-bool could_match(const KeyFilter& filter, const char* record) {
+int32_t next_candidate(const KeyFilter& filter, const char* records, int32_t count) {
   switch (filter.kind) {
-    case KeyFilter::Kind::None: return false;
-    case KeyFilter::Kind::Any: return true;
-    case KeyFilter::Kind::Text: return runs_stand(filter, record);
-    case KeyFilter::Kind::Number: return digits_follow(filter, record);
+    case KeyFilter::Kind::None: return count;
+    case KeyFilter::Kind::Any: return 0;
+    case KeyFilter::Kind::Text: return first_passing(filter, records, count, windows_match);
+    case KeyFilter::Kind::Number: return first_passing(filter, records, count, digits_follow);
   }
-  return true;
+  return 0;
 }

@@ -12,29 +12,31 @@ struct KeyFilter {
   enum class Kind : uint8_t {
     None,    // no record can match
     Any,     // every record must be compared
-    Text,    // the key's non-blank runs must stand in the record as they are
+    Text,    // the key's non-blank characters must stand in the record as they are
     Number,  // the key's significant digits must follow each other in the field
   };
-  struct Run {
-    int32_t offset;  // in the record
-    int32_t length;
-    const char* bytes;  // in the key
+  // Eight record bytes from offset, of which those under mask must equal value.
+  struct Window {
+    int32_t offset;
+    uint64_t value;
+    uint64_t mask;
   };
   Kind kind = Kind::None;
-  Run runs[kScratchSize];
-  int run_count = 0;
-  int32_t field_offset = 0;  // Number: the field's bytes within the record
-  int32_t field_length = 0;
+  int32_t record_length = 0;
+  Window windows[kScratchSize];  // Text: over the key's characters; Number: over the field
+  int window_count = 0;
   char digits[DECIMAL_DIGITS + 1];  // Number: significant digits, no zeros at either end
   int32_t digit_count = 0;
+  int32_t field_offset = 0;  // Number: the field's bytes within the record
+  int32_t field_length = 0;
 };
 
 // The filter of a searched field ("A" or "N") that begins at position in
 // records of record_length bytes. key is the search key as the field's values
 // are compared with it; number its parsed form (nullptr when it is none).
-// The filter refers to key, which must outlive it.
 void key_filter_for(KeyFilter& filter, const FieldDef& field, int32_t position, int32_t record_length,
                     const char* key, const DecimalOperand* number);
 
-// False only when the record (record_length bytes) cannot hold the key.
-bool could_match(const KeyFilter& filter, const char* record);
+// The index of the first of count records (record_length bytes each, one
+// after the other) that could hold the key, or count when none can.
+int32_t next_candidate(const KeyFilter& filter, const char* records, int32_t count);

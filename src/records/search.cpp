@@ -75,11 +75,18 @@ void show_search(int mode, uint8_t table, uint8_t field) {
   wait_key();
 }
 
+// Bisection's last probes lie close together: once the records left to
+// probe fit this many bytes, they are read in one go and probed in memory.
+constexpr int32_t kLookupTailBytes = 8192;
+
 // The record file of one command, open from the first read to the last.
 struct OpenRecordFile {
   int32_t handle;
   int32_t length;
   int32_t position = -1;  // where the last sequential read left the file, -1 unknown
+  const char* tail = nullptr;  // records tail_first on, read in one go
+  int32_t tail_first = 0;
+  int32_t tail_count = 0;
 
   // Reads record index into the line as read_record does: the bytes read and
   // a terminator, or the line unchanged when nothing could be read.
@@ -89,7 +96,10 @@ struct OpenRecordFile {
     if (handle == kDosNoFile || offset > INT32_MAX) return;
     const auto at = static_cast<int32_t>(offset);
     int32_t count;
-    if (sequential) {
+    if (index >= tail_first && index - tail_first < tail_count) {
+      const char* record = tail + int64_t{index - tail_first} * length;
+      for (count = 0; count < length; ++count) line[count] = record[count];
+    } else if (sequential) {
       if (position != at) position = dos_seek(handle, at, DosSeek::Start);
       count = position == at ? dos_read(handle, line, length) : -1;
       position = count >= 0 ? at + count : -1;
@@ -97,6 +107,16 @@ struct OpenRecordFile {
       count = dos_read_at(handle, line, length, at);
     }
     if (count >= 0) line[count] = 0;
+  }
+
+  // Reads records lo to hi in one go when they fit kLookupTailBytes; those
+  // the file no longer holds whole are read one by one as before.
+  void read_tail(int32_t lo, int32_t hi) {
+    if (tail_count > 0 || handle == kDosNoFile || int64_t{hi - lo + 1} * length > kLookupTailBytes) return;
+    if (dos_seek(handle, lo * length, DosSeek::Start) != lo * length) return;
+    const int32_t lent = dos_read_in_place(handle, &tail, length, (hi - lo + 1) * length);
+    tail_first = lo;
+    tail_count = lent > 0 ? lent / length : 0;
   }
 };
 
@@ -145,14 +165,22 @@ int32_t find_in_place(OpenRecordFile& file, RecordTable& table, int field, int32
     const char* bytes = nullptr;
     const int32_t lent = dos_read_in_place(file.handle, &bytes, length, (count - index) * length);
     if (lent <= 0) return index;
-    for (const char* record = bytes; record < bytes + lent; record += length, ++index) {
+    const int32_t records = lent / length;
+    for (int32_t next = 0; next < records;) {
+      const int32_t skipped = next_candidate(filter, bytes + int64_t{next} * length, records - next);
+      SearchRecordsRead += static_cast<uint32_t>(skipped);
+      index += skipped;
+      next += skipped;
+      if (next == records) break;
       ++SearchRecordsRead;
-      if (!could_match(filter, record)) continue;
+      const char* record = bytes + int64_t{next} * length;
       for (int32_t i = 0; i < length; ++i) table.record_line[i] = record[i];
       table.record_line[length] = 0;
       parse_record_field(table, field, position);
       comparison = compare_with_key(&def);
       if (comparison == 0) return index;
+      ++index;
+      ++next;
     }
   }
   return index;
@@ -197,6 +225,7 @@ void search(int mode) {
     lo = find_in_place(file, *table, index_of_field, position, count, comparison);
   while (comparison != 0 && lo <= hi) {
     const int32_t index = mode == kLookup ? (lo + hi) / 2 : lo;
+    if (mode == kLookup) file.read_tail(lo, hi);
     file.read(table->record_line, index, mode == kFind);
     if (trace) show_text_and_wait(4, table->record_line);
     if (parsed) parse_record_field(*table, index_of_field, position);
