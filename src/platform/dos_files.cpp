@@ -193,6 +193,7 @@ int32_t dos_read_in_place(int32_t handle, const char** bytes, int32_t block_size
   n -= n % block_size;
   *bytes = f->buffer + offset;
   f->position += n;
+  report(FileAction::Read, f->name, n, f->position - n, limit);
   return static_cast<int32_t>(n);
 }
 
