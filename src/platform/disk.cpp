@@ -1,123 +1,256 @@
 #include "platform/disk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdlib>
-#include <vector>
+#include <cstring>
 
 namespace {
 
 constexpr const char* kDeviceNames[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "COM1", "COM2", "COM3",
                                         "COM4", "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1",
                                         "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+// Besides control characters and the blank (inside a name), DOS refuses these.
+constexpr char kRefusedCharacters[] = "\"*+,/:;<=>?[\\]|";
+constexpr size_t kBaseLength = 8;
+constexpr size_t kExtensionLength = 3;
+constexpr char kNewFilePrefix[] = ".dcterm-new-";
 
-std::vector<std::string> split_components(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_ignoring_case(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    if (upper(*a) != upper(*b)) return false;
   }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
+  return *a == *b;
 }
 
-// The entry of directory that matches name regardless of case, if any.
-std::optional<std::string> find_entry(const std::string& directory, const std::string& name) {
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::optional<std::string> found;
-  while (dirent* entry = readdir(dir)) {
-    if (name == entry->d_name) {
-      found = name;
-      break;
-    }
-    if (!found && strcasecmp(name.c_str(), entry->d_name) == 0) found = entry->d_name;
-  }
-  closedir(dir);
-  return found;
+bool refused_character(unsigned char c) {
+  return c < 32 || c == ' ' || c == 0x7F || std::strchr(kRefusedCharacters, c) != nullptr;
 }
 
-bool is_symlink(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-}  // namespace
-
-bool is_dos_device_name(const std::string& component) {
-  std::string stem = component.substr(0, component.find('.'));
+bool is_device_stem(const char* stem, size_t length) {
+  char text[kDosNameCapacity] = {};
+  if (length >= sizeof text) return false;
+  std::memcpy(text, stem, length);
   for (const char* device : kDeviceNames) {
-    if (strcasecmp(stem.c_str(), device) == 0) return true;
+    if (same_ignoring_case(text, device)) return true;
   }
   return false;
 }
 
+// Appends text to path; false when the buffer cannot take it.
+bool append(DiskPath& path, const char* text, size_t length) {
+  if (path.length + length >= DiskPath::kCapacity) return false;
+  std::memcpy(path.text + path.length, text, length);
+  path.length += length;
+  path.text[path.length] = 0;
+  return true;
+}
+
+bool append(DiskPath& path, const char* text) { return append(path, text, std::strlen(text)); }
+
+DiskPath::Entry entry_kind(unsigned char type) {
+  switch (type) {
+    case DT_REG: return DiskPath::Entry::Regular;
+    case DT_DIR: return DiskPath::Entry::Directory;
+    default: return DiskPath::Entry::Other;
+  }
+}
+
+// One directory read through a fixed buffer with getdents64.
+class DirectoryReader {
+ public:
+  explicit DirectoryReader(const char* path)
+      : fd_(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW)) {}
+  DirectoryReader(const DirectoryReader&) = delete;
+  DirectoryReader& operator=(const DirectoryReader&) = delete;
+  ~DirectoryReader() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int fd() const { return fd_; }
+  // The next entry, or nullptr at the end.
+  const dirent64* next() {
+    if (fd_ < 0) return nullptr;
+    if (offset_ >= filled_) {
+      const ssize_t n = getdents64(fd_, buffer_, sizeof buffer_);
+      if (n <= 0) return nullptr;
+      filled_ = static_cast<size_t>(n);
+      offset_ = 0;
+    }
+    const auto* entry = reinterpret_cast<const dirent64*>(buffer_ + offset_);
+    offset_ += entry->d_reclen;
+    return entry;
+  }
+
+ private:
+  int fd_;
+  alignas(dirent64) char buffer_[8192];
+  size_t filled_ = 0;
+  size_t offset_ = 0;
+};
+
+// Appends to path the entry of its directory that matches the DOS name (the
+// exact spelling first, else any case), or the DOS name itself when none does.
+// False for a link: it could lead out of the disk.
+bool append_entry(DiskPath& path, const char* dos_name) {
+  DirectoryReader directory(path.length == 0 ? "." : path.text);
+  char found[256] = {};
+  unsigned char found_type = DT_UNKNOWN;
+  while (const dirent64* entry = directory.next()) {
+    if (std::strcmp(entry->d_name, dos_name) == 0) {
+      std::strcpy(found, entry->d_name);
+      found_type = entry->d_type;
+      break;
+    }
+    if (found[0] == 0 && same_ignoring_case(entry->d_name, dos_name)) {
+      std::strcpy(found, entry->d_name);  // as long as dos_name, which fits
+      found_type = entry->d_type;
+    }
+  }
+  const bool exists = found[0] != 0;
+  if (exists && found_type == DT_UNKNOWN) {
+    struct stat st {};
+    if (fstatat(directory.fd(), found, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    found_type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+  }
+  if (exists && found_type == DT_LNK) {
+    errno = EACCES;
+    return false;
+  }
+  path.name_offset = path.length + 1;
+  path.entry = exists ? entry_kind(found_type) : DiskPath::Entry::Missing;
+  if (!append(path, "/") || !append(path, exists ? found : dos_name)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  return true;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+bool form_dos_name(const char* begin, const char* end, char (&out)[kDosNameCapacity]) {
+  // Trailing points and blanks carry no meaning: "ART." and "ART " are ART.
+  while (end > begin && (end[-1] == '.' || end[-1] == ' ')) --end;
+  const char* point = static_cast<const char*>(std::memchr(begin, '.', end - begin));
+  const char* base_end = point != nullptr ? point : end;
+  const char* extension = point != nullptr ? point + 1 : end;
+  // Blanks before the point pad the name part, as in a directory entry.
+  while (base_end > begin && base_end[-1] == ' ') --base_end;
+  if (base_end == begin) return false;
+  for (const char* c = begin; c < end; ++c) {
+    if (c == point || (c >= base_end && c < extension)) continue;
+    if (*c == '.' || refused_character(static_cast<unsigned char>(*c))) return false;
+  }
+  const size_t base_length = std::min<size_t>(base_end - begin, kBaseLength);
+  const size_t extension_length = std::min<size_t>(end - extension, kExtensionLength);
+  if (is_device_stem(begin, base_length)) return false;
+  size_t n = 0;
+  for (size_t i = 0; i < base_length; ++i) out[n++] = upper(begin[i]);
+  if (extension_length > 0) {
+    out[n++] = '.';
+    for (size_t i = 0; i < extension_length; ++i) out[n++] = upper(extension[i]);
+  }
+  out[n] = 0;
+  return true;
+}
+
+bool is_dos_device_name(const std::string& component) {
+  const size_t point = component.find('.');
+  return is_device_stem(component.data(), point == std::string::npos ? component.size() : point);
+}
+
 Disk::Disk(std::string directory) : directory_(directory.empty() ? "." : std::move(directory)) {}
 
-std::optional<std::string> Disk::resolve(const char* dos_name) const {
-  std::string name = dos_name;
-  if (name.size() >= 2 && (name[0] == 'a' || name[0] == 'A') && name[1] == ':') name.erase(0, 2);
-  for (char& c : name) {
-    if (c == '\\') c = '/';
+bool Disk::resolve(const char* dos_name, DiskPath& path) const {
+  path.length = 0;
+  path.text[0] = 0;
+  path.entry = DiskPath::Entry::Missing;
+  if (!append(path, directory_.c_str())) {
+    errno = ENAMETOOLONG;
+    return false;
   }
-  // A leading backslash names the root of the disk.
-  const std::vector<std::string> parts = split_components(name);
-  if (parts.empty()) return std::nullopt;
-  std::string path = directory_;
-  for (const std::string& part : parts) {
-    // Names beginning with a point are the runtime's own (and "." and "..").
-    if (part[0] == '.' || part.size() > 255 || is_dos_device_name(part)) return std::nullopt;
-    for (unsigned char c : part) {
-      if (c < 32 || c == ':') return std::nullopt;
+  const char* name = dos_name;
+  if ((name[0] == 'a' || name[0] == 'A') && name[1] == ':') name += 2;
+  bool any = false;
+  // A leading backslash names the root of the disk; empty components are skipped.
+  for (const char* at = name; *at != 0;) {
+    if (is_separator(*at)) {
+      ++at;
+      continue;
     }
-    const std::optional<std::string> entry = find_entry(path, part);
-    path += "/" + (entry ? *entry : part);
-    // A link could lead out of the disk; the disk holds plain entries only.
-    if (is_symlink(path)) return std::nullopt;
+    const char* end = at;
+    while (*end != 0 && !is_separator(*end)) ++end;
+    char component[kDosNameCapacity];
+    if (any && path.entry != DiskPath::Entry::Directory && path.entry != DiskPath::Entry::Missing) {
+      errno = ENOTDIR;
+      return false;
+    }
+    if (!form_dos_name(at, end, component)) {
+      errno = EINVAL;
+      return false;
+    }
+    if (!append_entry(path, component)) return false;
+    any = true;
+    at = end;
   }
-  return path;
+  if (!any) errno = ENOENT;
+  return any;
 }
 
-namespace {
-constexpr char kNewFilePrefix[] = ".dcterm-new-";
+std::optional<std::string> Disk::resolve(const char* dos_name) const {
+  DiskPath path;
+  if (!resolve(dos_name, path)) return std::nullopt;
+  return std::string(path.text, path.length);
 }
 
-std::optional<std::string> Disk::new_file_beside(const char* dos_name) const {
-  std::optional<std::string> target = resolve(dos_name);
-  if (!target) return std::nullopt;
-  const size_t slash = target->rfind('/');
-  return target->substr(0, slash + 1) + kNewFilePrefix + std::to_string(getpid()) + "-" +
-         target->substr(slash + 1);
+bool Disk::new_file_beside(const char* dos_name, DiskPath& path) const {
+  if (!resolve(dos_name, path)) return false;
+  char name[kDosNameCapacity + 1];
+  std::strcpy(name, path.name());  // an entry that matches a DOS form is as short as it
+  char pid[24];
+  const int pid_length = std::snprintf(pid, sizeof pid, "%ld-", static_cast<long>(getpid()));
+  path.length = path.name_offset;
+  path.text[path.length] = 0;
+  path.entry = DiskPath::Entry::Missing;
+  if (!append(path, kNewFilePrefix) || !append(path, pid, pid_length) || !append(path, name)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  return true;
 }
 
 void Disk::remove_stale_new_files(const char* dos_name) const {
-  const std::optional<std::string> target = resolve(dos_name);
-  if (!target) return;
-  const size_t slash = target->rfind('/');
-  const std::string directory = target->substr(0, slash);
-  const std::string name = target->substr(slash + 1);
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string entry_name = entry->d_name;
-    const size_t prefix = sizeof kNewFilePrefix - 1;
-    if (entry_name.compare(0, prefix, kNewFilePrefix) != 0) continue;
-    const size_t dash = entry_name.find('-', prefix);
-    if (dash == std::string::npos || entry_name.substr(dash + 1) != name) continue;
-    const long pid = std::strtol(entry_name.substr(prefix, dash - prefix).c_str(), nullptr, 10);
-    if (pid > 0 && pid != getpid() && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-      unlink((directory + "/" + entry_name).c_str());
+  DiskPath folder;
+  if (dos_name != nullptr) {
+    if (!resolve(dos_name, folder)) return;
+    folder.length = folder.name_offset - 1;
+    folder.text[folder.length] = 0;
+  } else if (!append(folder, directory_.c_str())) {
+    return;
   }
-  closedir(dir);
+  DirectoryReader directory(folder.text);
+  constexpr size_t prefix = sizeof kNewFilePrefix - 1;
+  while (const dirent64* entry = directory.next()) {
+    if (std::strncmp(entry->d_name, kNewFilePrefix, prefix) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name + prefix, &end, 10);
+    if (pid <= 0 || *end != '-' || pid == getpid()) continue;
+    // A live process may be writing it (or a process of another PID space,
+    // which its lock tells).
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const int fd = openat(directory.fd(), entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlinkat(directory.fd(), entry->d_name, 0);
+    close(fd);
+  }
 }

@@ -1,25 +1,54 @@
 #pragma once
 // Drive A: as a directory of the host. DOS names from macro programs are
-// resolved here: case-insensitive, "A:" and backslashes accepted, and a name
-// that would leave the directory is refused like a missing file.
+// formed here as DOS forms them and resolved on the directory: upper case, a
+// trailing point and trailing blanks dropped, the name cut to 8 characters and
+// the extension to 3, characters DOS refuses refused; "A:" and backslashes
+// accepted. A name that would leave the directory is refused like a missing
+// file. Resolving allocates nothing: names go into fixed buffers and the
+// directory is read into a fixed buffer of its own.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+// A host path in a fixed buffer, with what resolving learnt of its last entry.
+struct DiskPath {
+  static constexpr size_t kCapacity = 4096;
+  enum class Entry : uint8_t { Missing, Regular, Directory, Other };
+  char text[kCapacity];
+  size_t length = 0;
+  size_t name_offset = 0;  // where the last component begins
+  Entry entry = Entry::Missing;
+
+  const char* c_str() const { return text; }
+  const char* name() const { return text + name_offset; }
+};
+
+// The longest DOS form of one component: 8 characters, a point, 3 characters.
+constexpr size_t kDosNameCapacity = 13;
+
+// The DOS form of one path component [begin, end) into out (NUL-terminated);
+// false when DOS refuses the name (empty, a device, a refused character, more
+// than one point, a point first).
+bool form_dos_name(const char* begin, const char* end, char (&out)[kDosNameCapacity]);
 
 class Disk {
  public:
   explicit Disk(std::string directory = ".");
 
   const std::string& directory() const { return directory_; }
-  // The host path of a DOS name, or nothing when the name is refused. An
-  // existing entry is matched regardless of case; a new one keeps the case
-  // written.
+  // Resolves a DOS name into path; false (errno set) when the name is refused.
+  // An existing entry is matched regardless of case; a new one takes the
+  // upper-case DOS form. Symbolic links anywhere on the way are refused.
+  bool resolve(const char* dos_name, DiskPath& path) const;
+  // The same, as a string (tools and tests).
   std::optional<std::string> resolve(const char* dos_name) const;
   // The host path of a new file beside target that no DOS name reaches.
-  std::optional<std::string> new_file_beside(const char* dos_name) const;
-  // Removes the new files beside target that a killed run left behind (their
-  // process is gone), so an interrupted reception leaves no debris for long.
-  void remove_stale_new_files(const char* dos_name) const;
+  bool new_file_beside(const char* dos_name, DiskPath& path) const;
+  // Removes the new files that killed runs left in the folder of dos_name (or
+  // in the root of the disk for nullptr), whatever their target: a file whose
+  // process is gone and whose lock nobody holds.
+  void remove_stale_new_files(const char* dos_name = nullptr) const;
 
  private:
   std::string directory_;

@@ -2,6 +2,7 @@
 // of handles, each with a read buffer so that reading line by line or record
 // by record costs few system calls.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,8 @@ namespace {
 struct OpenFile {
   int fd = -1;
   bool append = false;
-  std::string new_path;  // set for a file of dos_create_beside
+  bool is_new = false;   // a file of dos_create_beside, at new_path
+  DiskPath new_path;
   char name[16] = {};    // the DOS name it was opened by, for observers
   int64_t position = 0;  // logical position of the next read or write
   // Large enough that a search over a record file pays about what one plain
@@ -58,12 +60,13 @@ void report_failure(FileAction action, const char* name, int error = errno) {
   report(action, name, 0, -1, 0, error);
 }
 
-int32_t take_handle(int fd, bool append, std::string new_path = {}) {
+int32_t take_handle(int fd, bool append, const DiskPath* new_path = nullptr) {
   for (int32_t h = 0; h < kMaxFiles; ++h) {
     if (files[h].fd < 0) {
       files[h].fd = fd;
       files[h].append = append;
-      files[h].new_path = std::move(new_path);
+      files[h].is_new = new_path != nullptr;
+      if (new_path != nullptr) files[h].new_path = *new_path;
       files[h].position = append ? lseek(fd, 0, SEEK_END) : 0;
       files[h].buffer_length = 0;
       return h;
@@ -78,9 +81,44 @@ int open_flags(DosOpen mode) {
     case DosOpen::Read: return O_RDONLY;
     case DosOpen::ReadWrite: return O_RDWR;
     case DosOpen::Append: return O_WRONLY | O_APPEND | O_CREAT;
-    case DosOpen::Create: return O_WRONLY | O_CREAT | O_TRUNC;
+    // Emptied only once it is known to be a file this process may write.
+    case DosOpen::Create: return O_WRONLY | O_CREAT;
   }
   return O_RDONLY;
+}
+
+// Whether an opened file may be used: a regular file, and for writing one
+// with a single name, so that a hard link to a file outside the disk cannot
+// carry writes there. A writer takes the file's lock, held until it closes,
+// so that appends and record writes of several processes (from the length
+// they read to the cut-back of a failed write) do not interleave.
+bool usable(int fd, bool writing, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) {
+    errno = ENXIO;
+    return false;
+  }
+  if (!writing) return true;
+  if (st.st_nlink > 1) {
+    errno = EMLINK;
+    return false;
+  }
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0;
+}
+
+// Whether count bytes written now end within the 32-bit sizes the runtime
+// works with; a file never grows past them, where its size could not be read.
+bool within_reach(const OpenFile& f, int32_t count) {
+  int64_t at = f.position;
+  if (f.append) {
+    struct stat st {};
+    if (fstat(f.fd, &st) != 0) return false;
+    at = st.st_size;
+  }
+  return at + count <= INT32_MAX;
 }
 
 // Refills the buffer at the current position, with up to want bytes; false
@@ -136,22 +174,34 @@ int32_t dos_open(const char* name, DosOpen mode) {
     return open_given_program(name);
   const bool creates = mode == DosOpen::Append || mode == DosOpen::Create;
   const FileAction action = creates ? FileAction::Create : FileAction::Open;
-  const std::optional<std::string> path = terminal().disk.resolve(name);
-  if (!path) {
-    report(action, name, 0, -1, 0, ENOENT, true);
+  DiskPath path;
+  if (!terminal().disk.resolve(name, path)) {
+    report(action, name, 0, -1, 0, errno, true);
     return kDosNoFile;
   }
-  const int fd = open(path->c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // Only regular files are files of the disk: a FIFO, socket or device is
+  // refused before it is opened, and O_NONBLOCK keeps one that appeared
+  // since from holding the open up.
+  if (path.entry == DiskPath::Entry::Other || path.entry == DiskPath::Entry::Directory) {
+    report(action, name, 0, -1, 0, path.entry == DiskPath::Entry::Directory ? EISDIR : ENXIO, true);
+    errno = path.entry == DiskPath::Entry::Directory ? EISDIR : ENXIO;
+    return kDosNoFile;
+  }
+  const int fd = open(path.c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
     report_failure(action, name);
     return kDosNoFile;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !usable(fd, mode != DosOpen::Read, st) ||
+      (mode == DosOpen::Create && ftruncate(fd, 0) != 0)) {
+    const int error = errno;
     close(fd);
-    report(action, name, 0, -1, 0, ENOENT, true);
+    report(action, name, 0, -1, 0, error, error == ENXIO || error == EMLINK);
+    errno = error;
     return kDosNoFile;
   }
+  if (mode == DosOpen::Create) st.st_size = 0;
   const int32_t handle = take_handle(fd, mode == DosOpen::Append);
   if (handle == kDosNoFile) {
     report_failure(action, name, EMFILE);
@@ -228,6 +278,11 @@ int32_t dos_read_at(int32_t handle, void* out, int32_t count, int32_t offset) {
 int32_t dos_write(int32_t handle, const void* in, int32_t count) {
   OpenFile* f = file_of(handle);
   if (f == nullptr || count < 0) return -1;
+  if (!within_reach(*f, count)) {
+    report(FileAction::Write, f->name, 0, f->position, count, EFBIG);
+    errno = EFBIG;
+    return -1;
+  }
   f->buffer_length = 0;
   ssize_t n;
   do {
@@ -242,7 +297,7 @@ int32_t dos_write(int32_t handle, const void* in, int32_t count) {
   // A new file is put in place after an fsync; starting the disk on it while
   // it grows leaves that fsync little to do.
   constexpr int64_t kWritebackStep = 1 << 20;
-  if (!f->new_path.empty() && f->position / kWritebackStep != (f->position - n) / kWritebackStep)
+  if (f->is_new && f->position / kWritebackStep != (f->position - n) / kWritebackStep)
     sync_file_range(f->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   return static_cast<int32_t>(n);
 }
@@ -255,7 +310,9 @@ int32_t dos_seek(int32_t handle, int32_t offset, DosSeek whence) {
   if (whence == DosSeek::End) {
     struct stat st {};
     if (fstat(f->fd, &st) != 0) return -1;
-    base = st.st_size;
+    // A file of 2 GiB or more reports the largest size a 32-bit program
+    // can hold, so that it still counts as holding data.
+    base = st.st_size > INT32_MAX ? INT32_MAX : st.st_size;
   }
   const int64_t target = base + offset;
   if (target < 0 || target > INT32_MAX) return -1;
@@ -277,6 +334,18 @@ int dos_commit(int32_t handle) {
 int dos_truncate(int32_t handle, int32_t length) {
   OpenFile* f = file_of(handle);
   if (f == nullptr || length < 0) return 0;
+  // The end of a larger file is out of reach: a cut-back to a length read
+  // through the clamped size would remove its data.
+  struct stat st {};
+  if (fstat(f->fd, &st) != 0) {
+    report_failure(FileAction::Truncate, f->name);
+    return 0;
+  }
+  if (st.st_size > INT32_MAX) {
+    report_failure(FileAction::Truncate, f->name, EFBIG);
+    errno = EFBIG;
+    return 0;
+  }
   f->buffer_length = 0;
   if (ftruncate(f->fd, length) != 0) {
     report_failure(FileAction::Truncate, f->name);
@@ -291,22 +360,24 @@ void dos_close(int32_t handle) {
   if (f == nullptr) return;
   close(f->fd);
   f->fd = -1;
-  f->new_path.clear();
+  f->is_new = false;
   f->name[0] = 0;
 }
 
 int dos_delete(const char* name) {
-  const std::optional<std::string> path = terminal().disk.resolve(name);
-  if (!path) {
-    report(FileAction::Delete, name, 0, -1, 0, ENOENT, true);
+  DiskPath path;
+  if (!terminal().disk.resolve(name, path)) {
+    report(FileAction::Delete, name, 0, -1, 0, errno, true);
     return 0;
   }
   struct stat st {};
-  if (lstat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    report_failure(FileAction::Delete, name, ENOENT);
+  if (path.entry != DiskPath::Entry::Regular || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = path.entry == DiskPath::Entry::Missing ? ENOENT : ENXIO;
+    report_failure(FileAction::Delete, name, error);
+    errno = error;
     return 0;
   }
-  if (unlink(path->c_str()) != 0) {
+  if (unlink(path.c_str()) != 0) {
     report_failure(FileAction::Delete, name);
     return 0;
   }
@@ -316,19 +387,25 @@ int dos_delete(const char* name) {
 
 int32_t dos_create_beside(const char* target) {
   terminal().disk.remove_stale_new_files(target);
-  const std::optional<std::string> path = terminal().disk.new_file_beside(target);
-  if (!path) {
-    report(FileAction::Create, target, 0, -1, 0, ENOENT, true);
+  DiskPath path;
+  if (!terminal().disk.new_file_beside(target, path)) {
+    report(FileAction::Create, target, 0, -1, 0, errno, true);
     return kDosNoFile;
   }
-  const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // A leftover of an earlier process with this PID is never written through.
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
     report_failure(FileAction::Create, target);
     return kDosNoFile;
   }
-  const int32_t handle = take_handle(fd, false, *path);
+  // Its lock tells other processes that the file is in use, whatever its PID.
+  flock(fd, LOCK_EX | LOCK_NB);
+  const int32_t handle = take_handle(fd, false, &path);
   if (handle == kDosNoFile) {
+    unlink(path.c_str());
     report_failure(FileAction::Create, target, EMFILE);
+    errno = EMFILE;
     return kDosNoFile;
   }
   keep_name(files[handle], target);
@@ -336,32 +413,49 @@ int32_t dos_create_beside(const char* target) {
   return handle;
 }
 
+namespace {
+
+// Puts the new file of f in place of target while its lock is still held;
+// reports what failed.
+bool put_in_place(const OpenFile& f, const char* target) {
+  if (fsync(f.fd) != 0) {
+    report_failure(FileAction::Commit, target);
+    return false;
+  }
+  DiskPath path;
+  if (!terminal().disk.resolve(target, path)) {
+    report(FileAction::Rename, target, 0, -1, 0, errno, true);
+    return false;
+  }
+  if (path.entry != DiskPath::Entry::Missing && path.entry != DiskPath::Entry::Regular) {
+    errno = ENXIO;
+    report(FileAction::Rename, target, 0, -1, 0, ENXIO, true);
+    return false;
+  }
+  if (rename(f.new_path.c_str(), path.c_str()) != 0) {
+    report_failure(FileAction::Rename, target);
+    return false;
+  }
+  report(FileAction::Rename, target, 0);
+  return true;
+}
+
+}  // namespace
+
 int dos_replace(int32_t handle, const char* target) {
   OpenFile* f = file_of(handle);
-  if (f == nullptr || f->new_path.empty()) return 0;
-  const std::string new_path = f->new_path;
-  const bool synced = fsync(f->fd) == 0;
-  const int sync_error = errno;
+  if (f == nullptr || !f->is_new) return 0;
+  const bool replaced = put_in_place(*f, target);
+  const int error = errno;
+  if (!replaced) unlink(f->new_path.c_str());
   dos_close(handle);
-  const std::optional<std::string> path = terminal().disk.resolve(target);
-  if (!synced) {
-    report_failure(FileAction::Commit, target, sync_error);
-  } else if (!path) {
-    report(FileAction::Rename, target, 0, -1, 0, ENOENT, true);
-  } else if (rename(new_path.c_str(), path->c_str()) == 0) {
-    report(FileAction::Rename, target, 0);
-    return 1;
-  } else {
-    report_failure(FileAction::Rename, target);
-  }
-  unlink(new_path.c_str());
-  return 0;
+  errno = error;
+  return replaced ? 1 : 0;
 }
 
 void dos_discard_new(int32_t handle) {
   OpenFile* f = file_of(handle);
   if (f == nullptr) return;
-  const std::string new_path = f->new_path;
+  if (f->is_new) unlink(f->new_path.c_str());
   dos_close(handle);
-  if (!new_path.empty()) unlink(new_path.c_str());
 }

@@ -30,7 +30,11 @@ std::optional<ClockSetting> parse_clock(const std::string& text) {
 }
 
 Terminal::Terminal(TerminalIdentity id, Disk d)
-    : identity(id), disk(std::move(d)), serial_(std::make_unique<RecordedSerialLine>()) {}
+    : identity(id), disk(std::move(d)), serial_(std::make_unique<RecordedSerialLine>()) {
+  // What killed runs were receiving would otherwise fill the disk until a
+  // later reception of the same name.
+  disk.remove_stale_new_files();
+}
 
 Terminal::~Terminal() {
   if (installed_terminal == this) installed_terminal = nullptr;

@@ -19,10 +19,11 @@ const char* SelectedRecordFile = kDataFile;
 // whatever the line buffer held behind its text, then CR LF.
 char RecordToWrite[kRecordLineSize];
 
-// Byte offset of a record, or -1 when it lies beyond what a file can hold.
+// Byte offset of a record, or -1 when the record would reach beyond the
+// 32-bit sizes of files.
 int32_t record_offset(int32_t index, int32_t length) {
   const int64_t offset = int64_t{index} * length;
-  return offset < 0 || offset > INT32_MAX ? -1 : static_cast<int32_t>(offset);
+  return offset < 0 || offset + length > INT32_MAX ? -1 : static_cast<int32_t>(offset);
 }
 
 }  // namespace

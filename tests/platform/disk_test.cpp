@@ -11,28 +11,74 @@
 
 namespace {
 
-TEST(Disk, DosNamesMatchCaseInsensitivelyWithDriveAndBackslashes) {
+// How DOS forms a name, and which host entry it reaches: nullptr where DOS
+// refuses the name.
+TEST(Disk, NamesAreFormedAsDosFormsThem) {
   Harness h;
   h.write_file("Data", "x");
+  h.write_file("ART", "x");
+  h.write_file("g", "x");
   mkdir((h.disk + "/SUB").c_str(), 0755);
+  symlink("/etc", (h.disk + "/LINK").c_str());
+  const struct {
+    const char* name;
+    const char* host;
+  } cases[] = {
+      {"DATA", "Data"},                     // an existing entry in any case
+      {"a:data", "Data"},                   // drive letter
+      {"g", "g"},
+      {"G", "g"},
+      {"new", "NEW"},                       // a new file takes the upper-case form
+      {"A:\\sub\\new.txt", "SUB/NEW.TXT"},  // backslashes, folders
+      {"\\etc\\passwd", "ETC/PASSWD"},      // the root of the disk, never of the host
+      {"/etc/passwd", "ETC/PASSWD"},
+      {"ART.", "ART"},                      // a trailing point is dropped
+      {"ART  ", "ART"},                     // and trailing blanks
+      {"ART . ", "ART"},
+      {"ART .TXT", "ART.TXT"},              // blanks padding the name part
+      {"LONGFILENAME.TEXT", "LONGFILE.TEX"},  // 8.3, cut as DOS cuts
+      {"abcdefghi", "ABCDEFGH"},
+      {"readme.markdown", "README.MAR"},
+      {"x.y", "X.Y"},
+      {"\x8e\x99.$$$", "\x8e\x99.$$$"},  // characters of the code page as they are
+      {"CONSOLE", "CONSOLE"},               // not a device: only CON is
+      {"", nullptr},
+      {"A:", nullptr},
+      {"..", nullptr},
+      {".", nullptr},
+      {"..\\x", nullptr},
+      {"a\\..\\..\\x", nullptr},
+      {".hidden", nullptr},                 // the runtime's own files
+      {".txt", nullptr},
+      {"A.B.C", nullptr},                   // one point at most
+      {" ART", nullptr},                    // a blank inside a name
+      {"A B", nullptr},
+      {"a*b", nullptr}, {"a?b", nullptr}, {"a+b", nullptr}, {"a,b", nullptr}, {"a;b", nullptr},
+      {"a=b", nullptr}, {"a[b", nullptr}, {"a]b", nullptr}, {"a|b", nullptr}, {"a<b", nullptr},
+      {"a>b", nullptr}, {"a\"b", nullptr}, {"x:b", nullptr}, {"a\x01", nullptr}, {"a\x7f", nullptr},
+      {"CON", nullptr}, {"nul.txt", nullptr}, {"com1", nullptr}, {"CON.", nullptr}, {"aux   ", nullptr},
+      {"CLOCK$", nullptr}, {"LPT1.DAT", nullptr},
+      {"LINK\\passwd", nullptr},            // a symbolic link on the way
+      {"LINK", nullptr},
+      {"ART\\X", nullptr},                  // a file is no folder
+  };
   Disk disk(h.disk);
-  EXPECT_EQ(disk.resolve("DATA"), h.disk + "/Data");
-  EXPECT_EQ(disk.resolve("a:data"), h.disk + "/Data");
-  EXPECT_EQ(disk.resolve("A:\\sub\\new.txt"), h.disk + "/SUB/new.txt");
-  EXPECT_EQ(disk.resolve("NEWFILE"), h.disk + "/NEWFILE");
+  for (const auto& c : cases) {
+    const std::optional<std::string> path = disk.resolve(c.name);
+    if (c.host == nullptr) {
+      EXPECT_FALSE(path.has_value()) << c.name << " reached " << path.value_or("");
+    } else {
+      EXPECT_EQ(path.value_or("(refused)"), h.disk + "/" + c.host) << c.name;
+    }
+  }
 }
 
-TEST(Disk, NamesThatLeaveTheDiskAreRefused) {
+TEST(Disk, OfEntriesDifferingInCaseTheUpperCaseOneIsTheFile) {
   Harness h;
-  symlink("/etc", (h.disk + "/LINK").c_str());
+  h.write_file("art", "lower");
+  h.write_file("ART", "upper");
   Disk disk(h.disk);
-  // A leading backslash is the root of the disk, never of the host.
-  EXPECT_EQ(disk.resolve("\\etc\\passwd"), h.disk + "/etc/passwd");
-  EXPECT_EQ(disk.resolve("/etc/passwd"), h.disk + "/etc/passwd");
-  for (const char* name : {"", "A:", "..", "..\\x", "a\\..\\..\\x", "LINK\\passwd",
-                           "CON", "nul.txt", "com1", ".hidden", "a\x01"}) {
-    EXPECT_FALSE(disk.resolve(name).has_value()) << name;
-  }
+  for (const char* name : {"art", "ART", "Art", "art."}) EXPECT_EQ(disk.resolve(name), h.disk + "/ART") << name;
 }
 
 TEST(DosFiles, ReadLinesRecordsAndAppends) {

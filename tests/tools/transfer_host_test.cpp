@@ -1,6 +1,7 @@
 // dctool send and receive against a line this test drives itself: the exit
 // statuses, their one-line reports, and files left as they were on failure.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "platform/serial_device.h"
 #include "platform/serial_pty.h"
@@ -79,6 +80,20 @@ TEST_F(HostTool, ReceiveEndedByASignalLeavesNothingBehind) {
   EXPECT_EQ(transfer_test::finish(receive), 128 + SIGINT);
   EXPECT_EQ(d.read("DATA"), "previous\r\n");
   EXPECT_EQ(d.entries(), std::vector<std::string>{"DATA"});
+}
+
+TEST_F(HostTool, ReceiveRemovesTheNewFilesOfKilledReceptionsOfAnyName) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string stale = ".ART.dctool-" + std::to_string(dead);
+  const std::string live = ".ART.dctool-1";  // PID 1 is always there
+  d.write(stale, "debris of a killed run");
+  d.write(live, "in use");
+  Child receive = dctool({"receive", d.file("DATA"), "--line", line, "--timeout", "20"});
+  terminal_sends("AB\r\nC\r\n\x02" "198\x02");
+  EXPECT_EQ(transfer_test::finish(receive), 0) << receive.stderr_text;
+  EXPECT_EQ(d.entries(), (std::vector<std::string>{live, "DATA"}));
 }
 
 TEST_F(HostTool, SendFramesTheFileWithItsChecksumOrWithout) {

@@ -1,11 +1,15 @@
 // dctool receive: what the terminal's SEND transmits, into a file, once its
 // checksum is verified.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -80,6 +84,31 @@ std::optional<int> parse_options(const Arguments& arguments, ReceiveOptions& opt
   return std::nullopt;
 }
 
+constexpr char kNewFileMark[] = ".dctool-";
+
+// Removes the new files that killed receptions left in directory, whatever
+// their target: a file whose process is gone and whose lock nobody holds.
+void remove_stale_new_files(const std::string& directory) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    const char* mark = name[0] == '.' ? std::strstr(name, kNewFileMark) : nullptr;
+    if (mark == nullptr) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(mark + sizeof kNewFileMark - 1, &end, 10);
+    if (pid <= 0 || *end != 0 || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const int fd = openat(dirfd(dir), name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlinkat(dirfd(dir), name, 0);
+    close(fd);
+  }
+  closedir(dir);
+}
+
 // A hidden file beside the target takes the content as it arrives and
 // replaces the target in one rename once the checksum matched: a reader of
 // the target sees the old file or the new one, whole. Otherwise it is
@@ -90,10 +119,13 @@ class NewFile {
     const size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    path_ = directory + "." + name + ".dctool-" + std::to_string(getpid());
+    path_ = directory + "." + name + kNewFileMark + std::to_string(getpid());
     if (path_.size() >= sizeof removed_on_signal) return;
+    remove_stale_new_files(directory);
     fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd_ < 0) return;
+    // Held until the rename: other receptions leave a file in use alone.
+    flock(fd_, LOCK_EX | LOCK_NB);
     std::memcpy(removed_on_signal, path_.c_str(), path_.size() + 1);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, remove_and_end);
   }
@@ -123,9 +155,9 @@ class NewFile {
   }
   bool commit() {
     const bool written = !failed_ && fsync(fd_) == 0;
-    const bool closed = close(fd_) == 0;
+    committed_ = written && rename(path_.c_str(), target_.c_str()) == 0;
+    close(fd_);  // after fsync and rename, a failing close loses nothing
     fd_ = -1;
-    committed_ = written && closed && rename(path_.c_str(), target_.c_str()) == 0;
     return committed_;
   }
 
