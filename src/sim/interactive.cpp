@@ -67,6 +67,7 @@ void InteractiveFrontEnd::read_input(Terminal& terminal) {
     scan.text = code;
     feed_.push(scan);
   }
+  for (std::string& warning : scanner_->take_warnings()) note_ = std::move(warning);
 }
 
 void InteractiveFrontEnd::handle(const std::string& host_key, Terminal& terminal) {

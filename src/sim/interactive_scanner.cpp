@@ -26,11 +26,27 @@ bool ScannerFeed::open(const std::string& path, std::string& error) {
 
 void ScannerFeed::take(char c, std::vector<std::string>& codes) {
   if (c != '\r' && c != '\n') {
-    partial_ += c;
+    if (c == 0) has_nul_ = true;
+    if (partial_.size() < kMaxScanCode) partial_ += c;
+    else cut_ = true;
     return;
   }
-  if (!partial_.empty()) codes.push_back(partial_);
+  // A code travels as a NUL-terminated text: one with a NUL in it would
+  // arrive as another code.
+  if (has_nul_) {
+    warnings_.push_back("a scanner line with a NUL byte is no barcode: dropped");
+  } else {
+    if (cut_) warnings_.push_back("a barcode longer than " + std::to_string(kMaxScanCode) + " bytes: the rest is dropped");
+    if (!partial_.empty()) codes.push_back(partial_);
+  }
   partial_.clear();
+  has_nul_ = cut_ = false;
+}
+
+std::vector<std::string> ScannerFeed::take_warnings() {
+  std::vector<std::string> warnings;
+  warnings.swap(warnings_);
+  return warnings;
 }
 
 std::vector<std::string> ScannerFeed::poll() {
@@ -51,4 +67,5 @@ void ScannerFeed::close() {
   fd_ = -1;
   device_ = false;
   partial_.clear();
+  has_nul_ = cut_ = false;
 }

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// The longest barcode taken from a scanner line.
+constexpr size_t kMaxScanCode = 255;
+
 class ScannerFeed {
  public:
   ScannerFeed() = default;
@@ -15,8 +18,13 @@ class ScannerFeed {
   ~ScannerFeed() { close(); }
 
   bool open(const std::string& path, std::string& error);
-  // The codes of the lines completed since the last poll; empty lines are no scans.
+  // The codes of the lines completed since the last poll; empty lines are no
+  // scans. A line is cut at kMaxScanCode bytes, and one with a NUL dropped.
   std::vector<std::string> poll();
+  // What was cut or dropped since the last call.
+  std::vector<std::string> take_warnings();
+  // Bytes of the line not yet complete.
+  size_t pending_bytes() const { return partial_.size(); }
   void close();
 
  private:
@@ -26,4 +34,7 @@ class ScannerFeed {
   bool device_ = false;
   termios saved_{};
   std::string partial_;
+  bool has_nul_ = false;
+  bool cut_ = false;
+  std::vector<std::string> warnings_;
 };

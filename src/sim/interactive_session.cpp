@@ -1,5 +1,7 @@
 #include "sim/interactive_session.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -18,11 +20,16 @@ void restore_window() {
 
 bool load_key_map(const std::string& path, KeyMap& keys, std::string& error) {
   if (path.empty()) return true;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return error = "key map " + path + " is not a regular file", false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return error = "cannot read key map " + path, false;
   std::ostringstream text;
   text << in.rdbuf();
-  if (!keys.load(text.str(), error)) return error = path + ": " + error, false;
+  std::vector<std::string> warnings;
+  if (!keys.load(text.str(), error, &warnings)) return error = path + ": " + error, false;
+  for (const std::string& w : warnings) std::fprintf(stderr, "dcterm: warning: %s: %s\n", path.c_str(), w.c_str());
   return true;
 }
 

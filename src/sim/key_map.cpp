@@ -1,5 +1,6 @@
 #include "sim/key_map.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -112,20 +113,33 @@ std::vector<std::string> KeyMap::keys_for(KeyAction action) const {
   return keys;
 }
 
-bool KeyMap::load(const std::string& text, std::string& error) {
+bool KeyMap::load(const std::string& text, std::string& error, std::vector<std::string>* warnings) {
   KeyMap staged = *this;
-  std::istringstream in(text);
-  std::string raw;
-  for (int number = 1; std::getline(in, raw); ++number) {
+  std::vector<std::pair<std::string, int>> bound;  // host keys of this file, with their lines
+  int number = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    ++number;
+    const std::string where = "line " + std::to_string(number) + ": ";
+    if (end - at > kMaxKeyMapLine && warnings != nullptr)
+      warnings->push_back(where + "longer than " + std::to_string(kMaxKeyMapLine) + " bytes: the rest is dropped");
+    const std::string raw = text.substr(at, std::min(end - at, kMaxKeyMapLine));
+    at = end + 1;
     const std::string line = trim(without_comment(raw));
     if (line.empty()) continue;
     const size_t blank = line.find_first_of(" \t");
     const std::string host_key = line.substr(0, blank);
     const std::string word = blank == std::string::npos ? "" : trim(line.substr(blank));
-    const std::string where = "line " + std::to_string(number) + ": ";
     if (!is_host_key_name(host_key)) return error = where + "unknown host key '" + host_key + "'", false;
     const std::optional<KeyAction> action = parse_key_action(word);
     if (!action) return error = where + "unknown action '" + word + "'", false;
+    // Two bindings of one key in a file: one of them is a mistake.
+    for (const auto& [key, line_number] : bound) {
+      if (key == host_key)
+        return error = where + host_key + " is bound already on line " + std::to_string(line_number), false;
+    }
+    bound.emplace_back(host_key, number);
     staged.bind(host_key, *action);
   }
   *this = std::move(staged);

@@ -14,6 +14,7 @@
 // where ACTION is a terminal key as scripts write it (ENTER, CLR, F1..F4,
 // DEBUG, UP, DOWN, NEXT, PREV, "key N", "type C"), or scan, quit, redraw or
 // none. A '#' at the start of a line or after a blank opens a comment.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,13 +28,17 @@ struct KeyAction {
   bool operator==(const KeyAction&) const = default;
 };
 
+// The longest key map line read; the rest of a longer one is dropped.
+constexpr size_t kMaxKeyMapLine = 256;
+
 class KeyMap {
  public:
   KeyMap();  // the default bindings
 
   // Applies the lines of a key map file over the current bindings. On a bad
-  // line nothing is applied and error says "line N: why".
-  bool load(const std::string& text, std::string& error);
+  // line (or a host key bound twice) nothing is applied and error says
+  // "line N: why"; lines cut at kMaxKeyMapLine are noted in warnings.
+  bool load(const std::string& text, std::string& error, std::vector<std::string>* warnings = nullptr);
   void bind(const std::string& host_key, KeyAction action);
   KeyAction action_of(const std::string& host_key) const;
   // The host keys bound to an action, in binding order (for the legend).

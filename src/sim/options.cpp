@@ -1,5 +1,6 @@
 #include "sim/options.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,9 +34,13 @@ const char kUsage[] =
 
 namespace {
 
+// A number written in decimal or as 0x hex; a leading 0 is no octal prefix.
 std::optional<long> number(const char* text, long max) {
   char* end = nullptr;
-  const long value = std::strtol(text, &end, 0);
+  const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (!(hex ? std::isxdigit(static_cast<unsigned char>(text[2])) : std::isdigit(static_cast<unsigned char>(text[0]))))
+    return std::nullopt;
+  const long value = std::strtol(hex ? text + 2 : text, &end, hex ? 16 : 10);
   if (*text == 0 || *end != 0 || value < 0 || value > max) return std::nullopt;
   return value;
 }
@@ -78,6 +83,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       if (std::strcmp(arg, t.name) != 0) continue;
       if (!has_value) return error = std::string(arg) + " needs a value", std::nullopt;
       options.*t.field = argv[++i];
+      // An empty value would read as no option at all.
+      if (options.*t.field == "") return error = std::string(arg) + " needs a value", std::nullopt;
       known = true;
     }
     if (known) continue;

@@ -1,5 +1,8 @@
 #include "sim/script.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -23,12 +26,16 @@ std::string trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
+// A decimal number or 0x hex, as the README documents: "015" is fifteen.
 std::optional<long> parse_number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 0);
-  if (*end != 0 || value < 0) return std::nullopt;
-  return value;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  for (char c : digits) {
+    if (!(hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c))))
+      return std::nullopt;
+  }
+  return std::strtol(digits.c_str(), nullptr, hex ? 16 : 10);
 }
 
 int hex_value(char c) {
@@ -110,6 +117,10 @@ bool parse_line(const std::string& line, int number, const std::string& base,
   if (word == "host-file") {
     event.kind = ScriptEvent::Kind::Host;
     const std::string path = !rest.empty() && rest[0] == '/' ? rest : base + "/" + rest;
+    // A directory, FIFO or device is no file of bytes (and /dev/zero has no end).
+    struct stat st {};
+    if (!rest.empty() && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return message = "host-file " + rest + " is not a regular file", false;
     std::ifstream in(path, std::ios::binary);
     if (rest.empty() || !in) return message = "cannot read host-file " + rest, false;
     std::ostringstream bytes;
@@ -154,14 +165,21 @@ bool decode_escapes(const std::string& text, std::string& bytes) {
 }
 
 std::optional<std::vector<ScriptEvent>> parse_script(const std::string& text, ScriptError& error,
-                                                     const std::string& base) {
+                                                     const std::string& base, std::vector<ScriptError>* warnings) {
   std::vector<ScriptEvent> events;
-  std::istringstream in(text);
-  std::string raw;
   int number = 0;
-  while (std::getline(in, raw)) {
+  // A byte-order mark that an editor put at the start is no part of the first line.
+  const size_t first = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  for (size_t at = first; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
     ++number;
-    const std::string line = trim(raw);
+    const size_t length = end - at;
+    if (length > kMaxScriptLine && warnings != nullptr)
+      warnings->push_back(ScriptError{number, "line longer than " + std::to_string(kMaxScriptLine) +
+                                                  " bytes: the rest is dropped"});
+    const std::string line = trim(text.substr(at, std::min(length, kMaxScriptLine)));
+    at = end + 1;
     if (line.empty() || line[0] == '#') continue;
     std::string message;
     if (!parse_line(line, number, base, events, message)) {

@@ -1,6 +1,7 @@
 #pragma once
 // The timeline of a headless run: one event per line (a key, typed text, a
 // scan, bytes from the host), consumed strictly in order.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,9 +21,15 @@ struct ScriptError {
   std::string message;
 };
 
-// Parses a script; base_directory resolves the paths of host-file lines.
+// The longest script line read; the rest of a longer one is dropped.
+constexpr size_t kMaxScriptLine = 4096;
+
+// Parses a script; base_directory resolves the paths of host-file lines. A
+// byte-order mark at the start is skipped; lines cut at kMaxScriptLine are
+// noted in warnings.
 std::optional<std::vector<ScriptEvent>> parse_script(const std::string& text, ScriptError& error,
-                                                     const std::string& base_directory = ".");
+                                                     const std::string& base_directory = ".",
+                                                     std::vector<ScriptError>* warnings = nullptr);
 // The script line that stands for one event (the form --record writes).
 std::string script_line(const ScriptEvent& event);
 // The name of a key code in scripts ("ENTER", "F4", ...), or nothing.

@@ -48,9 +48,11 @@ std::string disk_problem(const std::string& directory) {
 
 // Warnings about the program the runtime is about to load from the disk.
 void check_disk_program(const Disk& disk) {
-  const std::optional<std::string> path = disk.resolve("MACRO");
-  std::ifstream in(path.value_or(""), std::ios::binary);
-  if (!in) {
+  DiskPath path;
+  // Only a regular file is a program: a FIFO would hold start-up up here.
+  const bool found = disk.resolve("MACRO", path) && path.entry == DiskPath::Entry::Regular;
+  std::ifstream in(found ? path.c_str() : "", std::ios::binary);
+  if (!found || !in) {
     if (ProgramImage.program[0] == kEndOpcode)
       warn("no MACRO on the disk " + disk.directory() + " and no program bound: the empty program runs");
     return;
@@ -81,7 +83,10 @@ int run_session(const Options& options) {
     std::ostringstream text;
     text << in.rdbuf();
     ScriptError error;
-    events = parse_script(text.str(), error, directory_of(options.script));
+    std::vector<ScriptError> warnings;
+    events = parse_script(text.str(), error, directory_of(options.script), &warnings);
+    for (const ScriptError& w : warnings)
+      warn(options.script + ":" + std::to_string(w.line) + ": " + w.message);
     if (!events) return fail(options.script + ":" + std::to_string(error.line) + ": " + error.message);
   }
 

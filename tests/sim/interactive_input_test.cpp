@@ -148,6 +148,31 @@ TEST_F(Scanner, FileLinesAreScansWhateverTheirLineEnds) {
   EXPECT_NE(error.find("cannot open scanner"), std::string::npos);
 }
 
+TEST_F(Scanner, LinesAreCutAtTheLimitAndLinesWithANulDropped) {
+  const std::string endless(100 * 1000, '7');
+  std::ofstream(dir + "/codes", std::ios::binary) << endless << "\n" << std::string(3, '\0') << "\n" << std::string("A\0B\nok\n", 7);
+  ScannerFeed feed;
+  std::string error;
+  ASSERT_TRUE(feed.open(dir + "/codes", error)) << error;
+  std::vector<std::string> codes, warnings;
+  for (int i = 0; i < 40; ++i) {
+    for (std::string& code : feed.poll()) codes.push_back(code);
+    for (std::string& w : feed.take_warnings()) warnings.push_back(w);
+  }
+  EXPECT_EQ(codes, (std::vector<std::string>{endless.substr(0, kMaxScanCode), "ok"}));
+  EXPECT_EQ(warnings, (std::vector<std::string>{"a barcode longer than 255 bytes: the rest is dropped",
+                                                "a scanner line with a NUL byte is no barcode: dropped",
+                                                "a scanner line with a NUL byte is no barcode: dropped"}));
+}
+
+TEST_F(Scanner, AnEndlessLineWithoutLineEndsHoldsNoMoreThanTheLimit) {
+  ScannerFeed feed;
+  std::string error;
+  ASSERT_TRUE(feed.open("/dev/zero", error)) << error;
+  for (int i = 0; i < 1000; ++i) EXPECT_TRUE(feed.poll().empty());  // 4 MB of NUL bytes
+  EXPECT_LE(feed.pending_bytes(), kMaxScanCode);
+}
+
 TEST_F(Scanner, FifoIsReadWithoutBlockingAsWritersComeAndGo) {
   const std::string fifo = dir + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -54,6 +54,8 @@ TEST(KeyMap, BadLineIsNamedAndNothingIsApplied) {
       {"F1\n", "line 1: unknown action ''"},
       {"a type ab\n", "line 1: unknown action 'type ab'"},
       {"a scan 123\n", "line 1: unknown action 'scan 123'"},
+      {"F12 F1\n# again\nF12 F2\n", "line 3: F12 is bound already on line 1"},
+      {"a key 015x\n", "line 1: unknown action 'key 015x'"},
   };
   for (const auto& [text, message] : cases) {
     KeyMap keys;
@@ -62,6 +64,19 @@ TEST(KeyMap, BadLineIsNamedAndNothingIsApplied) {
     EXPECT_EQ(error, message);
     EXPECT_EQ(keys.action_of("F12"), act(KeyAction::Kind::None)) << text;
   }
+}
+
+TEST(KeyMap, AnOverLongLineIsCutWithAWarning) {
+  KeyMap keys;
+  std::string error;
+  std::vector<std::string> warnings;
+  // The action is cut to "F1" followed by blanks, so the line still binds.
+  const std::string text = "F12 F1" + std::string(kMaxKeyMapLine, ' ') + "garbage\nF11 F2\n";
+  ASSERT_TRUE(keys.load(text, error, &warnings)) << error;
+  EXPECT_EQ(keys.action_of("F12"), keys.action_of("F1"));
+  EXPECT_NE(keys.action_of("F11"), act(KeyAction::Kind::None));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "line 1: longer than 256 bytes: the rest is dropped");
 }
 
 TEST(KeyMap, LegendListsTheHostKeysOfEachTerminalKey) {

@@ -29,12 +29,51 @@ TEST(Script, MalformedLinesNameTheirLine) {
   const std::pair<const char*, int> cases[] = {
       {"ENTER\nPRESS\n", 2}, {"key 256", 1}, {"key", 1}, {"scan", 1},
       {"scan 123 x", 1},     {"host \\q", 1}, {"\n\ntype", 3}, {"ENTER x", 1},
+      {"key 0x", 1},         {"key -1", 1},   {"key +5", 1},   {"key 1 2", 1},
+      {"key 0x1g", 1},       {"key 1e1", 1},  {"scan 1 0x", 1},
+      {"\nhost-file .", 2},  // a directory is no file of bytes
+      {"\xEF\xBB\xBF" "PRESS", 1},
   };
   for (auto [text, line] : cases) {
     ScriptError error;
     EXPECT_FALSE(parse_script(text, error)) << text;
     EXPECT_EQ(error.line, line) << text;
   }
+}
+
+TEST(Script, KeyCodesAreDecimalOrHexNeverOctal) {
+  const std::pair<const char*, int> cases[] = {
+      {"key 015", 15}, {"key 13", 13}, {"key 0x0d", 13}, {"key 0X1F", 31}, {"key 08", 8}, {"key 255", 255}, {"key 0", 0},
+  };
+  for (auto [text, code] : cases) {
+    ScriptError error;
+    const auto events = parse_script(text, error);
+    ASSERT_TRUE(events) << text << ": " << error.message;
+    EXPECT_EQ((*events)[0].key, code) << text;
+  }
+}
+
+TEST(Script, AByteOrderMarkAtTheStartIsSkipped) {
+  ScriptError error;
+  const auto events = parse_script("\xEF\xBB\xBF" "ENTER\nF4\n", error);
+  ASSERT_TRUE(events) << error.message;
+  ASSERT_EQ(events->size(), 2u);
+  EXPECT_EQ((*events)[0].key, 0x0D);
+}
+
+TEST(Script, AnOverLongLineIsCutWithAWarning) {
+  ScriptError error;
+  std::vector<ScriptError> warnings;
+  const std::string text = "ENTER\ntype " + std::string(10 * 1000 * 1000, 'a') + "\nF4\n";
+  const auto events = parse_script(text, error, ".", &warnings);
+  ASSERT_TRUE(events) << error.message;
+  // "type " and kMaxScriptLine - 5 keys of the line, then the next line as usual.
+  ASSERT_EQ(events->size(), 1 + (kMaxScriptLine - 5) + 1);
+  EXPECT_EQ(events->back().key, 0x89);
+  EXPECT_EQ(events->back().line, 3);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].line, 2);
+  EXPECT_NE(warnings[0].message.find("4096"), std::string::npos) << warnings[0].message;
 }
 
 TEST(Script, RecordedLinesParseBackToTheSameEvents) {
