@@ -44,8 +44,7 @@ std::optional<ClockSetting> parse_clock(const std::string& text) {
   c.hour = field(11, 2);
   c.minute = field(14, 2);
   c.second = field(17, 2);
-  // The years the terminal's clock can hold.
-  if (c.year < 1980 || c.year > 2099 || c.month < 1 || c.month > 12) return std::nullopt;
+  if (c.month < 1 || c.month > 12) return std::nullopt;
   if (c.day < 1 || c.day > days_in_month(c.year, c.month)) return std::nullopt;
   if (c.hour > 23 || c.minute > 59 || c.second > 59) return std::nullopt;
   return c;

@@ -50,8 +50,12 @@ struct ClockSetting {
   bool fixed = false;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
-// Parses YYYY-MM-DDTHH:MM:SS.
+// Parses exactly YYYY-MM-DDTHH:MM:SS, a moment of the calendar (any year:
+// tests stand for clocks that deliver two-digit years).
 std::optional<ClockSetting> parse_clock(const std::string& text);
+// The years a terminal's clock can be set to.
+constexpr int kClockFirstYear = 1980;
+constexpr int kClockLastYear = 2099;
 
 class Terminal {
  public:

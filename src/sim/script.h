@@ -22,7 +22,7 @@ struct ScriptError {
 };
 
 // The longest script line read; the rest of a longer one is dropped.
-constexpr size_t kMaxScriptLine = 4096;
+constexpr size_t kMaxScriptLine = 65536;
 
 // Parses a script; base_directory resolves the paths of host-file lines. A
 // byte-order mark at the start is skipped; lines cut at kMaxScriptLine are

@@ -110,7 +110,9 @@ int run_session(const Options& options) {
   if (!program) check_disk_program(terminal.disk);
   if (!options.clock.empty()) {
     const auto clock = parse_clock(options.clock);
-    if (!clock) return fail("--clock needs YYYY-MM-DDTHH:MM:SS, not '" + options.clock + "'");
+    if (!clock || clock->year < kClockFirstYear || clock->year > kClockLastYear)
+      return fail("--clock needs a moment YYYY-MM-DDTHH:MM:SS of the years " + std::to_string(kClockFirstYear) +
+                  " to " + std::to_string(kClockLastYear) + ", not '" + options.clock + "'");
     terminal.clock = *clock;
   }
   FILE* log = open_output(options.fw_log);

@@ -73,7 +73,7 @@ TEST(Script, AnOverLongLineIsCutWithAWarning) {
   EXPECT_EQ(events->back().line, 3);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].line, 2);
-  EXPECT_NE(warnings[0].message.find("4096"), std::string::npos) << warnings[0].message;
+  EXPECT_NE(warnings[0].message.find("65536"), std::string::npos) << warnings[0].message;
 }
 
 TEST(Script, RecordedLinesParseBackToTheSameEvents) {
