@@ -36,6 +36,7 @@ TEST(Interpreter, TraceShowsEachCommandAndF4EndsTheProgram) {
   EXPECT_EQ(r.rows(3)[2], "2               ");
   EXPECT_EQ(r.rows(4)[1], "End of program  ");
   EXPECT_NE(r.screens[3].find("beeps 0"), std::string::npos);  // BEEP never ran
+  for (size_t n : {2u, 3u}) EXPECT_NE(r.screens[n - 1].find("highlight none"), std::string::npos) << r.screens[n - 1];
 }
 
 TEST(Interpreter, OtherKeysAtTheTraceShowTasteUntilEnter) {

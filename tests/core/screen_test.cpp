@@ -93,7 +93,8 @@ TEST(KeyTables, NumbersCodesAndLabels) {
 TEST(SymbologyMap, MapsScannerCodesToBarcodeTypes) {
   const std::pair<uint8_t, uint8_t> cases[] = {{0, 0x80}, {3, 0x83}, {4, 0x80},  {5, 0x85},
                                                {7, 0x87}, {8, 0x80}, {17, 0x88}, {18, 0x89},
-                                               {20, 0x8B}, {21, 0x80}, {32, 0x80}, {200, 0x80}};
+                                               {20, 0x8B}, {21, 0x80}, {32, 0x80}, {33, 0x80},  // one past the map
+                                               {200, 0x80}, {255, 0x80}};
   for (auto [code, type] : cases) EXPECT_EQ(barcode_type_of(code), type) << int(code);
 }
 

@@ -75,6 +75,7 @@ TEST(Startup, WrongFirmwareShowsTheFailureScreenAndEndsAtOnce) {
   EXPECT_EQ(r.fw_log.find("fw_read_info_block"), std::string::npos);  // not read on a wrong id
   EXPECT_EQ(r.fw_log.find("fw_serial_init"), std::string::npos);      // no shutdown
   EXPECT_NE(r.screens.back().find("beeps 2"), std::string::npos);
+  EXPECT_NE(r.screens[0].find("highlight none"), std::string::npos) << r.screens[0];
 }
 
 TEST(Startup, WrongTerminalTypeFailsAfterReadingTheBlock) {

@@ -33,6 +33,23 @@ TEST(Text, ALiteralIsCutAtTheScratchText) {
   EXPECT_EQ(r.rows(1)[2], std::string(7, 'y') + std::string(9, ' '));
 }
 
+TEST(Text, AnEscapeThatBeginsNoHighlightIsShownAsSent) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1B 'AB'", "\u2190AB"},          // the display shows ESC as its code page glyph
+      {"1B '7x'", "\u21907x"},
+      {"1B '0r]'", "\u21900r]"},
+      {"'a' 1B '7r[b' 1B '0r[c'", "abc"},  // beside a highlight that is one
+  };
+  for (const auto& [bytes, row] : cases) {
+    Harness h;
+    h.write_macro(program_bytes(std::string("03 00 00 00 ") + bytes + " 00 0C FF"));
+    const RunResult r = h.run("ENTER");
+    EXPECT_EQ(r.rows(1)[0].substr(0, std::string(row).size()), row) << bytes;
+    const char* highlight = std::string(bytes).find("7r[") != std::string::npos ? "highlight 0:1;" : "highlight none";
+    EXPECT_NE(status_of(r, 1).find(highlight), std::string::npos) << bytes << ": " << status_of(r, 1);
+  }
+}
+
 TEST(Text, KeyLabels) {
   Harness h;
   h.write_source(R"(

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/serial_device.h"
 #include "platform/serial_pty.h"
@@ -75,6 +77,27 @@ TEST(PtyLine, BytesSentBeforeTheHostConnectsWaitForIt) {
   const int host = open(line->path().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(host, 0);
   EXPECT_EQ(read_from(host, 5), "early");
+  close(host);
+}
+
+TEST(PtyLine, FinishWaitsUntilTheHostHasReadWhatWasSent) {
+  auto line = new_pty();
+  ASSERT_NE(line, nullptr);
+  const int host = open(line->path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(host, 0);
+  for (char c : std::string("last words")) line->put(static_cast<uint8_t>(c));
+  line->flush();
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(milliseconds(200));  // a host that reads late
+    received = read_from(host, 10);
+  });
+  line->finish();  // the end of a run: the pseudo-terminal goes once this returns
+  int unread = -1;
+  ioctl(host, TIOCINQ, &unread);
+  EXPECT_EQ(unread, 0) << "finish returned before the host read";
+  reader.join();
+  EXPECT_EQ(received, "last words");
   close(host);
 }
 

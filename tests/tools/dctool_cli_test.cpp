@@ -79,6 +79,35 @@ TEST_F(DctoolCli, ErrorsGoToStandardErrorWithStatusOneAndNoFileIsWritten) {
   EXPECT_EQ(run("asm --bogus"), 2);
 }
 
+TEST_F(DctoolCli, UsageErrorsAndFailingOutputsEndWithTheirStatus) {
+  write("p.dcm", "  TEXT 0, 0, \"a~b\"\n  END\n");
+  ASSERT_EQ(run("asm " + path("p.dcm") + " -o " + path("MACRO")), 0) << read("err");
+  const struct {
+    std::string arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      // /dev/full takes the bytes and fails only when they are flushed at the close.
+      {"asm " + path("p.dcm") + " -o /dev/full", 1, "/dev/full"},
+      {"asm " + path("p.dcm") + " -o " + path("M2") + " --listing /dev/full", 1, "/dev/full"},
+      {"dis " + path("MACRO") + " -o /dev/full", 1, "/dev/full"},
+      {"asm " + path("p.dcm") + " " + path("p.dcm") + " -o " + path("M3"), 2, ""},
+      {"dis " + path("MACRO") + " " + path("MACRO"), 2, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.arguments), c.status) << c.arguments;
+    EXPECT_NE(read("err").find(c.message), std::string::npos) << c.arguments << ": " << read("err");
+  }
+  EXPECT_FALSE(fs::exists(path("M3")));
+}
+
+TEST_F(DctoolCli, DisWritesATildeAsItself) {
+  write("p.dcm", "  TEXT 0, 0, \"a~b\"\n  END\n");
+  ASSERT_EQ(run("asm " + path("p.dcm") + " -o " + path("MACRO")), 0) << read("err");
+  ASSERT_EQ(run("dis " + path("MACRO")), 0) << read("err");
+  EXPECT_NE(read("out").find("\"a~b\""), std::string::npos) << read("out");
+}
+
 TEST_F(DctoolCli, WarningsAreShownAndTheProgramWrittenUnlessWerrorOrSilenced) {
   write("w.dcm", "  TEXT 13, 7, KEY_F4\n  END\n");
   const std::string warning = path("w.dcm") + ":1:8: warning: the key label of 3 characters reaches the last cell "
