@@ -46,14 +46,16 @@ void HeadlessFrontEnd::wait_pass(Terminal& terminal) {
   auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
   const bool pending = !terminal.keys.empty() || !terminal.scans.empty() || (line && line->has_incoming());
   if (pending) {
-    const ScriptEvent& offered = events_[next_ - 1];
+    const ScriptEvent& offered = events_[offered_];
     end_run(terminal, "the wait at pc " + std::to_string(terminal.program_counter()) +
                           " does not take the event of script " + describe(offered));
   }
   snapshot(terminal);
+  for (; next_ < events_.size() && !events_[next_].is_input(); ++next_) terminal.clock = *parse_clock(events_[next_].text);
   if (next_ == events_.size())
     end_run(terminal, "the script has nothing more for the wait at pc " +
                           std::to_string(terminal.program_counter()));
+  offered_ = next_;
   const ScriptEvent& event = events_[next_++];
   switch (event.kind) {
     case ScriptEvent::Kind::Key: terminal.keys.push_back(event.key); break;
@@ -61,6 +63,7 @@ void HeadlessFrontEnd::wait_pass(Terminal& terminal) {
     case ScriptEvent::Kind::Host:
       if (line != nullptr) line->deliver(event.text);
       break;
+    case ScriptEvent::Kind::Clock: break;  // taken before the input
   }
 }
 

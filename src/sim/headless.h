@@ -36,6 +36,7 @@ class HeadlessFrontEnd : public FrontEnd {
 
   std::vector<ScriptEvent> events_;
   size_t next_ = 0;
+  size_t offered_ = 0;  // the input event delivered last
   FILE* screens_file_ = nullptr;
   bool throw_on_end_ = false;
   bool ended_ = false;

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/terminal.h"
+
 namespace {
 
 struct KeyName {
@@ -129,6 +131,13 @@ bool parse_line(const std::string& line, int number, const std::string& base,
     events.push_back(event);
     return true;
   }
+  if (word == "clock") {
+    event.kind = ScriptEvent::Kind::Clock;
+    event.text = rest;
+    if (!parse_clock(rest)) return message = "clock needs YYYY-MM-DDTHH:MM:SS", false;
+    events.push_back(event);
+    return true;
+  }
   message = "unknown event '" + word + "'";
   return false;
 }
@@ -210,6 +219,8 @@ std::string script_line(const ScriptEvent& event) {
       return "scan " + escape_bytes(event.text) + " " + std::to_string(event.symbology);
     case ScriptEvent::Kind::Host:
       return "host " + escape_bytes(event.text);
+    case ScriptEvent::Kind::Clock:
+      return "clock " + event.text;
   }
   return "";
 }

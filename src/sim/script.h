@@ -1,6 +1,6 @@
 #pragma once
 // The timeline of a headless run: one event per line (a key, typed text, a
-// scan, bytes from the host), consumed strictly in order.
+// scan, bytes from the host, a new clock), consumed strictly in order.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,12 +8,15 @@
 #include <vector>
 
 struct ScriptEvent {
-  enum class Kind { Key, Scan, Host };
+  // Key, Scan and Host are input the runtime takes; the front end handles
+  // Clock where it stands.
+  enum class Kind { Key, Scan, Host, Clock };
   Kind kind = Kind::Key;
   uint8_t key = 0;
-  std::string text;  // scan code or host bytes
+  std::string text;  // scan code, host bytes, or the clock as YYYY-MM-DDTHH:MM:SS
   uint8_t symbology = 0;
   int line = 0;      // line of the script, for messages
+  bool is_input() const { return kind == Kind::Key || kind == Kind::Scan || kind == Kind::Host; }
 };
 
 struct ScriptError {

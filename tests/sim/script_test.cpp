@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/script.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -90,6 +91,23 @@ TEST(Script, RecordedLinesParseBackToTheSameEvents) {
     EXPECT_EQ((*again)[i].text, (*events)[i].text);
     EXPECT_EQ((*again)[i].symbology, (*events)[i].symbology);
   }
+}
+
+// Each capture is dated by the clock of the timeline at the moment it is taken.
+TEST(Script, ClockEventsSetTheClockFromWhereTheyStand) {
+  Harness h;
+  h.write_source(
+      "DATADEF\nFIELD ALPHA, 0, 1\nFIELD DATE, DATE_SHORT_YEAR|DATE_NO_SEPARATOR\n"
+      "next: INPUT 0, 1, KEYPAD, 1.1, [KEY_F4]\nIF RESULT == KEY_F4 GOTO done\n"
+      "PUTDATA 1\nSTOREDATA 1\nGOTO next\ndone: END\n");
+  const RunResult r = h.run("clock 2024-03-07T14:05:09\ntype 1\nENTER\nclock 2025-12-31T23:59:00\ntype 2\nENTER\nF4\nENTER\n");
+  EXPECT_EQ(r.code, 0) << r.end_reason;
+  EXPECT_EQ(h.read_file("DATA"), "1070324\r\n2311225\r\n");
+  ScriptError error;
+  const auto events = parse_script("clock 2024-03-07T14:05:09\n", error);
+  ASSERT_TRUE(events);
+  EXPECT_EQ(script_line((*events)[0]), "clock 2024-03-07T14:05:09");
+  EXPECT_FALSE(parse_script("clock 2024-03-07\n", error));
 }
 
 }  // namespace
