@@ -10,9 +10,6 @@
 
 namespace {
 
-// A new wait begins when the line was last polled longer ago than this.
-constexpr std::chrono::milliseconds kNewWaitGap{100};
-
 int milliseconds_left(FdSerialLine::Clock::time_point since, std::chrono::milliseconds limit) {
   const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(FdSerialLine::Clock::now() - since);
   return spent >= limit ? 0 : static_cast<int>((limit - spent).count());
@@ -24,14 +21,14 @@ void line_pause_ms(int milliseconds) {
   if (milliseconds > 0) poll(nullptr, 0, milliseconds);
 }
 
-FdSerialLine::FdSerialLine(int fd) : fd_(fd), last_activity_(Clock::now()), last_empty_poll_(last_activity_) {
+FdSerialLine::FdSerialLine(int fd) : fd_(fd), last_activity_(Clock::now()) {
   in_next_ = in_end_ = in_;
   out_next_ = out_;
   out_end_ = out_ + kBlockSize;
 }
 
 bool FdSerialLine::get(uint8_t& byte) {
-  if (in_next_ == in_end_ && !refill(kPollMs)) return false;
+  if (in_next_ == in_end_ && !refill(0)) return false;
   byte = *in_next_++;
   return true;
 }
@@ -51,9 +48,11 @@ void FdSerialLine::close_descriptor() {
   fd_ = -1;
 }
 
+// A transfer configures the line first: the host gets kSettleTime to begin.
 void FdSerialLine::configure(uint8_t configuration) {
   flush();
   apply(configuration);
+  last_activity_ = Clock::now();
 }
 
 void FdSerialLine::flush() {
@@ -68,6 +67,12 @@ void FdSerialLine::finish() {
 
 bool FdSerialLine::settled() const { return Clock::now() - last_activity_ >= settle_time_; }
 
+int FdSerialLine::settle_wait_ms() const {
+  if (settled()) return 0;
+  const int left = milliseconds_left(last_activity_, settle_time_);
+  return left > 0 ? left : 1;
+}
+
 // A hang-up (an unplugged adapter) makes poll return at once: the pause keeps
 // a receive loop on such a line from spinning all the same.
 bool FdSerialLine::refill(int timeout_ms) {
@@ -75,7 +80,6 @@ bool FdSerialLine::refill(int timeout_ms) {
   if (fd_ < 0) return false;
   ssize_t n = read(fd_, in_, sizeof in_);
   if (n <= 0 && timeout_ms > 0) {
-    note_empty_poll();
     pollfd waiting{fd_, POLLIN, 0};
     const int ready = poll(&waiting, 1, timeout_ms);
     if (ready > 0 && (waiting.revents & POLLIN) == 0) line_pause_ms(timeout_ms);
@@ -85,12 +89,6 @@ bool FdSerialLine::refill(int timeout_ms) {
   in_end_ = in_ + n;
   last_activity_ = Clock::now();
   return true;
-}
-
-void FdSerialLine::note_empty_poll() {
-  const Clock::time_point now = Clock::now();
-  if (now - last_empty_poll_ > kNewWaitGap) last_activity_ = now;
-  last_empty_poll_ = now;
 }
 
 void FdSerialLine::put_bytes(const uint8_t* bytes, size_t count) {

@@ -5,9 +5,9 @@
 // Principles of operation:
 // - Buffered both ways. fw_serial_put and fw_serial_get go byte by byte; the
 //   system calls go in blocks of up to kBlockSize bytes.
-// - Reading never blocks for long: an empty buffer is refilled with what is
-//   waiting, after a poll of at most kPollMs, so a receive loop that finds
-//   nothing waits on the line instead of spinning a core.
+// - Reading never blocks: an empty buffer is refilled with what is waiting.
+//   A receive loop that finds nothing waits in its front end, which polls
+//   the line's descriptor together with its other sources.
 // - Writing collects bytes and pushes them out when the buffer is full and on
 //   flush (before the line is reconfigured and in the pause after a transfer)
 //   and waits until they have left; when the process ends, finish also waits
@@ -16,8 +16,9 @@
 //   bytes still buffered are dropped (and counted) and the line counts as
 //   stalled: later writes do not wait again until it takes a byte once more.
 //   A missing peer thus costs a transfer one stall, not one per block.
-// - A line that delivered a byte within kSettleTime, or whose wait began that
-//   recently, is not settled: a scripted timeline holds its next event back.
+// - A line that delivered a byte within kSettleTime, or was configured (a
+//   transfer began) that recently, is not settled: a scripted timeline holds
+//   its next event back.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,8 @@ class FdSerialLine : public SerialLine {
   void flush() override;
   void finish() override;
   bool settled() const override;
+  int settle_wait_ms() const override;
+  int wait_descriptor() const override { return fd_; }
 
   // For host tools: up to capacity received bytes, after waiting at most
   // timeout_ms for the first; 0 when none came.
@@ -77,7 +80,6 @@ class FdSerialLine : public SerialLine {
 
  private:
   bool refill(int timeout_ms);
-  void note_empty_poll();
   void write_out();
   bool wait_writable(Clock::time_point last_progress);
   void drain(bool closing);
@@ -94,7 +96,6 @@ class FdSerialLine : public SerialLine {
   std::chrono::milliseconds stall_limit_ = kStallLimit;
   std::chrono::milliseconds settle_time_ = kSettleTime;
   Clock::time_point last_activity_;
-  Clock::time_point last_empty_poll_;
 };
 
 // Sleeps for milliseconds: a live line's waits are the only ones that take time.

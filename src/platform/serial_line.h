@@ -31,6 +31,14 @@ class SerialLine {
   // False while a live line may still deliver soon; a recorded line has only
   // what the timeline gave it, so it is always settled.
   virtual bool settled() const { return true; }
+  // Milliseconds until settled() turns true by itself, 0 when it is.
+  virtual int settle_wait_ms() const { return 0; }
+  // The descriptor that turns readable when bytes arrive, for a front end
+  // that waits on all its sources in one poll; -1 when the line has none.
+  // get() never waits: the waiting is the front end's. These have defaults
+  // so that a new kind of line compiles without them; a live line without a
+  // descriptor is waited on in short naps instead.
+  virtual int wait_descriptor() const { return -1; }
 
  protected:
   const uint8_t* in_next_ = nullptr;  // received bytes not yet taken

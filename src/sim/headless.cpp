@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/serial_line.h"
+#include "sim/input_wait.h"
 
 namespace {
 
@@ -70,7 +71,14 @@ void HeadlessFrontEnd::wait_pass(Terminal& terminal) {
 // A live line (a device or a pseudo-terminal) runs on the host's clock, not
 // the script's: the script moves on only once the line has gone quiet.
 void HeadlessFrontEnd::serial_wait_pass(Terminal& terminal) {
-  if (terminal.serial().settled()) wait_pass(terminal);
+  SerialLine& line = terminal.serial();
+  if (line.settled()) return wait_pass(terminal);
+  // Until then only the line can bring anything: wait on it, or nap on a
+  // line that cannot be waited on.
+  constexpr int kNapMs = 5;
+  const int descriptor = line.wait_descriptor();
+  const int settle = line.settle_wait_ms();
+  wait_for_input({descriptor}, descriptor >= 0 || settle < kNapMs ? settle : kNapMs);
 }
 
 void HeadlessFrontEnd::end_run(Terminal& terminal, const std::string& reason) {

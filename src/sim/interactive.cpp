@@ -2,10 +2,12 @@
 
 #include "platform/serial_pty.h"
 #include "sim/headless.h"
+#include "sim/input_wait.h"
 
 namespace {
 
-constexpr int kPollMs = 10;           // one pass's wait for a host key
+constexpr int kPollMs = 10;           // a pass's nap where no descriptor can be waited on
+constexpr int kNoLineDescriptor = -2;  // a live line that has no descriptor
 constexpr int kKeysPerPass = 64;      // what a pass reads of a burst of keys
 constexpr auto kBeepFlash = std::chrono::milliseconds(400);
 
@@ -47,18 +49,50 @@ void InteractiveFrontEnd::record_to(FILE* file) {
   recording_ = file != nullptr;
 }
 
-void InteractiveFrontEnd::wait_pass(Terminal& terminal) {
+void InteractiveFrontEnd::wait_pass(Terminal& terminal) { pass(terminal, -1); }
+
+// A reception waits on the line as well. A live line that cannot be waited on
+// is looked at again after a short nap; a recorded line brings nothing.
+void InteractiveFrontEnd::serial_wait_pass(Terminal& terminal) {
+  SerialLine& line = terminal.serial();
+  const int descriptor = line.wait_descriptor();
+  const bool live = dynamic_cast<RecordedSerialLine*>(&line) == nullptr;
+  pass(terminal, descriptor >= 0 ? descriptor : live ? kNoLineDescriptor : -1);
+}
+
+void InteractiveFrontEnd::pass(Terminal& terminal, int line) {
   feed_.note_taken(terminal);
   note_screen(terminal);
   draw(terminal);
-  read_input(terminal);
+  read_input(terminal, line);
   feed_.offer(terminal);
 }
 
-void InteractiveFrontEnd::read_input(Terminal& terminal) {
-  int count = 0;
-  for (std::string key = console_->read_key(kPollMs); !key.empty();
-       key = ++count < kKeysPerPass ? console_->read_key(0) : "")
+// How long a pass may sleep when nothing comes: until the beep's flash ends,
+// until a scanner feed at its end is looked at again, or without end.
+int InteractiveFrontEnd::wait_limit_ms(int line) const {
+  constexpr int kFeedAtEndMs = 1000;
+  int limit = kWaitForever;
+  const auto shorten = [&limit](int ms) { limit = limit == kWaitForever || ms < limit ? ms : limit; };
+  if (line == kNoLineDescriptor) shorten(kPollMs);
+  if (scanner_ != nullptr && scanner_->at_end()) shorten(kFeedAtEndMs);
+  const auto now = std::chrono::steady_clock::now();
+  if (now < alert_until_)
+    shorten(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(alert_until_ - now).count()) + 1);
+  return limit;
+}
+
+// One poll on every source, and only when there is nothing to hand on: a
+// key the console has already read, or an event the feed could offer now,
+// goes first.
+void InteractiveFrontEnd::read_input(Terminal& terminal, int line) {
+  const int console = console_->input_descriptor();
+  std::string key = console_->read_key(console < 0 ? kPollMs : 0);
+  if (key.empty() && console >= 0 && !feed_.can_offer(terminal)) {
+    wait_for_input({console, scanner_ != nullptr ? scanner_->wait_descriptor() : -1, line}, wait_limit_ms(line));
+    key = console_->read_key(0);
+  }
+  for (int count = 0; !key.empty(); key = ++count < kKeysPerPass ? console_->read_key(0) : "")
     handle(key, terminal);
   if (scanner_ == nullptr) return;
   for (const std::string& code : scanner_->poll()) {

@@ -4,8 +4,9 @@
 // scanner feed, and optionally a recording of the session as a script.
 //
 // Each wait pass notes what the runtime took, draws the window if anything it
-// shows changed, waits a few milliseconds for host keys (so a waiting runtime
-// does not spin) and offers the next key or scan.
+// shows changed, sleeps in one poll on the host keys, the scanner feed and,
+// in a reception, the line, until one of them brings something (or the beep's
+// flash ends), and offers the next key or scan.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -24,6 +25,7 @@ class InteractiveFrontEnd : public FrontEnd {
   InteractiveFrontEnd(std::unique_ptr<Console> console, KeyMap keys);
 
   void wait_pass(Terminal& terminal) override;
+  void serial_wait_pass(Terminal& terminal) override;
   void beeped(Terminal& terminal) override;
   void notice(Terminal&, const std::string& text) override { note_ = text; }
   void terminating(Terminal& terminal, uint8_t code) override;
@@ -41,7 +43,9 @@ class InteractiveFrontEnd : public FrontEnd {
 
  private:
   void handle(const std::string& host_key, Terminal& terminal);
-  void read_input(Terminal& terminal);
+  void pass(Terminal& terminal, int line);
+  void read_input(Terminal& terminal, int line);
+  int wait_limit_ms(int line) const;
   void note_screen(const Terminal& terminal);
   void draw(Terminal& terminal);
   StatusLine status(Terminal& terminal) const;

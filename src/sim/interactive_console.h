@@ -13,6 +13,10 @@ class Console {
   // The next host key by its key map name (see key_map.h), "Resize" after
   // the window changed its size, or "" when none came within timeout_ms.
   virtual std::string read_key(int timeout_ms) = 0;
+  // The descriptor that turns readable when a host key comes, for waiting on
+  // it with the other sources; -1 for a console without one (read_key then
+  // waits a short while itself).
+  virtual int input_descriptor() const { return -1; }
   virtual int width() const = 0;
   virtual int height() const = 0;
   // Whether the window shows only ASCII (no UTF-8 locale).

@@ -88,6 +88,7 @@ class CursesConsole : public Console {
     return "Esc";
   }
 
+  int input_descriptor() const override { return STDIN_FILENO; }
   int width() const override { return COLS; }
   int height() const override { return LINES; }
   bool ascii() const override { return ascii_; }

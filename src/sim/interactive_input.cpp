@@ -17,19 +17,23 @@ void InputFeed::note_taken(const Terminal& terminal) {
   }
 }
 
-void InputFeed::offer(Terminal& terminal) {
-  // With nothing outstanding the next event goes, whatever its kind; with one
-  // left untaken by a wait, the next event of the other kind may pass it.
-  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+// With nothing outstanding the next event goes, whatever its kind; with one
+// left untaken by a wait, the next event of the other kind may pass it.
+std::deque<ScriptEvent>::const_iterator InputFeed::next_offer(const Terminal& terminal) const {
+  return std::find_if(pending_.begin(), pending_.end(), [&](const ScriptEvent& event) {
     const bool kind_outstanding = std::any_of(offered_.begin(), offered_.end(),
-                                              [&](const ScriptEvent& e) { return e.kind == it->kind; });
-    if (kind_outstanding || queued(terminal, it->kind)) continue;
-    if (it->kind == ScriptEvent::Kind::Key) terminal.keys.push_back(it->key);
-    else terminal.scans.push_back(Scan{it->text, it->symbology});
-    offered_.push_back(*it);
-    pending_.erase(it);
-    return;
-  }
+                                              [&](const ScriptEvent& e) { return e.kind == event.kind; });
+    return !kind_outstanding && !queued(terminal, event.kind);
+  });
+}
+
+void InputFeed::offer(Terminal& terminal) {
+  const auto it = next_offer(terminal);
+  if (it == pending_.end()) return;
+  if (it->kind == ScriptEvent::Kind::Key) terminal.keys.push_back(it->key);
+  else terminal.scans.push_back(Scan{it->text, it->symbology});
+  offered_.push_back(*it);
+  pending_.erase(it);
 }
 
 void InputFeed::record_to(FILE* file) {

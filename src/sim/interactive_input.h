@@ -19,6 +19,8 @@ class InputFeed {
   // Notes what the runtime took since the last offer (and records it).
   void note_taken(const Terminal& terminal);
   void offer(Terminal& terminal);
+  // Whether offer would hand the terminal an event now.
+  bool can_offer(const Terminal& terminal) const { return next_offer(terminal) != pending_.end(); }
   // Each taken event goes to this file as a script line, flushed at once, so
   // that a session ended by a signal keeps what it recorded (not owned).
   void record_to(FILE* file);
@@ -26,6 +28,7 @@ class InputFeed {
 
  private:
   bool queued(const Terminal& terminal, ScriptEvent::Kind kind) const;
+  std::deque<ScriptEvent>::const_iterator next_offer(const Terminal& terminal) const;
   void record(const ScriptEvent& event);
 
   std::deque<ScriptEvent> pending_;

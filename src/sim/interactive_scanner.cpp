@@ -57,6 +57,7 @@ std::vector<std::string> ScannerFeed::poll() {
   for (ssize_t i = 0; i < n; ++i) take(buffer[i], codes);
   // The end of a file, or a FIFO's writer gone: a last line without its end counts.
   if (n == 0) take('\n', codes);
+  at_end_ = n == 0;
   return codes;
 }
 
@@ -66,6 +67,7 @@ void ScannerFeed::close() {
   ::close(fd_);
   fd_ = -1;
   device_ = false;
+  at_end_ = false;
   partial_.clear();
   has_nul_ = cut_ = false;
 }

@@ -26,12 +26,18 @@ class ScannerFeed {
   // Bytes of the line not yet complete.
   size_t pending_bytes() const { return partial_.size(); }
   void close();
+  // The descriptor to wait on for new codes; -1 once the feed reached its end
+  // (a file read through, a FIFO without a writer), which only a later poll
+  // can tell has new lines.
+  int wait_descriptor() const { return at_end_ ? -1 : fd_; }
+  bool at_end() const { return fd_ >= 0 && at_end_; }
 
  private:
   void take(char c, std::vector<std::string>& codes);
 
   int fd_ = -1;
   bool device_ = false;
+  bool at_end_ = false;
   termios saved_{};
   std::string partial_;
   bool has_nul_ = false;

@@ -101,15 +101,21 @@ TEST(PtyLine, FinishWaitsUntilTheHostHasReadWhatWasSent) {
   close(host);
 }
 
-TEST(PtyLine, EmptyPollWaitsBrieflyAndReturnsNothing) {
+// A receive loop waits in its front end, on the line's descriptor.
+TEST(PtyLine, EmptyLineGivesNothingAndItsDescriptorWakesWhenTheHostWrites) {
   auto line = new_pty();
   ASSERT_NE(line, nullptr);
-  const auto start = std::chrono::steady_clock::now();
+  const int host = open(line->path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(host, 0);
   uint8_t byte = 0;
   EXPECT_FALSE(line->get(byte));
-  const auto spent = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(spent, milliseconds(FdSerialLine::kPollMs - 1));  // waited on the line, not spun
-  EXPECT_LT(spent, milliseconds(500));
+  pollfd waiting{line->wait_descriptor(), POLLIN, 0};
+  EXPECT_EQ(poll(&waiting, 1, 0), 0);
+  write_to(host, "A");
+  EXPECT_EQ(poll(&waiting, 1, 10000), 1);
+  ASSERT_TRUE(line->get(byte));
+  EXPECT_EQ(byte, 'A');
+  close(host);
 }
 
 TEST(PtyLine, MissingHostStallsOnceThenDropsWithoutWaiting) {

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Wake-ups of a waiting dcterm, against a blocked cat.
+
+A process that waits well sleeps until something comes: each wake-up is a
+voluntary context switch (/proc/PID/status). Each case lets the process
+settle, then counts its voluntary context switches over a quiet spell:
+  cat                   cat reading from a pseudo-terminal nobody writes to (the yardstick);
+  key wait, interactive the sample program's menu in a tmux window;
+  RECEIVE, interactive  a RECEIVE on a pseudo-terminal line nobody writes to, in a tmux window;
+  RECEIVE, headless     the same under --script, whose next event (F4) waits for the line to settle.
+Shown per case: wake-ups per second beside cat's, and the difference (the
+goal is at most 1 a second).
+
+usage: bench/wakeups.py [--build DIR] [--seconds N]
+"""
+import argparse
+import os
+import pty
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def voluntary_switches(pid):
+    """Voluntary context switches of every thread of the process."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/status") as status:
+            for line in status:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    total += int(line.split()[1])
+    return total
+
+
+def rate(pid, seconds):
+    before = voluntary_switches(pid)
+    time.sleep(seconds)
+    return (voluntary_switches(pid) - before) / seconds
+
+
+def assemble(dctool, disk, source):
+    os.makedirs(disk, exist_ok=True)
+    program = os.path.join(disk, "program.src")
+    with open(program, "w") as f:
+        f.write(source)
+    subprocess.run([dctool, "asm", program, "-o", os.path.join(disk, "MACRO")], check=True)
+    os.unlink(program)
+
+
+def descendant_named(root, name):
+    """The first process below root (tmux's pane shell) whose command is name."""
+    for _ in range(100):
+        out = subprocess.run(["pgrep", "-x", name], capture_output=True, text=True).stdout.split()
+        for pid in out:
+            p = int(pid)
+            with open(f"/proc/{p}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            if int(fields[1]) == root:
+                return p
+        time.sleep(0.05)
+    sys.exit(f"no {name} below {root}")
+
+
+class Tmux:
+    def __init__(self, work):
+        self.socket = os.path.join(work, "tmux")
+
+    def run(self, *args, **kw):
+        return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *args], check=True,
+                              capture_output=True, text=True, **kw).stdout
+
+    def start(self, command):
+        self.run("new-session", "-d", "-x", "80", "-y", "24", "exec " + command)
+        return int(self.run("display-message", "-p", "#{pane_pid}").strip())
+
+    def stop(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+
+
+def case_cat(seconds):
+    master, slave = pty.openpty()
+    cat = subprocess.Popen(["cat"], stdin=slave, stdout=subprocess.DEVNULL)
+    time.sleep(0.5)
+    r = rate(cat.pid, seconds)
+    cat.kill()
+    cat.wait()
+    os.close(master)
+    os.close(slave)
+    return r
+
+
+def case_interactive(build, work, seconds, source):
+    dcterm = os.path.join(build, "src", "dcterm")
+    disk = os.path.join(work, "disk-interactive")
+    shutil.rmtree(disk, ignore_errors=True)
+    assemble(os.path.join(build, "tools", "dctool"), disk, source)
+    tmux = Tmux(work)
+    try:
+        pid = tmux.start(f"{dcterm} --disk {disk} --serial pty 2>/dev/null")
+        time.sleep(1.0)
+        return rate(pid, seconds)
+    finally:
+        tmux.stop()
+
+
+def case_headless_receive(build, work, seconds):
+    dcterm = os.path.join(build, "src", "dcterm")
+    disk = os.path.join(work, "disk-headless")
+    shutil.rmtree(disk, ignore_errors=True)
+    assemble(os.path.join(build, "tools", "dctool"), disk, 'RECEIVE "ART"\nEND\n')
+    script = os.path.join(work, "script")
+    with open(script, "w") as f:
+        f.write("F4\n")
+    terminal = subprocess.Popen([dcterm, "--disk", disk, "--script", script, "--serial", "pty"],
+                                stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
+    terminal.stderr.readline()
+    time.sleep(0.2)
+    # The line settles after 3 s of quiet and the script's F4 ends the reception;
+    # the spell measured lies inside the quiet.
+    r = rate(terminal.pid, min(seconds, 2.5))
+    terminal.wait(timeout=30)
+    return r
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--seconds", type=float, default=5)
+    args = parser.parse_args()
+    if shutil.which("tmux") is None:
+        sys.exit("tmux is needed for the interactive cases")
+    work = tempfile.mkdtemp(prefix="dcterm-wakeups-")
+    try:
+        cat = case_cat(args.seconds)
+        menu = 'again: TEXT 0, 0, "Waiting"\nINKEY 0, 1, [KEY_F4]\nGOTO again\n'
+        cases = [
+            ("key wait, interactive", case_interactive(args.build, work, args.seconds, menu)),
+            ("RECEIVE, interactive", case_interactive(args.build, work, args.seconds, 'RECEIVE "ART"\nEND\n')),
+            ("RECEIVE, headless", case_headless_receive(args.build, work, args.seconds)),
+        ]
+        print("| waiting | dcterm, wake-ups/s | cat, wake-ups/s | difference |")
+        print("|---|---:|---:|---:|")
+        for name, value in cases:
+            print(f"| {name} | {value:.1f} | {cat:.1f} | {value - cat:+.1f} |")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

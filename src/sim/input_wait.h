@@ -1,0 +1,17 @@
+#pragma once
+// The one place where a front end sleeps: a single poll on every source a
+// wait listens to (the window's keys, a scanner feed, the serial line), with
+// no timeout unless the wait needs the time. A window resize interrupts it.
+#include <initializer_list>
+
+// No limit on the wait.
+constexpr int kWaitForever = -1;
+
+// Blocks until one of the descriptors (those below 0 are left out) is
+// readable, the window changed its size, or timeout_ms passed. A descriptor
+// that reports only a hang-up or an error (an unplugged adapter) would end
+// every wait at once; such a wait naps a few milliseconds instead.
+void wait_for_input(std::initializer_list<int> descriptors, int timeout_ms);
+
+// Counts the waits that returned, for measurements and tests.
+unsigned long input_waits();
