@@ -1,7 +1,8 @@
 #pragma once
 // The serial line that --serial chooses: none given, the recorded line of
 // headless runs; "pty", a new pseudo-terminal whose host end is printed on
-// stderr; anything else, the path of a serial device.
+// stderr; "tcp:HOST:PORT", a TCP connection to HOST:PORT; anything else, the
+// path of a serial device.
 #include <cstdio>
 #include <memory>
 #include <string>

@@ -17,6 +17,7 @@
 
 #include "subcommands.h"
 #include "transfer_line.h"
+#include "transfer_reader.h"
 #include "wire_format.h"
 
 namespace dctool {
@@ -32,7 +33,7 @@ constexpr const char* kReceiveUsage =
     "any failure an existing FILE stays as it was.\n"
     "\n"
     "  --line PATH        the serial line (a device, or the path dcterm --serial\n"
-    "                     pty printed); it is opened exclusively\n"
+    "                     pty printed), opened exclusively; or tcp:HOST:PORT\n"
     "  --baud N           150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 or\n"
     "                     57600 (default 9600, the terminal's until CONFIG sets another)\n"
     "  --timeout SECONDS  give up when no byte has come for this long, before the\n"
@@ -40,12 +41,11 @@ constexpr const char* kReceiveUsage =
     "  -h, --help         show this text\n"
     "\n"
     "Exit status: 0 received, checksum verified, FILE written; 1 the checksum did\n"
-    "not match; 2 wrong arguments; 3 timed out; 4 the line cannot be opened or\n"
-    "FILE cannot be written.\n";
+    "not match; 2 wrong arguments; 3 timed out or the line closed; 4 the line cannot\n"
+    "be opened or FILE cannot be written.\n";
 
 constexpr int kDefaultTimeoutSeconds = 60;
 constexpr int kPollMs = 100;
-constexpr size_t kFileBlock = 1 << 16;  // content is written to the file in blocks of this size
 
 struct ReceiveOptions : TransferArguments {
   int timeout_seconds = kDefaultTimeoutSeconds;
@@ -179,27 +179,44 @@ class NewFile {
   bool committed_ = false;
 };
 
-// Reads until the transfer is done, the content into file; false when the
-// line stayed silent too long.
-bool receive_transfer(FdSerialLine& line, int timeout_seconds, WireReceiver& receiver, NewFile& file) {
+// The content of the one transfer goes into the file as it comes.
+class FileSink : public TransferSink {
+ public:
+  explicit FileSink(NewFile& file) : file_(file) {}
+  void content(std::string_view bytes) override { file_.append(std::string(bytes)); }
+  void finished(const TransferOutcome& outcome) override { outcome_ = outcome; }
+  const std::optional<TransferOutcome>& outcome() const { return outcome_; }
+
+ private:
+  NewFile& file_;
+  std::optional<TransferOutcome> outcome_;
+};
+
+bool line_closed(FdSerialLine& line) {
+  auto* connection = dynamic_cast<TcpLine*>(&line);
+  return connection != nullptr && connection->peer_closed();
+}
+
+// Reads until the transfer ended (broken off when the line stayed silent too
+// long or closed); nothing when that happened before it began.
+std::optional<TransferOutcome> receive_transfer(FdSerialLine& line, int timeout_seconds, NewFile& file) {
   using Clock = std::chrono::steady_clock;
+  FileSink sink(file);
+  TransferReader reader(sink);
   std::vector<uint8_t> block(FdSerialLine::kBlockSize);
-  std::string content;
   Clock::time_point last_byte = Clock::now();
-  while (!receiver.done()) {
+  while (!sink.outcome()) {
     const size_t n = line.read_some(block.data(), block.size(), kPollMs);
     if (n > 0) {
-      receiver.feed(block.data(), n, content);
-      if (content.size() >= kFileBlock || receiver.done()) {
-        file.append(content);
-        content.clear();
-      }
+      reader.feed(block.data(), n);
       last_byte = Clock::now();
-    } else if (timeout_seconds > 0 && Clock::now() - last_byte >= std::chrono::seconds(timeout_seconds)) {
-      return false;
+    } else if (line_closed(line) ||
+               (timeout_seconds > 0 && Clock::now() - last_byte >= std::chrono::seconds(timeout_seconds))) {
+      reader.break_off();
+      break;
     }
   }
-  return true;
+  return sink.outcome();
 }
 
 }  // namespace
@@ -208,7 +225,7 @@ int receive_command(const Arguments& arguments) {
   ReceiveOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
   std::string error;
-  std::unique_ptr<DeviceLine> line = open_transfer_line(options.line, options.baud, error);
+  std::unique_ptr<FdSerialLine> line = open_transfer_line(options.line, options.baud, error);
   if (!line) {
     std::cerr << "dctool receive: " << error << "\n";
     return 4;
@@ -218,23 +235,24 @@ int receive_command(const Arguments& arguments) {
     std::cerr << "dctool receive: cannot write beside " << options.file << " (" << std::strerror(errno) << ")\n";
     return 4;
   }
-  WireReceiver receiver;
-  if (!receive_transfer(*line, options.timeout_seconds, receiver, file)) {
-    std::cerr << "dctool receive: timed out after " << options.timeout_seconds << " seconds without a byte; "
-              << options.file << " left as it was\n";
+  const std::optional<TransferOutcome> outcome = receive_transfer(*line, options.timeout_seconds, file);
+  if (!outcome || outcome->status == TransferStatus::Incomplete) {
+    if (line_closed(*line)) std::cerr << "dctool receive: the line closed";
+    else std::cerr << "dctool receive: timed out after " << options.timeout_seconds << " seconds without a byte";
+    std::cerr << "; " << options.file << " left as it was\n";
     return 3;
   }
-  if (!receiver.checksum_matched()) {
-    std::cerr << "dctool receive: checksum mismatch: the trailer says '" << receiver.checksum_text()
-              << "', the content sums to " << receiver.checksum() << "; " << options.file << " left as it was\n";
+  if (outcome->status == TransferStatus::ChecksumMismatch) {
+    std::cerr << "dctool receive: checksum mismatch: the trailer says '" << outcome->checksum_text
+              << "', the content sums to " << outcome->checksum << "; " << options.file << " left as it was\n";
     return 1;
   }
   if (!file.commit()) {
     std::cerr << "dctool receive: cannot write " << options.file << " (" << std::strerror(errno) << ")\n";
     return 4;
   }
-  std::cerr << "dctool receive: " << options.file << ": " << receiver.content_length() << " bytes, checksum "
-            << receiver.checksum() << " verified\n";
+  std::cerr << "dctool receive: " << options.file << ": " << outcome->bytes << " bytes, checksum "
+            << outcome->checksum << " verified\n";
   return 0;
 }
 

@@ -23,7 +23,7 @@ constexpr const char* kSendUsage =
     "the bytes of the file, then STX, the checksum in decimal and STX.\n"
     "\n"
     "  --line PATH      the serial line (a device, or the path dcterm --serial pty\n"
-    "                   printed); it is opened exclusively\n"
+    "                   printed), opened exclusively; or tcp:HOST:PORT\n"
     "  --baud N         150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 or\n"
     "                   57600 (default 9600, the terminal's until CONFIG sets another)\n"
     "  --no-checksum    send the bytes alone, without the trailer\n"
@@ -120,7 +120,7 @@ int send_command(const Arguments& arguments) {
     return 1;
   }
   std::string error;
-  std::unique_ptr<DeviceLine> line = open_transfer_line(options.line, options.baud, error);
+  std::unique_ptr<FdSerialLine> line = open_transfer_line(options.line, options.baud, error);
   if (!line) {
     std::cerr << "dctool send: " << error << "\n";
     return 4;

@@ -38,8 +38,10 @@ std::optional<std::string> missing_transfer_argument(const TransferArguments& ar
   return std::nullopt;
 }
 
-std::unique_ptr<DeviceLine> open_transfer_line(const std::string& path, int32_t baud, std::string& error) {
-  std::unique_ptr<DeviceLine> line = DeviceLine::open(path, error);
+std::unique_ptr<FdSerialLine> open_transfer_line(const std::string& path, int32_t baud, std::string& error) {
+  std::unique_ptr<FdSerialLine> line;
+  if (const auto address = tcp_line_address(path)) line = TcpLine::open(*address, error);
+  else line = DeviceLine::open(path, error);
   if (line) line->configure(*configuration_for_rate(baud));
   return line;
 }

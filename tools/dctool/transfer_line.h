@@ -1,12 +1,14 @@
 #pragma once
 // The host's end of a transfer: the serial line (or the host end of a dcterm
-// pseudo-terminal) opened exclusively, raw, 8 data bits, no parity, 1 stop bit.
+// pseudo-terminal) opened exclusively, raw, 8 data bits, no parity, 1 stop bit;
+// or tcp:HOST:PORT, a connection to a serial device server or a terminal.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/serial_device.h"
+#include "platform/serial_tcp.h"
 #include "subcommands.h"
 
 namespace dctool {
@@ -29,6 +31,6 @@ bool take_transfer_argument(const Arguments& arguments, size_t& i, TransferArgum
 std::optional<std::string> missing_transfer_argument(const TransferArguments& arguments);
 
 // Nothing, with a one-line reason in error, when the line cannot be had.
-std::unique_ptr<DeviceLine> open_transfer_line(const std::string& path, int32_t baud, std::string& error);
+std::unique_ptr<FdSerialLine> open_transfer_line(const std::string& path, int32_t baud, std::string& error);
 
 }  // namespace dctool

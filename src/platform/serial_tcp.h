@@ -1,0 +1,41 @@
+#pragma once
+// A serial line over a TCP connection: a serial device server in raw mode on
+// the network, or a collecting host's listener. Bytes travel as they are; the
+// configuration byte changes nothing on a connection.
+//
+// A connection that the peer closed is taken up again at the next
+// configuration of the line, which SEND and RECEIVE make before they start:
+// a host that went away for a while costs the transfers in between, not the
+// run. While it is closed, reading waits out its poll instead of spinning.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/serial_fd_line.h"
+
+// "tcp:HOST:PORT" names a TCP line; the rest, "HOST:PORT", is its address.
+std::optional<std::string> tcp_line_address(const std::string& choice);
+
+struct sockaddr_storage;
+// HOST:PORT with HOST an IPv4 address, [IPv6] address or localhost; false
+// with a one-line reason in error otherwise.
+bool parse_tcp_address(const std::string& address, sockaddr_storage& out, unsigned& length, std::string& error);
+
+class TcpLine : public FdSerialLine {
+ public:
+  // Connected to address ("HOST:PORT"); nothing, with a one-line reason in
+  // error, when the connection cannot be made.
+  static std::unique_ptr<TcpLine> open(const std::string& address, std::string& error);
+
+  bool get(uint8_t& byte) override;
+  // True once the peer closed the connection (or it failed).
+  bool peer_closed();
+
+ protected:
+  void apply(uint8_t configuration) override;
+  int queued_output(bool closing) override;
+
+ private:
+  TcpLine(int fd, std::string address);
+  std::string address_;
+};
