@@ -13,5 +13,6 @@ int dis_command(const Arguments& arguments);
 int bind_command(const Arguments& arguments);
 int send_command(const Arguments& arguments);
 int receive_command(const Arguments& arguments);
+int collect_command(const Arguments& arguments);
 
 }  // namespace dctool

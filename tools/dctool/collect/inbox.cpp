@@ -1,0 +1,124 @@
+#include "collect/inbox.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace dctool::collect {
+
+namespace {
+
+constexpr const char* kIncomingPrefix = ".incoming-";
+
+bool make_directory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+void sync_directory(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool write_all(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t n = write(fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    content.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void remove_incoming_files(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  for (dirent* entry; (entry = readdir(dir)) != nullptr;) {
+    if (std::strncmp(entry->d_name, kIncomingPrefix, std::strlen(kIncomingPrefix)) == 0)
+      unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
+std::string sequence_text(uint64_t n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%06llu", static_cast<unsigned long long>(n));
+  return text;
+}
+
+}  // namespace
+
+bool Inbox::prepare(std::string& error) {
+  if (!make_directory(directory_)) {
+    error = directory_ + ": cannot create the inbox (" + std::strerror(errno) + ")";
+    return false;
+  }
+  DIR* dir = opendir(directory_.c_str());
+  if (dir == nullptr) {
+    error = directory_ + ": cannot read the inbox (" + std::strerror(errno) + ")";
+    return false;
+  }
+  for (dirent* entry; (entry = readdir(dir)) != nullptr;) {
+    if (entry->d_name[0] != '.') remove_incoming_files(directory_ + "/" + entry->d_name);
+  }
+  closedir(dir);
+  return true;
+}
+
+std::optional<std::string> Inbox::keep(const std::string& folder, std::string_view content, const std::string& stamp,
+                                       std::string& error) {
+  const std::string folder_path = directory_ + "/" + folder;
+  if (!make_directory(folder_path)) {
+    error = folder_path + ": cannot create (" + std::strerror(errno) + ")";
+    return std::nullopt;
+  }
+  const std::string incoming = folder_path + "/" + kIncomingPrefix + std::to_string(getpid());
+  const int fd = open(incoming.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = incoming + ": cannot create (" + std::strerror(errno) + ")";
+    return std::nullopt;
+  }
+  const bool written = write_all(fd, content) && fsync(fd) == 0;
+  const int write_errno = errno;
+  if (close(fd) != 0 || !written) {
+    error = folder_path + ": cannot write " + std::to_string(content.size()) + " bytes (" +
+            std::strerror(written ? errno : write_errno) + ")";
+    unlink(incoming.c_str());
+    return std::nullopt;
+  }
+  // A run started within the same second may have used the number: the
+  // rename never replaces, the next number is tried instead.
+  for (;;) {
+    const std::string name = stamp + "-" + sequence_text(++sequence_);
+    if (renameat2(AT_FDCWD, incoming.c_str(), AT_FDCWD, (folder_path + "/" + name).c_str(), RENAME_NOREPLACE) == 0) {
+      sync_directory(folder_path);
+      return folder + "/" + name;
+    }
+    if (errno != EEXIST) {
+      error = folder_path + "/" + name + ": cannot rename (" + std::strerror(errno) + ")";
+      unlink(incoming.c_str());
+      return std::nullopt;
+    }
+  }
+}
+
+std::string folder_for_source(const std::string& source) {
+  std::string folder;
+  for (const char c : source) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '-' || c == '_';
+    folder += kept ? c : '_';
+  }
+  while (!folder.empty() && (folder[0] == '_' || folder[0] == '.')) folder.erase(0, 1);
+  if (folder.empty() || folder == kRejectedFolder) folder = "source_" + folder;
+  return folder;
+}
+
+}  // namespace dctool::collect

@@ -1,0 +1,37 @@
+#pragma once
+// The inbox directory: every transfer as a file, verified ones in a folder
+// per source, the others in rejected/. A file appears there only whole: it
+// is written under a hidden name, forced to the disk and renamed in place,
+// and the directory is forced after it. A hidden file that a killed run left
+// is removed at the next start.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dctool::collect {
+
+constexpr const char* kRejectedFolder = "rejected";
+
+class Inbox {
+ public:
+  explicit Inbox(std::string directory) : directory_(std::move(directory)) {}
+  // Creates the directory when missing and removes what killed runs left.
+  bool prepare(std::string& error);
+  // content as a new file in folder, named after stamp ("20261224T011500Z")
+  // and a sequence number; the path relative to the inbox, or nothing with
+  // the reason in error (a full disk, say).
+  std::optional<std::string> keep(const std::string& folder, std::string_view content, const std::string& stamp,
+                                  std::string& error);
+  const std::string& directory() const { return directory_; }
+
+ private:
+  std::string directory_;
+  uint64_t sequence_ = 0;
+};
+
+// A source's folder name: its letters, digits, '.', '-' and '_'; any other
+// character becomes '_' ("/dev/ttyUSB3" gives "dev_ttyUSB3").
+std::string folder_for_source(const std::string& source);
+
+}  // namespace dctool::collect

@@ -1,0 +1,173 @@
+#include "collect/transfer_store.h"
+
+#include <openssl/evp.h>
+
+#include <ctime>
+
+#include "collect/line_text.h"
+#include "collect/log.h"
+
+namespace dctool::collect {
+
+namespace {
+
+constexpr std::chrono::seconds kDatabaseRetry{5};
+constexpr size_t kMisfitsReported = 3;  // lines not fitting a layout named in the log, per transfer
+
+std::string sha256_hex(std::string_view content) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(content.data(), content.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
+}
+
+// "20261224T011500Z" for file names and "2026-12-24T01:15:00.123Z" for the database.
+std::string utc_text(std::chrono::system_clock::time_point at, bool for_file) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() % 1000;
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  char text[40];
+  if (for_file) std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+  else std::snprintf(text + std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts), 8, ".%03dZ",
+                     static_cast<int>(millis));
+  return text;
+}
+
+const char* status_of(TransferStatus status) {
+  switch (status) {
+    case TransferStatus::Verified: return "ok";
+    case TransferStatus::ChecksumMismatch: return "checksum";
+    case TransferStatus::Incomplete: return "incomplete";
+  }
+  return "incomplete";
+}
+
+}  // namespace
+
+TransferStore::TransferStore(Inbox& inbox, Database& database, const std::vector<RecordLayout>& layouts)
+    : inbox_(inbox), database_(database), layouts_(layouts), thread_([this] { run(); }) {}
+
+TransferStore::~TransferStore() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void TransferStore::hand_over(ReceivedTransfer transfer) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(transfer));
+  }
+  wake_.notify_one();
+}
+
+void TransferStore::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    const auto ready = [this] { return stopping_ || !queue_.empty(); };
+    if (pending_.empty()) wake_.wait(lock, ready);
+    else wake_.wait_for(lock, kDatabaseRetry, ready);
+    const bool stopping = stopping_;
+    std::deque<ReceivedTransfer> arrived;
+    arrived.swap(queue_);
+    lock.unlock();
+    for (ReceivedTransfer& transfer : arrived) keep(transfer);
+    const bool all_recorded = record_pending();
+    lock.lock();
+    if (stopping && queue_.empty()) {
+      if (!all_recorded) log_error(std::to_string(pending_.size()) + " transfers stay in the inbox without a record");
+      return;
+    }
+  }
+}
+
+void TransferStore::keep(ReceivedTransfer& transfer) {
+  const bool verified = transfer.outcome.status == TransferStatus::Verified;
+  const std::string folder = verified ? folder_for_source(transfer.source) : kRejectedFolder;
+  std::string error;
+  const std::optional<std::string> file = inbox_.keep(folder, transfer.content, utc_text(transfer.at, true), error);
+  if (!file) {
+    log_error(transfer.source + ": " + std::to_string(transfer.content.size()) + " bytes refused: " + error);
+    return;
+  }
+  Pending pending;
+  pending.row = row_for(transfer, *file, pending.summary);
+  pending_.push_back(std::move(pending));
+}
+
+TransferRow TransferStore::row_for(const ReceivedTransfer& transfer, const std::string& file,
+                                   std::string& summary) const {
+  TransferRow row;
+  row.source = transfer.source;
+  row.received_at = utc_text(transfer.at, false);
+  row.bytes = transfer.outcome.bytes;
+  row.checksum = transfer.outcome.checksum;
+  row.sha256 = sha256_hex(transfer.content);
+  row.status = status_of(transfer.outcome.status);
+  row.file = file;
+  summary = transfer.source + ": " + std::to_string(row.bytes) + " bytes";
+  if (transfer.outcome.status == TransferStatus::ChecksumMismatch) {
+    summary += ", checksum mismatch (the trailer says '" + transfer.outcome.checksum_text + "', the content sums to " +
+               std::to_string(row.checksum) + "), kept as " + file;
+    return row;
+  }
+  if (transfer.outcome.status == TransferStatus::Incomplete) {
+    summary += ", incomplete (" + transfer.why_incomplete + "), kept as " + file;
+    return row;
+  }
+  const std::vector<std::string_view> lines = split_lines(transfer.content);
+  row.lines.reserve(lines.size());
+  for (const std::string_view line : lines) row.lines.push_back(utf8_from_cp437(line));
+  summary += ", " + std::to_string(lines.size()) + " lines, checksum verified";
+  for (const RecordLayout& layout : layouts_) {
+    TypedRecords records;
+    records.layout = &layout;
+    size_t misfits = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string why;
+      std::optional<std::vector<std::string>> values = cut_record_line(layout, std::string(lines[i]), why);
+      if (values) {
+        for (std::string& value : *values) value = utf8_from_cp437(value);
+        records.rows.emplace_back(static_cast<int>(i + 1), std::move(*values));
+      } else if (++misfits <= kMisfitsReported) {
+        log_error(transfer.source + ": line " + std::to_string(i + 1) + " does not fit table " +
+                  std::to_string(layout.table) + ": " + why + "; kept in lines only");
+      }
+    }
+    if (misfits > 0) summary += ", " + std::to_string(misfits) + " not fitting table " + std::to_string(layout.table);
+    row.records.push_back(std::move(records));
+  }
+  return row;
+}
+
+// In order; the first that fails stays first for the next attempt.
+bool TransferStore::record_pending() {
+  while (!pending_.empty()) {
+    Pending& next = pending_.front();
+    std::string error;
+    const std::optional<Recorded> recorded = database_.record(next.row, error);
+    if (!recorded) {
+      log_error(next.row.source + ": kept as " + next.row.file + " but not recorded: " + error + "; trying again in " +
+                std::to_string(kDatabaseRetry.count()) + " s");
+      return false;
+    }
+    std::string line = next.summary + ", transfer " + std::to_string(recorded->id);
+    if (recorded->duplicate_of)
+      line += ", duplicate of transfer " + std::to_string(*recorded->duplicate_of) + ": lines not imported again";
+    log_transfer(line);
+    pending_.pop_front();
+  }
+  return true;
+}
+
+}  // namespace dctool::collect

@@ -1,0 +1,60 @@
+#pragma once
+// Where a whole transfer goes: into the inbox first (a file that is whole or
+// absent), then into the database in one transaction, then one log line.
+// The store runs on a thread of its own, so that no source waits for the
+// disk or the database; a database that fails is tried again every few
+// seconds with the transfers kept in the inbox meanwhile, in their order.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "collect/database.h"
+#include "collect/inbox.h"
+#include "collect/record_layout.h"
+#include "transfer_reader.h"
+
+namespace dctool::collect {
+
+struct ReceivedTransfer {
+  std::string source;
+  std::string content;
+  TransferOutcome outcome;
+  std::string why_incomplete;  // for a broken-off transfer: what broke it off
+  std::chrono::system_clock::time_point at;
+};
+
+class TransferStore {
+ public:
+  TransferStore(Inbox& inbox, Database& database, const std::vector<RecordLayout>& layouts);
+  ~TransferStore();  // stores what was handed over before it returns
+  TransferStore(const TransferStore&) = delete;
+  TransferStore& operator=(const TransferStore&) = delete;
+
+  void hand_over(ReceivedTransfer transfer);
+
+ private:
+  struct Pending {
+    TransferRow row;
+    std::string summary;  // the log line, without the transfer number
+  };
+  void run();
+  void keep(ReceivedTransfer& transfer);
+  bool record_pending();
+  TransferRow row_for(const ReceivedTransfer& transfer, const std::string& file, std::string& summary) const;
+
+  Inbox& inbox_;
+  Database& database_;
+  const std::vector<RecordLayout>& layouts_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<ReceivedTransfer> queue_;
+  bool stopping_ = false;
+  std::deque<Pending> pending_;  // kept in the inbox, not yet in the database (store thread only)
+  std::thread thread_;
+};
+
+}  // namespace dctool::collect
