@@ -93,6 +93,7 @@ bool number_text_fits(const LayoutField& field, std::string text) {
   if (field.int_digits < 0 && !text.empty()) {
     if (sign_after && text.back() == '-') text.pop_back();
     else if (!sign_after && (text.front() == '-' || text.front() == '+')) text.erase(0, 1);
+    text = trimmed(text);  // the fill between the sign and the digits
   }
   int digits = 0;
   int separators = 0;
