@@ -37,6 +37,9 @@ class RunEvents {
   virtual void scan_taken(const char* /*code*/, uint8_t /*symbology*/) {}
   // A line that cannot be opened, configured or written: "what" says which.
   virtual void line_failed(const char* /*what*/, int /*error*/) {}
+  // One pass of a wait for a key, a scan or a byte: a waiting run still
+  // notices what should end it.
+  virtual void waiting() {}
   // The process ends with code: write out what is owed.
   virtual void run_ending(uint8_t /*code*/) {}
 };

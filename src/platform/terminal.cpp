@@ -89,10 +89,12 @@ void Terminal::write_log(const char* operation, std::initializer_list<uint8_t> a
 }
 
 void Terminal::wait_pass() {
+  if (events != nullptr) events->waiting();
   if (front_end_ != nullptr) front_end_->wait_pass(*this);
 }
 
 void Terminal::serial_wait_pass() {
+  if (events != nullptr) events->waiting();
   if (front_end_ != nullptr) front_end_->serial_wait_pass(*this);
 }
 

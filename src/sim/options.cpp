@@ -21,6 +21,10 @@ const char kUsage[] =
     "                          tcp:HOST:PORT, a connection (taken up again by the next\n"
     "                          SEND or RECEIVE when it dropped)\n"
     "  --serial-out FILE       record every byte sent on the serial line\n"
+  "  --trace FILE            one line per command run: offset, command, operands,\n"
+  "                          source line and what it changed (- for stderr)\n"
+  "  --max-commands N        end the run after N commands (exit status 4)\n"
+  "  --timeout SECONDS       end the run after SECONDS of wall-clock time (exit status 4)\n"
     "  --firmware-id N         simulated firmware identity (version query)\n"
     "  --terminal-type N       simulated terminal type (information block byte 4)\n"
     "  --keyboard-variant N    information block byte 27 (0x84: F4 labelled ESC)\n"
@@ -35,6 +39,21 @@ const char kUsage[] =
     "  --version               the version of dcterm\n";
 
 namespace {
+
+// A count of commands, or seconds as a positive decimal number ("0.5").
+std::optional<uint64_t> command_count(const char* text) {
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (*text < '0' || *text > '9' || *end != 0 || value == 0 || value > 1'000'000'000'000ULL) return std::nullopt;
+  return value;
+}
+
+bool seconds_valid(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  const bool decimal = text.find_first_not_of("0123456789.") == std::string::npos && text[0] != '.';
+  return !text.empty() && decimal && *end == 0 && value > 0 && value <= 1e7;
+}
 
 // A number written in decimal or as 0x hex; a leading 0 is no octal prefix.
 std::optional<long> number(const char* text, long max) {
@@ -56,7 +75,8 @@ constexpr TextOption kTextOptions[] = {
     {"--script", &Options::script},
     {"--screens", &Options::screens},   {"--clock", &Options::clock},
     {"--fw-log", &Options::fw_log},     {"--serial", &Options::serial},
-    {"--serial-out", &Options::serial_out},
+    {"--serial-out", &Options::serial_out}, {"--trace", &Options::trace},
+    {"--timeout", &Options::timeout},
     {"--keymap", &Options::keymap},     {"--record", &Options::record},
     {"--scanner", &Options::scanner},
 };
@@ -89,7 +109,15 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       if (options.*t.field == "") return error = std::string(arg) + " needs a value", std::nullopt;
       known = true;
     }
+    if (known && std::strcmp(arg, "--timeout") == 0 && !seconds_valid(options.timeout))
+      return error = "--timeout needs a number of seconds greater than 0, such as 30 or 0.5", std::nullopt;
     if (known) continue;
+    if (std::strcmp(arg, "--max-commands") == 0) {
+      const std::optional<uint64_t> count = has_value ? command_count(argv[++i]) : std::nullopt;
+      if (!count) return error = "--max-commands needs a number of commands from 1", std::nullopt;
+      options.max_commands = *count;
+      continue;
+    }
     if (std::strcmp(arg, "--firmware-id") == 0 || std::strcmp(arg, "--terminal-type") == 0 ||
         std::strcmp(arg, "--keyboard-variant") == 0) {
       const bool wide = std::strcmp(arg, "--firmware-id") == 0;

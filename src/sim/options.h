@@ -13,6 +13,9 @@ struct Options {
   std::string fw_log;
   std::string serial;        // device path or "pty" (empty: recorded line)
   std::string serial_out;
+  std::string trace;         // one line per command run ("-": stderr)
+  uint64_t max_commands = 0; // end the run after this many commands (0: no limit)
+  std::string timeout;       // end the run after this many seconds (empty: no limit)
   std::string keymap;        // interactive: key map file over the default keys
   std::string record;        // interactive: write what was pressed and scanned as a script
   std::string scanner;       // interactive: barcodes line by line from a file, FIFO or device

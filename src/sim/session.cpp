@@ -13,6 +13,7 @@
 #include "platform/terminal.h"
 #include "sim/headless.h"
 #include "sim/observe/failure_report.h"
+#include "sim/observe/option_observers.h"
 #include "sim/observe/run_observer.h"
 #include "sim/program_source.h"
 #include "sim/interactive_session.h"
@@ -136,6 +137,8 @@ int run_session(const Options& options) {
     if (front_end == nullptr) return fail(error);
     terminal.set_front_end(front_end);
   }
+  std::string observer_error;
+  if (!install_option_observers(options, program_map, terminal, observer_error)) return fail(observer_error);
   static FailureReport failures(program_map, report_failure);
   ObserverHub& hub = ObserverHub::instance();
   hub.add(&failures);

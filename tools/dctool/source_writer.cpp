@@ -166,22 +166,19 @@ std::string data_source(const uint8_t* bytes, size_t size) {
   return source_line("DB", text);
 }
 
-std::vector<std::string> instruction_source(const Instruction& instruction, const TargetNames& targets) {
-  const cl::CommandLayout* layout = cl::find_command(instruction.opcode);
+std::string operand_source(const Instruction& instruction, const TargetNames& targets) {
   Writer writer(targets);
   const std::vector<Operand>& operands = instruction.operands;
-  std::string word = layout ? layout->name : "?";
   switch (instruction.opcode) {
-    case 0x05:
-      return {source_line(word, writer.condition(operands.at(0)) + " GOTO " + writer.operand(operands.at(1)))};
+    case 0x05: return writer.condition(operands.at(0)) + " GOTO " + writer.operand(operands.at(1));
     case 0x07:
-      return {source_line(word, writer.operand(operands.at(0)) + " " + writer.set_operator(operands.at(1).number) +
-                                    " " + writer.operand(operands.at(2)))};
+      return writer.operand(operands.at(0)) + " " + writer.set_operator(operands.at(1).number) + " " +
+             writer.operand(operands.at(2));
     case 0xF0: {
-      std::vector<std::string> lines{source_line(word, "")};
+      std::string text;
       for (const Operand& definition : operands.at(0).parts)
-        lines.push_back(source_line("FIELD", writer.field_definition(definition)));
-      return lines;
+        text += (text.empty() ? "FIELD " : "; FIELD ") + writer.field_definition(definition);
+      return text;
     }
     default: break;
   }
@@ -192,7 +189,18 @@ std::vector<std::string> instruction_source(const Instruction& instruction, cons
     if (i > 0) text += ", ";
     text += writer.operand(operands[i]);
   }
-  return {source_line(word, text)};
+  return text;
+}
+
+std::vector<std::string> instruction_source(const Instruction& instruction, const TargetNames& targets) {
+  const cl::CommandLayout* layout = cl::find_command(instruction.opcode);
+  const std::string word = layout ? layout->name : "?";
+  if (instruction.opcode != 0xF0) return {source_line(word, operand_source(instruction, targets))};
+  Writer writer(targets);
+  std::vector<std::string> lines{source_line(word, "")};
+  for (const Operand& definition : instruction.operands.at(0).parts)
+    lines.push_back(source_line("FIELD", writer.field_definition(definition)));
+  return lines;
 }
 
 }  // namespace dctool

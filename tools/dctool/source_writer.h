@@ -15,6 +15,9 @@ using TargetNames = std::function<std::string(int offset)>;
 
 // One source line per command; DATADEF gives one more line per field.
 std::vector<std::string> instruction_source(const Instruction& instruction, const TargetNames& targets);
+// The operands of one command on one line, as the disassembler writes them;
+// a DATADEF's fields as its FIELD lines joined by "; ".
+std::string operand_source(const Instruction& instruction, const TargetNames& targets);
 std::string data_source(const uint8_t* bytes, size_t size);
 std::string string_literal(std::string_view bytes);
 // A command word and its operands in the columns of the disassembler's output.

@@ -4,7 +4,7 @@
 #include "core/program_area.h"
 
 const char* command_word_at(uint32_t offset) {
-  if (offset >= kProgramCapacity) return "END";
+  if (offset >= kProgramCapacity || ProgramImage.program[offset] == OP_END) return "END";
   const Opcode* op = find_opcode(ProgramImage.program[offset]);
   return op != nullptr ? op->name : "?";
 }

@@ -46,6 +46,10 @@ void ObserverHub::line_failed(const char* what, int error) {
   for (RunObserver* o : observers_) o->line_failed(what, error);
 }
 
+void ObserverHub::waiting() {
+  for (RunObserver* o : observers_) o->waiting();
+}
+
 void ObserverHub::run_ending(uint8_t code) {
   for (RunObserver* o : observers_) o->run_ending(code);
 }

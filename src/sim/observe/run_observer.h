@@ -36,6 +36,7 @@ class ObserverHub final : public RunEvents {
   void key_taken(uint8_t key) override;
   void scan_taken(const char* code, uint8_t symbology) override;
   void line_failed(const char* what, int error) override;
+  void waiting() override;
   void run_ending(uint8_t code) override;
 
  private:

@@ -1,0 +1,138 @@
+#include "sim/observe/trace_log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "dctool/byte_codec.h"
+#include "platform/terminal.h"
+#include "sim/observe/command_place.h"
+#include "sim/observe/runtime_view.h"
+#include "dctool/source_writer.h"
+
+namespace {
+
+// A command that keeps taking keys or reading files still gets a line of
+// bounded length.
+constexpr size_t kMaxItems = 64;
+
+std::string counted(const char* what, uint64_t count) {
+  return std::string(what) + " " + std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+}  // namespace
+
+TraceLog::TraceLog(int fd, std::string name, const SourceMap& map, const Terminal& terminal)
+    : fd_(fd), name_(std::move(name)), map_(map), terminal_(terminal), heads_(runtime_view::program_capacity()) {}
+
+std::string TraceLog::command_head(uint32_t offset) const {
+  std::string head = std::to_string(offset) + " " + command_word_at(offset);
+  const uint32_t capacity = runtime_view::program_capacity();
+  if (offset < capacity) {
+    const auto decoded = dctool::decode_instruction(runtime_view::program() + offset, capacity - offset);
+    const dctool::TargetNames targets = [this](int target) {
+      for (const dctool::LabelPlace& label : map_.labels())
+        if (label.offset == static_cast<size_t>(target)) return label.name;
+      return "@" + std::to_string(target);
+    };
+    std::string operands;
+    // Bytes the handlers read but the assembler would never write may lack
+    // parts the writer expects: the line then shows the command word alone.
+    try {
+      if (decoded) operands = dctool::operand_source(decoded->instruction, targets);
+    } catch (const std::out_of_range&) {
+      operands.clear();
+    }
+    if (!operands.empty()) head += " " + operands;
+  }
+  const std::string where = map_.where(offset);
+  if (!where.empty()) head += " [" + where + "]";
+  return head;
+}
+
+void TraceLog::before_command(uint32_t offset) {
+  finish_line();
+  if (offset < heads_.size()) {
+    std::string& cached = heads_[offset];
+    if (cached.empty()) cached = command_head(offset);
+    head_ = cached;
+  } else {
+    head_ = command_head(offset);
+  }
+  pending_ = true;
+  before_.take();
+  sent_ = terminal_.line_bytes_sent;
+  received_ = terminal_.line_bytes_received;
+  beeps_ = terminal_.beeps;
+}
+
+void TraceLog::add(std::string item) {
+  end_file_run();
+  if (items_.size() < kMaxItems) items_.push_back(std::move(item));
+  else ++items_left_out_;
+}
+
+void TraceLog::end_file_run() {
+  if (file_run_.events == 0) return;
+  const std::string text = file_run_.text();
+  file_run_.events = 0;
+  add(text);
+}
+
+void TraceLog::file(const FileEvent& event) {
+  if (!pending_) return;  // loading the program, before the first command
+  if (file_run_.continues(event)) return file_run_.add(event);
+  end_file_run();
+  if (FileRun::can_start(event)) return file_run_.start(event);
+  add(file_event_text(event));
+}
+
+void TraceLog::key_taken(uint8_t key) {
+  if (pending_) add(key_text(key));
+}
+
+void TraceLog::scan_taken(const char* code, uint8_t symbology) {
+  if (pending_) add(scan_text(code, symbology));
+}
+
+void TraceLog::line_failed(const char* what, int error) {
+  if (pending_) add(std::string("cannot ") + what + " the serial line: " + std::strerror(error));
+}
+
+void TraceLog::run_ending(uint8_t code) {
+  finish_line();
+  put("# exit " + std::to_string(code) + "\n");
+}
+
+void TraceLog::finish_line() {
+  if (!pending_) return;
+  pending_ = false;
+  end_file_run();
+  if (terminal_.line_bytes_sent != sent_) add(counted("sent", terminal_.line_bytes_sent - sent_));
+  if (terminal_.line_bytes_received != received_) add(counted("received", terminal_.line_bytes_received - received_));
+  const int beeps = terminal_.beeps - beeps_;
+  if (beeps > 0) add(beeps == 1 ? "beep" : std::to_string(beeps) + " beeps");
+  before_.changes_since(items_);
+  std::string line = head_;
+  for (size_t i = 0; i < items_.size(); ++i) line += (i == 0 ? " -> " : "; ") + items_[i];
+  if (items_left_out_ > 0) line += "; and " + std::to_string(items_left_out_) + " more";
+  items_.clear();
+  items_left_out_ = 0;
+  put(line + "\n");
+}
+
+void TraceLog::put(const std::string& line) {
+  size_t done = 0;
+  while (done < line.size() && !write_failed_) {
+    const ssize_t n = write(fd_, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      write_failed_ = true;
+      const std::string message = "dcterm: cannot write the trace " + name_ + ": " + std::strerror(errno) + "\n";
+      (void)!write(2, message.data(), message.size());
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+}

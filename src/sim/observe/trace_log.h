@@ -1,0 +1,53 @@
+#pragma once
+// The trace log: one line per command run, in order, written with one
+// write() as soon as the command is over (when the next one begins or the
+// run ends), so a killed run loses at most the command it was in:
+//   179 SET 1.2 + "1" [stock.dcm:42] -> 1.2 = "6."
+// The format is described in the trace section of docs/testing.md.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/observe/run_observer.h"
+#include "sim/observe/source_map.h"
+#include "sim/observe/state_changes.h"
+#include "sim/observe/trace_items.h"
+
+class Terminal;
+
+class TraceLog : public RunObserver {
+ public:
+  // Lines go to fd (not owned); name is told when writing fails.
+  TraceLog(int fd, std::string name, const SourceMap& map, const Terminal& terminal);
+
+  void before_command(uint32_t offset) override;
+  void file(const FileEvent& event) override;
+  void key_taken(uint8_t key) override;
+  void scan_taken(const char* code, uint8_t symbology) override;
+  void line_failed(const char* what, int error) override;
+  void run_ending(uint8_t code) override;
+
+  // "179 SET 1.2 + "1" [stock.dcm:42]": offset, command word, operands, source line.
+  std::string command_head(uint32_t offset) const;
+
+ private:
+  void add(std::string item);
+  void end_file_run();
+  void finish_line();
+  void put(const std::string& line);
+
+  int fd_;
+  std::string name_;
+  const SourceMap& map_;
+  const Terminal& terminal_;
+  bool pending_ = false;  // a command's line is open
+  std::string head_;
+  std::vector<std::string> items_;
+  size_t items_left_out_ = 0;
+  FileRun file_run_;
+  StateSnapshot before_;
+  uint64_t sent_ = 0, received_ = 0;
+  int beeps_ = 0;
+  bool write_failed_ = false;
+  std::vector<std::string> heads_;  // by offset, made on first use
+};
