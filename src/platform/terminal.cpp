@@ -103,10 +103,11 @@ void Terminal::beep() {
   if (front_end_ != nullptr) front_end_->beeped(*this);
 }
 
-void Terminal::terminate(uint8_t code) {
+void Terminal::terminate(uint8_t code, const std::string& farewell) {
   serial_->finish();
   if (events != nullptr) events->run_ending(code);
   if (front_end_ != nullptr) front_end_->terminating(*this, code);
+  if (!farewell.empty()) (void)!write(2, farewell.data(), farewell.size());
   if (log_ != nullptr) std::fflush(log_);
   std::fflush(stdout);
   std::fflush(stderr);

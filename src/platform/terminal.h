@@ -102,7 +102,9 @@ class Terminal {
   void wait_pass();
   void serial_wait_pass();
   void beep();
-  [[noreturn]] void terminate(uint8_t code);
+  // farewell, when given, goes to stderr once the front end has given the
+  // user's terminal back (an interactive window would hide it).
+  [[noreturn]] void terminate(uint8_t code, const std::string& farewell = {});
   // Where the runtime stands: program offset of its program counter.
   uint32_t program_counter() const { return pc_ != nullptr ? *pc_ : 0; }
   void register_program_counter(const uint32_t* pc) { pc_ = pc; }

@@ -40,7 +40,10 @@ std::string display_snapshot(const Terminal& terminal, int number) {
 
 void HeadlessFrontEnd::snapshot(const Terminal& terminal) {
   snapshots_.push_back(display_snapshot(terminal, static_cast<int>(snapshots_.size()) + 1));
-  if (screens_file_ != nullptr) std::fputs(snapshots_.back().c_str(), screens_file_);
+  if (screens_file_ != nullptr) {
+    std::fputs(snapshots_.back().c_str(), screens_file_);
+    std::fflush(screens_file_);  // a killed run keeps every screen it showed
+  }
 }
 
 void HeadlessFrontEnd::wait_pass(Terminal& terminal) {

@@ -176,7 +176,10 @@ void InteractiveFrontEnd::note_screen(const Terminal& terminal) {
   last_screen_ = body;
   const std::string snapshot = "screen " + std::to_string(++screen_count_) + "\n" + body;
   if (keep_screens_) screens_.push_back(snapshot);
-  if (screens_file_ != nullptr) std::fputs(snapshot.c_str(), screens_file_);
+  if (screens_file_ != nullptr) {
+    std::fputs(snapshot.c_str(), screens_file_);
+    std::fflush(screens_file_);
+  }
 }
 
 void InteractiveFrontEnd::terminating(Terminal& terminal, uint8_t code) {

@@ -1,6 +1,5 @@
 #include "sim/observe/run_limits.h"
 
-#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -39,7 +38,5 @@ void RunLimits::check() {
 void RunLimits::end(const std::string& why, uint8_t status) {
   const ObserverHub& hub = ObserverHub::instance();
   const std::string where = hub.running_command() ? describe_command(hub.current_offset(), map_) : "start-up";
-  const std::string message = "dcterm: " + why + " at " + where + "\n";
-  (void)!write(2, message.data(), message.size());
-  terminal_.terminate(status);
+  terminal_.terminate(status, "dcterm: " + why + " at " + where + "\n");
 }
