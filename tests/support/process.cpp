@@ -21,7 +21,7 @@ pid_t start(const std::string& directory, const std::vector<std::string>& argume
   const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int null_fd = open("/dev/null", O_RDONLY);
-  if (out_fd < 0 || err_fd < 0 || null_fd < 0) _exit(126);
+  if (out_fd < 0 || err_fd < 0 || null_fd < 0 || chdir(directory.c_str()) != 0) _exit(126);
   dup2(null_fd, 0);
   dup2(out_fd, 1);
   dup2(err_fd, 2);

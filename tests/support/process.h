@@ -15,7 +15,8 @@ struct ProcessSetting {
   unsigned long file_limit = 0;  // bytes a file may grow to (0: no limit); SIGXFSZ ignored
 };
 
-// Runs dcterm with arguments in directory (outputs kept in its .out and .err).
+// Runs dcterm with arguments in directory, its working directory (outputs
+// kept in its .out and .err).
 ProcessOutcome run_dcterm_process(const std::string& directory, const std::vector<std::string>& arguments,
                                   ProcessSetting setting = {});
 

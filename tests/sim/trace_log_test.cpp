@@ -1,0 +1,71 @@
+// The trace log of a run: one line per command with its operands, source
+// line and what it changed.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "dctool/assembler.h"
+#include "support/harness.h"
+#include "support/process.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+constexpr char kProgram[] =
+    "        DATADEF\n"
+    "        FIELD   ALPHA, FORMAT_PAD, 3\n"
+    "        FIELD   NUMERIC, FORMAT_PAD, 2, 0 = \"5\"\n"
+    "        INPUT   0, 0, KEYPAD, 1.1\n"
+    "        SET     1.2 + \"1\"\n"
+    "        PUTDATA 1\n"
+    "        STOREDATA 1\n"
+    "        SEND    \"DATA\"\n"
+    "        INPUT   0, 1, SCANNER, 1.1\n"
+    "        IF      FILE \"NONE\" GOTO done\n"
+    "        DELETE  \"DATA\"\n"
+    "        BEEP\n"
+    "done:   END\n";
+
+TEST(TraceLog, TellsEachCommandWithItsOperandsSourceLineAndChanges) {
+  Harness h;
+  h.write_file("p.dcm", kProgram);
+  h.write_file("s", "type ab\nENTER\nscan 4006381333931 3\nENTER\n");
+  const ProcessOutcome o = run_dcterm_process(h.disk, {"--disk", ".", "--program", "p.dcm", "--script", "s", "--trace", "t"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> expected = {
+      R"(0 DATADEF FIELD ALPHA, FORMAT_PAD, 3; FIELD NUMERIC, FORMAT_PAD, 2, 0 = "5" [p.dcm:1] -> table 1 = 2 fields, 7 bytes; 1.2 = "5")",
+      R"(12 INPUT 0, 0, KEYPAD, 1.1 [p.dcm:4] -> key "a"; key "b"; key ENTER; 1.1 = "ab")",
+      R"(19 SET 1.2 + "1" [p.dcm:5] -> 1.2 = "6.")",
+      R"(25 PUTDATA 1 [p.dcm:6] -> 1.1 = " ab"; 1.2 = "6"; record 1 = " ab 6")",
+      R"(27 STOREDATA 1 [p.dcm:7] -> create DATA; write DATA 7 bytes at 0; commit DATA)",
+      R"(29 SEND "DATA" [p.dcm:8] -> open DATA 7 bytes; read DATA 7 bytes at 0 in 2 reads; sent 12 bytes)",
+      R"(35 INPUT 0, 1, SCANNER, 1.1 [p.dcm:9] -> scan "4006381333931" 3; 1.1 = "400"; ResultCode = 254; InputFlags = 1; BarcodeType = 131)",
+      R"(42 IF FILE "NONE" GOTO done [p.dcm:10] -> cannot open NONE: No such file or directory)",
+      R"(51 DELETE "DATA" [p.dcm:11] -> delete DATA 7 bytes)",
+      R"(57 BEEP [p.dcm:12] -> beep)",
+      R"(58 END [p.dcm:13] -> key ENTER)",
+      R"(# exit 0)",
+  };
+  const std::vector<std::string> lines = lines_of(h.read_file("t"));
+  ASSERT_EQ(lines.size(), expected.size()) << h.read_file("t");
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+}
+
+TEST(TraceLog, MacroBytesHaveNoSourceLinesAndJumpToOffsets) {
+  Harness h;
+  const dctool::Assembly assembly = dctool::assemble("top:    BEEP\n        IF DATA GOTO top\n        END\n");
+  h.write_file("p.bin", std::string(assembly.file.begin(), assembly.file.end()));
+  h.write_file("s", "ENTER\n");
+  const ProcessOutcome o =
+      run_dcterm_process(h.disk, {"--disk", ".", "--program", "p.bin", "--script", "s", "--trace", "-"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "0 BEEP -> beep\n1 IF DATA GOTO @0 -> cannot open DATA: No such file or directory\n5 END -> key ENTER\n# exit 0\n");
+}
+
+}  // namespace
