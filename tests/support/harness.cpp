@@ -69,17 +69,25 @@ void Harness::write_source(const std::string& source) const {
 
 namespace {
 
-// With DCTERM_FUZZ_SEEDS set to a directory, every run leaves its program and
-// timeline there as seeds of the fuzz targets (tools/fuzz.sh sets it).
-void write_fuzz_seeds(const std::string& macro, const std::vector<ScriptEvent>& events) {
+// A piece of a fuzz input: two length bytes, then the bytes.
+std::string fuzz_piece(const std::string& bytes) {
+  return std::string{static_cast<char>(bytes.size() & 0xFF), static_cast<char>(bytes.size() >> 8)} + bytes;
+}
+
+// With DCTERM_FUZZ_SEEDS set to a directory, every run leaves its program,
+// disk files, timeline and script there as seeds of the fuzz targets
+// (tools/fuzz.sh sets it).
+void write_fuzz_seeds(const Harness& h, const std::string& script, const std::vector<ScriptEvent>& events) {
   const char* dir = std::getenv("DCTERM_FUZZ_SEEDS");
+  const std::string macro = h.read_file("MACRO");
   if (dir == nullptr || macro.size() > 4096) return;
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   static int count = 0;
   const std::string name = std::string(test ? test->test_suite_name() : "run") + "." +
                            (test ? test->name() : "") + "." + std::to_string(++count);
-  std::string runtime_seed = {static_cast<char>(macro.size() & 0xFF), static_cast<char>(macro.size() >> 8)};
-  runtime_seed += macro;
+  std::string runtime_seed = fuzz_piece(macro);
+  for (const char* file : {"DATA", "REC", "ART"}) runtime_seed += fuzz_piece(h.read_file(file).substr(0, 2047));
+  runtime_seed += '\0';  // a disk that does not fill
   for (const ScriptEvent& e : events) {
     const std::string payload = e.kind == ScriptEvent::Kind::Key ? std::string(1, static_cast<char>(e.key))
                                                                  : e.text.substr(0, 47);
@@ -89,7 +97,7 @@ void write_fuzz_seeds(const std::string& macro, const std::vector<ScriptEvent>& 
     runtime_seed += payload;
   }
   const std::pair<std::string, std::string> seeds[] = {
-      {"runtime_fuzz", runtime_seed}, {"assembler_fuzz", std::string(1, '\0') + macro}};
+      {"runtime_fuzz", runtime_seed}, {"assembler_fuzz", std::string(1, '\0') + macro}, {"script_fuzz", script}};
   for (const auto& [target, bytes] : seeds) {
     const std::string path = std::string(dir) + "/" + target;
     mkdir(path.c_str(), 0755);
@@ -106,7 +114,7 @@ RunResult Harness::run(const std::string& script) {
     ADD_FAILURE() << "script line " << error.line << ": " << error.message;
     return {};
   }
-  write_fuzz_seeds(read_file("MACRO"), *events);
+  write_fuzz_seeds(*this, script, *events);
   reset_runtime_state();
   CommandLimit = command_limit;
   Terminal terminal(identity, Disk(disk));

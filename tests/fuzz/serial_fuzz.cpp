@@ -1,0 +1,93 @@
+// The live serial line behind SEND and RECEIVE: a line that delivers the
+// input's host bytes in bursts of arbitrary sizes with gaps between them,
+// hangs up at some point (from then on it delivers nothing and takes nothing)
+// and takes what is sent only as fast as it chooses. One of a few programs of
+// transfers runs over it, on a disk with DATA and ART.
+#include <string>
+
+#include "dctool/assembler.h"
+#include "fuzz_run.h"
+
+namespace {
+
+constexpr const char* kPrograms[] = {
+    "        RECEIVE \"ART\"\n        END\n",
+    "        SEND    \"\"\n        END\n",
+    "        CONFIG  CONFIG_BAUD_RATE, \"19200\"\n        SEND    \"ART\"\n        RECEIVE \"ART\"\n        SEND    \"ART\"\n        END\n",
+    "loop:   RECEIVE \"DATA\"\n        IF      RESULT == RESULT_OK GOTO loop\n        SEND    \"DATA\"\n        END\n",
+};
+
+class FuzzLine : public SerialLine {
+ public:
+  FuzzLine(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  void configure(uint8_t) override {}
+  bool get(uint8_t& byte) override {
+    if (hung_up_ || at_ >= size_) return false;
+    if (gap_ > 0) {
+      --gap_;
+      return false;
+    }
+    if (burst_ == 0) {
+      // A control byte: 0xFF hangs up, else a burst length and a gap after it.
+      const uint8_t control = data_[at_++];
+      if (control == 0xFF) {
+        hung_up_ = true;
+        return false;
+      }
+      burst_ = 1 + control % 32;
+      gap_after_ = control / 32;
+      return false;
+    }
+    if (at_ >= size_) return false;
+    byte = data_[at_++];
+    if (--burst_ == 0) gap_ = gap_after_;
+    return true;
+  }
+  void put(uint8_t) override {}
+  void flush() override {}
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+  size_t burst_ = 0;
+  int gap_ = 0;
+  int gap_after_ = 0;
+  bool hung_up_ = false;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::string disk = fuzz::scratch_disk("serial");
+  static std::vector<std::string> programs = [] {
+    std::vector<std::string> files;
+    for (const char* source : kPrograms) {
+      const dctool::Assembly a = dctool::assemble(source);
+      if (!a.errors.empty()) std::abort();
+      files.emplace_back(a.file.begin(), a.file.end());
+    }
+    return files;
+  }();
+  if (size < 1) return 0;
+  fuzz::empty_disk(disk);
+  const std::string& program = programs[data[0] % programs.size()];
+  fuzz::put_file(disk, "MACRO", reinterpret_cast<const uint8_t*>(program.data()), program.size());
+  fuzz::Reader in{data + 1, size - 1};
+  for (const char* name : {"DATA", "ART"}) {
+    const auto [bytes, n] = in.piece(4096);
+    fuzz::put_file(disk, name, bytes, n);
+  }
+  // A few keys (F4 abandons a reception) close the timeline.
+  const auto [keys, key_count] = in.piece(8);
+  fuzz::RunSetup setup;
+  setup.disk = disk;
+  for (size_t i = 0; i < key_count; ++i) {
+    ScriptEvent key;
+    key.key = keys[i];
+    setup.events.push_back(key);
+  }
+  setup.line = std::make_unique<FuzzLine>(data + 1 + in.at, size - 1 - in.at);
+  fuzz::run(std::move(setup));
+  return 0;
+}
