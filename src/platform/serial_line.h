@@ -58,6 +58,7 @@ class RecordedSerialLine : public SerialLine {
 
   void deliver(const std::string& bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
   bool has_incoming() const { return !incoming_.empty(); }
+  size_t incoming_size() const { return incoming_.size(); }
   const std::string& sent() const { return sent_; }
   // Every byte sent also goes to this file (not owned).
   void record_to(FILE* file) { out_ = file; }

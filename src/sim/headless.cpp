@@ -4,6 +4,8 @@
 
 #include "platform/serial_line.h"
 #include "sim/input_wait.h"
+#include "sim/observe/command_place.h"
+#include "sim/observe/run_observer.h"
 
 namespace {
 
@@ -24,6 +26,30 @@ std::string highlighted_cells(const Display& display) {
 
 std::string describe(const ScriptEvent& e) {
   return "line " + std::to_string(e.line) + " (" + script_line(e) + ")";
+}
+
+std::string unread_host_bytes(Terminal& terminal) {
+  auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
+  if (line == nullptr || !line->has_incoming()) return "";
+  return " (" + std::to_string(line->incoming_size()) + " bytes from the host unread)";
+}
+
+// The display beside the expected block for expect-screen, else alone; both
+// with the cursor line of the snapshots.
+std::string display_beside(const Terminal& terminal, const Expectation& expect) {
+  const bool beside = expect.kind == Expectation::Kind::Screen && expect.rows.size() == Display::kRows;
+  std::string text = beside ? "  shown               expected\n" : "";
+  for (int row = 0; row < Display::kRows; ++row) {
+    const std::string shown = framed_row(terminal, row);
+    text += "  " + shown;
+    if (beside) {
+      const std::string& wanted = expect.rows[static_cast<size_t>(row)];
+      text += "  " + wanted + (wanted == shown ? "" : "  <");
+    }
+    text += "\n";
+  }
+  const std::string snapshot = display_snapshot(terminal, 0);
+  return text + "  " + snapshot.substr(snapshot.rfind("cursor"));
 }
 
 }  // namespace
@@ -47,28 +73,81 @@ void HeadlessFrontEnd::snapshot(const Terminal& terminal) {
 }
 
 void HeadlessFrontEnd::wait_pass(Terminal& terminal) {
-  auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
-  const bool pending = !terminal.keys.empty() || !terminal.scans.empty() || (line && line->has_incoming());
-  if (pending) {
-    const ScriptEvent& offered = events_[offered_];
+  // Host bytes do not hold the timeline back: what the program leaves of
+  // them stays on the line.
+  if (!terminal.keys.empty() || !terminal.scans.empty())
     end_run(terminal, "the wait at pc " + std::to_string(terminal.program_counter()) +
-                          " does not take the event of script " + describe(offered));
-  }
+                          " does not take the event of script " + describe(events_[offered_]));
   snapshot(terminal);
-  for (; next_ < events_.size() && !events_[next_].is_input(); ++next_) terminal.clock = *parse_clock(events_[next_].text);
-  if (next_ == events_.size())
+  take_checks(terminal, false);
+  if (next_ == events_.size()) {
+    if (stop_at_script_end_) {
+      stopped_ = true;
+      terminal.terminate(0);
+    }
     end_run(terminal, "the script has nothing more for the wait at pc " +
-                          std::to_string(terminal.program_counter()));
+                          std::to_string(terminal.program_counter()) + unread_host_bytes(terminal));
+  }
   offered_ = next_;
   const ScriptEvent& event = events_[next_++];
+  auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
   switch (event.kind) {
     case ScriptEvent::Kind::Key: terminal.keys.push_back(event.key); break;
     case ScriptEvent::Kind::Scan: terminal.scans.push_back(Scan{event.text, event.symbology}); break;
     case ScriptEvent::Kind::Host:
       if (line != nullptr) line->deliver(event.text);
       break;
-    case ScriptEvent::Kind::Clock: break;  // taken before the input
+    case ScriptEvent::Kind::Clock:
+    case ScriptEvent::Kind::Expect: break;  // taken by take_checks
   }
+}
+
+// The runtime waits for the key that acknowledges "End of program".
+bool at_end_of_program() {
+  const ObserverHub& hub = ObserverHub::instance();
+  return hub.running_command() && std::string(command_word_at(hub.current_offset())) == "END";
+}
+
+void HeadlessFrontEnd::take_checks(Terminal& terminal, bool ended) {
+  ended = ended || at_end_of_program();
+  for (; next_ < events_.size() && !events_[next_].is_input(); ++next_) {
+    const ScriptEvent& event = events_[next_];
+    if (event.kind == ScriptEvent::Kind::Clock) terminal.clock = *parse_clock(event.text);
+    else check(terminal, event, ended);
+  }
+}
+
+void HeadlessFrontEnd::check(Terminal& terminal, const ScriptEvent& event, bool ended) {
+  if (update_file_ != nullptr && event.expect.kind == Expectation::Kind::Screen) {
+    update_screen(terminal, event);
+    return;
+  }
+  const std::optional<std::string> failure = check_expectation(event.expect, RunState{terminal, ended});
+  if (failure) fail(terminal, event, *failure, ended);
+}
+
+void HeadlessFrontEnd::update_screen(const Terminal& terminal, const ScriptEvent& event) {
+  std::string block = std::to_string(event.line) + "\n";
+  for (int row = 0; row < Display::kRows; ++row) block += framed_row(terminal, row) + "\n";
+  std::fputs(block.c_str(), update_file_);
+  std::fflush(update_file_);
+}
+
+std::string HeadlessFrontEnd::where_the_program_stands(const Terminal& terminal) const {
+  static const SourceMap no_map;
+  const ObserverHub& hub = ObserverHub::instance();
+  const uint32_t offset = hub.running_command() ? hub.current_offset() : terminal.program_counter();
+  return describe_command(offset, map_ != nullptr ? *map_ : no_map);
+}
+
+void HeadlessFrontEnd::fail(Terminal& terminal, const ScriptEvent& event, const std::string& message, bool ended) {
+  std::string text = script_name_ + ":" + std::to_string(event.line) + ": " + message + "\n";
+  text += ended ? "  the program has ended" : "  the program waits at " + where_the_program_stands(terminal);
+  text += "; the display:\n" + display_beside(terminal, event.expect);
+  end_reason_ = text;
+  stopped_ = true;
+  if (!throw_on_end_) (void)!write(2, text.data(), text.size());
+  terminal.terminate(1);
 }
 
 // A live line (a device or a pseudo-terminal) runs on the host's clock, not
@@ -86,6 +165,7 @@ void HeadlessFrontEnd::serial_wait_pass(Terminal& terminal) {
 
 void HeadlessFrontEnd::end_run(Terminal& terminal, const std::string& reason) {
   end_reason_ = reason;
+  stopped_ = true;
   if (!throw_on_end_) {
     const std::string message = "dcterm: " + reason + "\n";
     (void)!write(2, message.data(), message.size());
@@ -98,6 +178,23 @@ void HeadlessFrontEnd::terminating(Terminal& terminal, uint8_t code) {
     ended_ = true;
     snapshot(terminal);
     if (screens_file_ != nullptr) std::fflush(screens_file_);
+    // The program ended by itself: the checks that stand before the next
+    // input hold now; one behind input the program never took fails.
+    if (!stopped_ && code == 0) {
+      take_checks(terminal, true);
+      if (next_ < events_.size()) check_after_untaken_input(terminal);
+    }
   }
   if (throw_on_end_) throw RunEnded{code};
+}
+
+void HeadlessFrontEnd::check_after_untaken_input(Terminal& terminal) {
+  const ScriptEvent& untaken = events_[next_];
+  for (size_t i = next_; i < events_.size(); ++i) {
+    if (events_[i].kind != ScriptEvent::Kind::Expect) continue;
+    fail(terminal, events_[i],
+         "expected " + script_line(events_[i]).substr(0, script_line(events_[i]).find('\n')) +
+             " but the program ended before it took the event of script " + describe(untaken),
+         true);
+  }
 }

@@ -28,6 +28,8 @@ const char kUsage[] =
     "  --firmware-id N         simulated firmware identity (version query)\n"
     "  --terminal-type N       simulated terminal type (information block byte 4)\n"
     "  --keyboard-variant N    information block byte 27 (0x84: F4 labelled ESC)\n"
+    "  --coverage FILE         write the program's line and IF coverage as an lcov\n"
+    "                          tracefile (programs run from source)\n"
     "\n"
     "Without --script the terminal runs interactively in this window:\n"
     "  --keymap FILE           rebind keys: lines of 'HOSTKEY ACTION' (see docs/interactive.md)\n"
@@ -36,7 +38,10 @@ const char kUsage[] =
     "  --mono                  no colours (also when NO_COLOR is set)\n"
     "\n"
     "  --help                  this text\n"
-    "  --version               the version of dcterm\n";
+    "  --version               the version of dcterm\n"
+    "\n"
+    "dcterm test [--update] [--junit FILE] [--jobs N] [--coverage FILE] [--timeout S] PATH...\n"
+    "  runs the .test files (a folder: every .test file below it); see dcterm test --help\n";
 
 namespace {
 
@@ -79,6 +84,8 @@ constexpr TextOption kTextOptions[] = {
     {"--timeout", &Options::timeout},
     {"--keymap", &Options::keymap},     {"--record", &Options::record},
     {"--scanner", &Options::scanner},
+    {"--coverage", &Options::coverage}, {"--test", &Options::test_file},
+    {"--update-screens", &Options::update_screens},
 };
 
 }  // namespace

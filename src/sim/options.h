@@ -19,6 +19,9 @@ struct Options {
   std::string keymap;        // interactive: key map file over the default keys
   std::string record;        // interactive: write what was pressed and scanned as a script
   std::string scanner;       // interactive: barcodes line by line from a file, FIFO or device
+  std::string coverage;      // lcov tracefile of the program (run from source)
+  std::string test_file;     // a run of dcterm test: the script of this test file
+  std::string update_screens;  // a run of dcterm test --update: the displays at expect-screen
   bool mono = false;         // interactive: no colours (also when NO_COLOR is set)
   std::optional<uint16_t> firmware_id;
   std::optional<uint8_t> terminal_type;

@@ -138,8 +138,34 @@ bool parse_line(const std::string& line, int number, const std::string& base,
     events.push_back(event);
     return true;
   }
+  if (word.rfind("expect-", 0) == 0) {
+    event.kind = ScriptEvent::Kind::Expect;
+    if (!parse_expectation(word, rest, base, event.expect, message)) return false;
+    events.push_back(event);
+    return true;
+  }
   message = "unknown event '" + word + "'";
   return false;
+}
+
+// The framed rows after expect-screen, from text at `at` on: eight, or none
+// (a block for --update to fill in). Moves at and number past them.
+bool read_screen_rows(const std::string& text, size_t& at, int& number, std::vector<std::string>& rows,
+                      ScriptError& error) {
+  const int start = number;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string row = trim(text.substr(at, std::min(end - at, kMaxScriptLine)));
+    if (row.empty() || row[0] != '|') break;
+    ++number;
+    at = end + 1;
+    if (row.size() < 2 || row.back() != '|') return error = ScriptError{number, "a screen row is framed by |"}, false;
+    rows.push_back(row);
+  }
+  if (!rows.empty() && rows.size() != 8)
+    return error = ScriptError{start, "expect-screen needs eight rows (or none, for --update)"}, false;
+  return true;
 }
 
 }  // namespace
@@ -195,6 +221,10 @@ std::optional<std::vector<ScriptEvent>> parse_script(const std::string& text, Sc
       error = ScriptError{number, message};
       return std::nullopt;
     }
+    if (!events.empty() && events.back().kind == ScriptEvent::Kind::Expect &&
+        events.back().expect.kind == Expectation::Kind::Screen &&
+        !read_screen_rows(text, at, number, events.back().expect.rows, error))
+      return std::nullopt;
   }
   return events;
 }
@@ -221,6 +251,8 @@ std::string script_line(const ScriptEvent& event) {
       return "host " + escape_bytes(event.text);
     case ScriptEvent::Kind::Clock:
       return "clock " + event.text;
+    case ScriptEvent::Kind::Expect:
+      return expectation_line(event.expect);
   }
   return "";
 }

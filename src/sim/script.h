@@ -1,20 +1,24 @@
 #pragma once
 // The timeline of a headless run: one event per line (a key, typed text, a
-// scan, bytes from the host, a new clock), consumed strictly in order.
+// scan, bytes from the host, a new clock, an expectation), consumed strictly
+// in order.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/expectation.h"
+
 struct ScriptEvent {
-  // Key, Scan and Host are input the runtime takes; the front end handles
-  // Clock where it stands.
-  enum class Kind { Key, Scan, Host, Clock };
+  // Key, Scan and Host are input the runtime takes; Clock and Expect are
+  // handled by the front end where they stand.
+  enum class Kind { Key, Scan, Host, Clock, Expect };
   Kind kind = Kind::Key;
   uint8_t key = 0;
   std::string text;  // scan code, host bytes, or the clock as YYYY-MM-DDTHH:MM:SS
   uint8_t symbology = 0;
+  Expectation expect;
   int line = 0;      // line of the script, for messages
   bool is_input() const { return kind == Kind::Key || kind == Kind::Scan || kind == Kind::Host; }
 };

@@ -12,12 +12,14 @@
 #include "core/startup.h"
 #include "platform/terminal.h"
 #include "sim/headless.h"
+#include "sim/observe/coverage.h"
 #include "sim/observe/failure_report.h"
 #include "sim/observe/option_observers.h"
 #include "sim/observe/run_observer.h"
 #include "sim/program_source.h"
 #include "sim/interactive_session.h"
 #include "sim/serial_setup.h"
+#include "sim/test_runner/test_file.h"
 
 namespace {
 
@@ -74,21 +76,35 @@ void report_failure(const std::string& text) {
   if (t != nullptr && t->front_end() != nullptr) t->front_end()->notice(*t, text);
 }
 
+// The script of a headless run: --script, or the script part of a test file.
+std::optional<std::string> script_text(const Options& options, std::string& error) {
+  if (!options.test_file.empty()) {
+    std::optional<TestFile> test = read_test_file(options.test_file, error);
+    if (!test) return std::nullopt;
+    return test->script;
+  }
+  std::ifstream in(options.script, std::ios::binary);
+  if (!in) return error = "cannot read script " + options.script, std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace
 
 int run_session(const Options& options) {
   std::optional<std::vector<ScriptEvent>> events;
-  if (!options.script.empty()) {
-    std::ifstream in(options.script, std::ios::binary);
-    if (!in) return fail("cannot read script " + options.script);
-    std::ostringstream text;
-    text << in.rdbuf();
+  const std::string script_name = options.test_file.empty() ? options.script : options.test_file;
+  if (!script_name.empty()) {
+    std::string problem;
+    const std::optional<std::string> text = script_text(options, problem);
+    if (!text) return fail(problem);
     ScriptError error;
     std::vector<ScriptError> warnings;
-    events = parse_script(text.str(), error, directory_of(options.script), &warnings);
+    events = parse_script(*text, error, directory_of(script_name), &warnings);
     for (const ScriptError& w : warnings)
-      warn(options.script + ":" + std::to_string(w.line) + ": " + w.message);
-    if (!events) return fail(options.script + ":" + std::to_string(error.line) + ": " + error.message);
+      warn(script_name + ":" + std::to_string(w.line) + ": " + w.message);
+    if (!events) return fail(script_name + ":" + std::to_string(error.line) + ": " + error.message);
   }
 
   if (const std::string problem = disk_problem(options.disk); !problem.empty()) return fail(problem);
@@ -102,6 +118,8 @@ int run_session(const Options& options) {
     }
     program_map = program->map;
   }
+  if (!options.coverage.empty() && program_map.empty())
+    return fail("--coverage needs a program run from source (--program FILE.dcm)");
 
   TerminalIdentity identity{options.firmware_id.value_or(ExpectedFirmwareId),
                             options.terminal_type.value_or(ExpectedTerminalType),
@@ -130,6 +148,13 @@ int run_session(const Options& options) {
   if (events) {
     static HeadlessFrontEnd front_end(std::move(*events));
     front_end.write_screens_to(screens);
+    front_end.describe_with(script_name, &program_map);
+    front_end.stop_at_script_end(!options.test_file.empty());
+    if (!options.update_screens.empty()) {
+      FILE* updates = open_output(options.update_screens);
+      if (updates == nullptr) return fail("cannot write " + options.update_screens);
+      front_end.update_screens_to(updates);
+    }
     terminal.set_front_end(&front_end);
   } else {
     std::string error;
@@ -142,6 +167,10 @@ int run_session(const Options& options) {
   static FailureReport failures(program_map, report_failure);
   ObserverHub& hub = ObserverHub::instance();
   hub.add(&failures);
+  if (!options.coverage.empty()) {
+    static ProgramCoverage coverage(program_map, options.coverage);
+    hub.add(&coverage);
+  }
   hub.attach(terminal);
   install_terminal(&terminal);
   runtime_main();

@@ -120,9 +120,9 @@ TEST(Receive, NothingAfterTheSecondStxIsRead) {
   Reception t(R"(host AB\x02131\x02XYZ)");
   EXPECT_EQ(t.result, 0);
   EXPECT_EQ(t.h.read_file("ART"), "AB");
-  // The bytes behind the trailer stay on the line, untaken.
-  EXPECT_EQ(t.r.code, 3);
-  EXPECT_NE(t.r.end_reason.find("does not take"), std::string::npos);
+  // The bytes behind the trailer stay on the line, untaken, and do not hold
+  // back the key that answers "End of program".
+  EXPECT_EQ(t.r.code, 0) << t.r.end_reason;
 }
 
 TEST(Receive, NameTheDiskRefusesFailsAtOnceButStillPausesAndResetsTheLine) {

@@ -13,6 +13,7 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "sim/headless.h"
+#include "sim/observe/run_observer.h"
 #include "sim/script.h"
 #include "dctool/assembler.h"
 
@@ -129,6 +130,7 @@ RunResult Harness::run(const std::string& script) {
   HeadlessFrontEnd front_end(std::move(*events));
   front_end.throw_on_end(true);
   terminal.set_front_end(&front_end);
+  ObserverHub::instance().attach(terminal);
   install_terminal(&terminal);
   RunResult result;
   try {

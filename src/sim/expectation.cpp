@@ -1,0 +1,109 @@
+#include "sim/expectation.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/terminal.h"
+#include "sim/observe/runtime_view.h"
+
+namespace {
+
+using Kind = Expectation::Kind;
+using Outcome = std::optional<std::string>;
+
+std::string without_trailing_blanks(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+Outcome check_row(const Expectation& e, const Terminal& t) {
+  const std::string shown = t.display.row_text(e.number);
+  const std::string row = "row " + std::to_string(e.number);
+  if (e.exact) {
+    if (shown == e.text) return std::nullopt;
+    return "expected " + row + " |" + e.text + "| but it is |" + shown + "|";
+  }
+  if (without_trailing_blanks(shown) == without_trailing_blanks(e.text)) return std::nullopt;
+  return "expected " + row + " " + quoted(e.text) + " but it is " + quoted(without_trailing_blanks(shown));
+}
+
+Outcome check_screen(const Expectation& e, const Terminal& t) {
+  if (e.rows.empty()) return "expected the screen of an empty block but it has no rows (fill it with dcterm test --update)";
+  for (int row = 0; row < Display::kRows; ++row)
+    if (framed_row(t, row) != e.rows[static_cast<size_t>(row)])
+      return "expected the screen of the block but row " + std::to_string(row) + " is " + framed_row(t, row) +
+             ", not " + e.rows[static_cast<size_t>(row)];
+  return std::nullopt;
+}
+
+Outcome check_field(const Expectation& e) {
+  const std::string place = std::to_string(e.number) + "." + std::to_string(e.field);
+  const std::optional<std::string> value = runtime_view::field_value(e.number, e.field);
+  if (!value) return "expected field " + place + " " + quoted(e.text) + " but table " + std::to_string(e.number) +
+                     " has no field " + std::to_string(e.field);
+  if (*value == e.text) return std::nullopt;
+  return "expected field " + place + " " + quoted(e.text) + " but it is " + quoted(*value);
+}
+
+Outcome check_value(const char* name, int expected, int actual) {
+  if (expected == actual) return std::nullopt;
+  return std::string("expected ") + name + " " + std::to_string(expected) + " but it is " + std::to_string(actual);
+}
+
+// The bytes of a disk file; nothing when there is none (or the name is refused).
+std::optional<std::string> disk_file(const Terminal& t, const std::string& name) {
+  const std::optional<std::string> path = t.disk.resolve(name.c_str());
+  struct stat st {};
+  if (!path || stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::ifstream in(*path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+Outcome check_file(const Expectation& e, const Terminal& t) {
+  const std::string head = "expected " + e.text + " to hold the " + std::to_string(e.bytes.size()) +
+                           " bytes of " + e.path + " but ";
+  const std::optional<std::string> held = disk_file(t, e.text);
+  if (!held) return head + "the disk has no file " + e.text;
+  if (*held == e.bytes) return std::nullopt;
+  size_t at = 0;
+  while (at < held->size() && at < e.bytes.size() && (*held)[at] == e.bytes[at]) ++at;
+  size_t line = 1;
+  for (size_t i = 0; i < at; ++i) line += (*held)[i] == '\n';
+  return head + "it holds " + std::to_string(held->size()) + " bytes, the first difference at byte offset " +
+         std::to_string(at) + " (line " + std::to_string(line) + ")";
+}
+
+Outcome check_no_file(const Expectation& e, const Terminal& t) {
+  const std::optional<std::string> held = disk_file(t, e.text);
+  if (!held) return std::nullopt;
+  return "expected no file " + e.text + " but the disk holds it with " + std::to_string(held->size()) + " bytes";
+}
+
+}  // namespace
+
+std::string framed_row(const Terminal& terminal, int row) { return "|" + terminal.display.row_text(row) + "|"; }
+
+std::optional<std::string> check_expectation(const Expectation& e, const RunState& state) {
+  const Terminal& t = state.terminal;
+  switch (e.kind) {
+    case Kind::Row: return check_row(e, t);
+    case Kind::Screen: return check_screen(e, t);
+    case Kind::Field: return check_field(e);
+    case Kind::Result: return check_value("ResultCode", e.number, runtime_view::result_code());
+    case Kind::Flags: return check_value("InputFlags", e.number, runtime_view::input_flags());
+    case Kind::Barcode: return check_value("BarcodeType", e.number, runtime_view::barcode_type());
+    case Kind::Beeps: return check_value("beeps", e.number, t.beeps);
+    case Kind::File: return check_file(e, t);
+    case Kind::NoFile: return check_no_file(e, t);
+    case Kind::End:
+      if (state.ended) return std::nullopt;
+      return std::string("expected the end of the program but it waits");
+  }
+  return std::nullopt;
+}

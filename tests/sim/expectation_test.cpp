@@ -1,0 +1,178 @@
+// Expectations in scripts: each case is a script run against one program;
+// a passing case ends as the program ends, a failing one with status 1 and
+// its message.
+#include <gtest/gtest.h>
+
+#include "sim/script.h"
+#include "support/harness.h"
+
+namespace {
+
+// Each scan is stored as a line of DATA, dated by the clock, with a beep;
+// WAITKEY holds the run there. F4 at the article prompt ends it.
+constexpr const char* kProgram = R"(
+        DATADEF
+        FIELD   ALPHA, FORMAT_PAD|FORMAT_LEFT, 13
+        FIELD   CONST, 0, ";"
+        FIELD   DATE, DATE_SHORT_YEAR|DATE_NO_SEPARATOR
+next:   CLEAR
+        TEXT    0, 0, "Article:"
+        INPUT   0, 1, KEYPAD|SCANNER, 1.1, [KEY_F4]
+        IF      RESULT == KEY_F4 GOTO done
+        PUTDATA 1
+        STOREDATA 1
+        BEEP
+        WAITKEY
+        GOTO    next
+done:   TEXT    2, 2, "Done"
+        END
+)";
+
+// Up to the WAITKEY after one scan; the expectation goes after it, then the
+// keys that end the program.
+constexpr const char* kToWaitkey = "clock 2024-03-07T14:05:09\nscan 4006381333931 2\n";
+constexpr const char* kToEnd = "ENTER\nF4\nENTER\n";
+constexpr const char* kLine = "4006381333931;070324\r\n";
+constexpr const char* kBlank = "|                |";
+
+std::string screen(const std::string& row2) {
+  std::string rows = "|Article:        |\n|4006381333931   |\n" + row2 + "\n";
+  for (int i = 0; i < 5; ++i) rows += std::string(kBlank) + "\n";
+  return "expect-screen\n" + rows;
+}
+
+struct Case {
+  std::string expectation;
+  std::string failure;  // part of the message; empty when it holds
+};
+
+TEST(Expectations, HoldOrEndTheRunWithTheirMessage) {
+  const Case cases[] = {
+      {"expect-row 0 Article:", ""},
+      {"expect-row 0 |Article:        |", ""},
+      {"expect-row 1 4006381333931", ""},
+      {"expect-row 0 Article", R"(expected row 0 "Article" but it is "Article:")"},
+      {"expect-row 1 |4006381333931|", "but it is |4006381333931   |"},
+      {"expect-row 2 x", R"(expected row 2 "x" but it is "")"},
+      {screen(kBlank), ""},
+      {screen("|Pencil HB       |"), "row 2 is |                |, not |Pencil HB       |"},
+      {"expect-screen", "has no rows (fill it with dcterm test --update)"},
+      {R"(expect-field 1.1 "4006381333931")", ""},
+      {R"(expect-field 1.2 ";")", ""},
+      {R"(expect-field 1.1 "4006381333932")", R"(but it is "4006381333931")"},
+      {R"(expect-field 1.9 "")", "but table 1 has no field 9"},
+      {R"(expect-field 4.1 "")", "but table 4 has no field 1"},
+      {"expect-result 254", ""},
+      {"expect-result 0", "expected ResultCode 0 but it is 254"},
+      {"expect-flags 1", ""},
+      {"expect-flags 0", "expected InputFlags 0 but it is 1"},
+      {"expect-barcode 130", ""},
+      {"expect-barcode 2", "expected BarcodeType 2 but it is 130"},
+      {"expect-beeps 1", ""},
+      {"expect-beeps 2", "expected beeps 2 but it is 1"},
+      {"expect-file data WANT", ""},
+      {"expect-file A:\\DATA WANT", ""},
+      {"expect-file DATA SHORT", "it holds 22 bytes, the first difference at byte offset 18 (line 1)"},
+      {"expect-file NONE WANT", "but the disk has no file NONE"},
+      {"expect-file ../DATA WANT", "but the disk has no file ../DATA"},
+      {"expect-no-file COPY", ""},
+      {"expect-no-file Data", "expected no file Data but the disk holds it with 22 bytes"},
+      {"expect-end", "expected the end of the program but it waits"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.write_source(kProgram);
+    h.write_file("WANT", kLine);
+    h.write_file("SHORT", "4006381333931;0703");
+    const RunResult r = h.run(kToWaitkey + c.expectation + "\n" + kToEnd);
+    if (c.failure.empty()) {
+      EXPECT_EQ(r.code, 0) << c.expectation << "\n" << r.end_reason;
+      continue;
+    }
+    EXPECT_EQ(r.code, 1) << c.expectation;
+    EXPECT_EQ(r.end_reason.rfind("script:3: ", 0), 0u) << r.end_reason;
+    EXPECT_NE(r.end_reason.find(c.failure), std::string::npos) << c.expectation << "\n" << r.end_reason;
+    // The display stands beside the message.
+    EXPECT_NE(r.end_reason.find("\n  |Article:        |"), std::string::npos) << r.end_reason;
+  }
+}
+
+TEST(Expectations, AfterTheEndOfTheProgramTheyAreCheckedOnceItHasEnded) {
+  const std::string end = std::string(kToWaitkey) + "ENTER\nF4\n";  // to "End of program"
+  const Case cases[] = {
+      {end + "expect-end\nexpect-row 1 End of program\nENTER", ""},
+      // Shutting down clears the display.
+      {end + "ENTER\nexpect-end\nexpect-row 2 |                |", ""},
+      {end + "ENTER\nexpect-end\nexpect-row 2 Done", R"(expected row 2 "Done" but it is "")"},
+      {end + "ENTER\nENTER\nexpect-row 0 x",
+       "the program ended before it took the event of script line 6 (ENTER)"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.write_source(kProgram);
+    const RunResult r = h.run(c.expectation);
+    if (c.failure.empty()) {
+      EXPECT_EQ(r.code, 0) << c.expectation << "\n" << r.end_reason;
+    } else {
+      EXPECT_EQ(r.code, 1) << c.expectation;
+      EXPECT_NE(r.end_reason.find(c.failure), std::string::npos) << c.expectation << "\n" << r.end_reason;
+    }
+  }
+}
+
+TEST(Expectations, ClockEventsDateWhatFollowsThem) {
+  Harness h;
+  h.write_source(kProgram);
+  const RunResult r = h.run(std::string(kToWaitkey) + "clock 2025-12-31T23:59:00\nENTER\ntype 123\nENTER\n" + kToEnd);
+  EXPECT_EQ(r.code, 0) << r.end_reason;
+  EXPECT_EQ(h.read_file("DATA"), std::string(kLine) + "123          ;311225\r\n");
+}
+
+// RECEIVE stops at the second STX; what the host sent behind it stays on
+// the line and does not hold back the key after it.
+TEST(Expectations, HostBytesTheProgramLeavesDoNotHoldBackTheEventsAfterThem) {
+  Harness h;
+  h.write_source("RECEIVE \"ART\"\nTEXT 0, 0, \"got\"\nWAITKEY\nEND\n");
+  h.write_file("AB", "AB");
+  const RunResult r = h.run("host AB\\x02131\\x02XYZ\nexpect-row 0 got\nexpect-file ART AB\nENTER\nENTER\n");
+  EXPECT_EQ(r.code, 0) << r.end_reason;
+  EXPECT_EQ(h.read_file("ART"), "AB");
+}
+
+TEST(Expectations, MalformedLinesNameTheirLine) {
+  const std::pair<const char*, int> cases[] = {
+      {"expect-row 8 x", 1},           {"expect-row x", 1},
+      {"expect-row", 1},               {"expect-field 1.1 abc", 1},
+      {"expect-field 1 \"a\"", 1},     {"expect-field 1.1 \"\\q\"", 1},
+      {"expect-result 256", 1},        {"expect-beeps -1", 1},
+      {"expect-flags 0x01", 1},        {"expect-file DATA", 1},
+      {"ENTER\nexpect-file DATA nosuch", 2},
+      {"expect-file DATA .", 1},        {"expect-no-file", 1},
+      {"expect-no-file A B", 1},        {"expect-end now", 1},
+      {"expect-screen x", 1},           {"ENTER\nexpect-screen\n|a|\n|b|\n", 2},
+      {"expect-screen\n|a|\n|b", 3},    {"expect-what 1", 1},
+      {"clock 2024-13-01T00:00:00", 1}, {"clock", 1},
+  };
+  for (auto [text, line] : cases) {
+    ScriptError error;
+    EXPECT_FALSE(parse_script(text, error)) << text;
+    EXPECT_EQ(error.line, line) << text;
+  }
+}
+
+TEST(Expectations, ScreenBlocksTakeTheirRowsAndLeaveTheLinesAfterThem) {
+  ScriptError error;
+  std::string text = "expect-screen\n";
+  for (int i = 0; i < 8; ++i) text += "  " + std::string(kBlank) + "\n";
+  text += "ENTER\nexpect-screen\n\nENTER\n";
+  const auto events = parse_script(text, error);
+  ASSERT_TRUE(events) << error.message;
+  ASSERT_EQ(events->size(), 4u);
+  EXPECT_EQ((*events)[0].expect.rows.size(), 8u);
+  EXPECT_EQ((*events)[0].expect.rows[7], "|                |");
+  EXPECT_EQ((*events)[1].line, 10);
+  EXPECT_TRUE((*events)[2].expect.rows.empty());
+  EXPECT_EQ((*events)[3].line, 13);
+}
+
+}  // namespace
