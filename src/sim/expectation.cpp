@@ -40,9 +40,16 @@ Outcome check_screen(const Expectation& e, const Terminal& t) {
   return std::nullopt;
 }
 
+// The value of field F of table T, or nothing when the table has no such field.
+std::optional<std::string> field_value(int table_number, int field) {
+  const RecordTable* table = runtime_view::table(table_number);
+  if (table == nullptr || field < 1 || field > kFieldCount || field > table->field_count) return std::nullopt;
+  return std::string(runtime_view::field_value(table->fields[field - 1]));
+}
+
 Outcome check_field(const Expectation& e) {
   const std::string place = std::to_string(e.number) + "." + std::to_string(e.field);
-  const std::optional<std::string> value = runtime_view::field_value(e.number, e.field);
+  const std::optional<std::string> value = field_value(e.number, e.field);
   if (!value) return "expected field " + place + " " + quoted(e.text) + " but table " + std::to_string(e.number) +
                      " has no field " + std::to_string(e.field);
   if (*value == e.text) return std::nullopt;
@@ -65,18 +72,30 @@ std::optional<std::string> disk_file(const Terminal& t, const std::string& name)
   return content.str();
 }
 
+// Where two byte strings part: " the first difference at byte offset N (line L)".
+std::string first_difference(const std::string& held, const std::string& wanted) {
+  size_t at = 0;
+  while (at < held.size() && at < wanted.size() && held[at] == wanted[at]) ++at;
+  size_t line = 1;
+  for (size_t i = 0; i < at; ++i) line += held[i] == '\n';
+  return "the first difference at byte offset " + std::to_string(at) + " (line " + std::to_string(line) + ")";
+}
+
+Outcome check_sent(const Expectation& e, const std::string* sent) {
+  const std::string head = "expected the line to have carried the " + std::to_string(e.bytes.size()) +
+                           " bytes of " + e.path + " but ";
+  if (sent == nullptr) return head + "the run has a live line";
+  if (*sent == e.bytes) return std::nullopt;
+  return head + std::to_string(sent->size()) + " bytes were sent, " + first_difference(*sent, e.bytes);
+}
+
 Outcome check_file(const Expectation& e, const Terminal& t) {
   const std::string head = "expected " + e.text + " to hold the " + std::to_string(e.bytes.size()) +
                            " bytes of " + e.path + " but ";
   const std::optional<std::string> held = disk_file(t, e.text);
   if (!held) return head + "the disk has no file " + e.text;
   if (*held == e.bytes) return std::nullopt;
-  size_t at = 0;
-  while (at < held->size() && at < e.bytes.size() && (*held)[at] == e.bytes[at]) ++at;
-  size_t line = 1;
-  for (size_t i = 0; i < at; ++i) line += (*held)[i] == '\n';
-  return head + "it holds " + std::to_string(held->size()) + " bytes, the first difference at byte offset " +
-         std::to_string(at) + " (line " + std::to_string(line) + ")";
+  return head + "it holds " + std::to_string(held->size()) + " bytes, " + first_difference(*held, e.bytes);
 }
 
 Outcome check_no_file(const Expectation& e, const Terminal& t) {
@@ -95,12 +114,13 @@ std::optional<std::string> check_expectation(const Expectation& e, const RunStat
     case Kind::Row: return check_row(e, t);
     case Kind::Screen: return check_screen(e, t);
     case Kind::Field: return check_field(e);
-    case Kind::Result: return check_value("ResultCode", e.number, runtime_view::result_code());
-    case Kind::Flags: return check_value("InputFlags", e.number, runtime_view::input_flags());
-    case Kind::Barcode: return check_value("BarcodeType", e.number, runtime_view::barcode_type());
+    case Kind::Result: return check_value("ResultCode", e.number, runtime_view::registers().result_code);
+    case Kind::Flags: return check_value("InputFlags", e.number, runtime_view::registers().input_flags);
+    case Kind::Barcode: return check_value("BarcodeType", e.number, runtime_view::registers().barcode_type);
     case Kind::Beeps: return check_value("beeps", e.number, t.beeps);
     case Kind::File: return check_file(e, t);
     case Kind::NoFile: return check_no_file(e, t);
+    case Kind::Sent: return check_sent(e, state.sent);
     case Kind::End:
       if (state.ended) return std::nullopt;
       return std::string("expected the end of the program but it waits");

@@ -8,14 +8,14 @@
 class Terminal;
 
 struct Expectation {
-  enum class Kind { Row, Screen, Field, Result, Flags, Barcode, Beeps, File, NoFile, End };
+  enum class Kind { Row, Screen, Field, Result, Flags, Barcode, Beeps, File, NoFile, Sent, End };
   Kind kind = Kind::End;
   int number = 0;                 // row, table, or the expected ResultCode, InputFlags, BarcodeType, beeps
   int field = 0;                  // Field: the field of table `number`
   bool exact = false;             // Row: text given as |cells|
   std::string text;               // Row: the text; Field: the value; File, NoFile: the disk name
-  std::string path;               // File: the file holding the expected bytes, as written
-  std::string bytes;              // File: those bytes
+  std::string path;               // File, Sent: the file holding the expected bytes, as written
+  std::string bytes;              // File, Sent: those bytes
   std::vector<std::string> rows;  // Screen: the rows as written, frames included
 };
 
@@ -23,6 +23,7 @@ struct Expectation {
 struct RunState {
   const Terminal& terminal;
   bool ended = false;
+  const std::string* sent = nullptr;  // every byte sent on a recorded line; nullptr for a live line
 };
 
 // Nothing when the expectation holds, else "expected ... but ...".

@@ -98,6 +98,13 @@ bool parse_expectation(const std::string& word, const std::string& rest, const s
   if (word == "expect-row") return e.kind = Kind::Row, parse_row(rest, e, message);
   if (word == "expect-field") return e.kind = Kind::Field, parse_field(rest, e, message);
   if (word == "expect-file") return e.kind = Kind::File, parse_file(rest, base, e, message);
+  if (word == "expect-sent") {
+    e.kind = Kind::Sent;
+    e.path = rest;
+    const std::string full = !rest.empty() && rest[0] == '/' ? rest : base + "/" + rest;
+    if (bare || !read_expected_file(full, e.bytes)) return message = "cannot read expect-sent " + rest, false;
+    return true;
+  }
   if (word == "expect-no-file") {
     e.kind = Kind::NoFile;
     e.text = rest;
@@ -126,6 +133,7 @@ std::string expectation_line(const Expectation& e) {
     }
     case Kind::File: return "expect-file " + e.text + " " + e.path;
     case Kind::NoFile: return "expect-no-file " + e.text;
+    case Kind::Sent: return "expect-sent " + e.path;
     case Kind::End: return "expect-end";
     case Kind::Screen: {
       std::string text = "expect-screen";

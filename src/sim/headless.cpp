@@ -122,7 +122,9 @@ void HeadlessFrontEnd::check(Terminal& terminal, const ScriptEvent& event, bool 
     update_screen(terminal, event);
     return;
   }
-  const std::optional<std::string> failure = check_expectation(event.expect, RunState{terminal, ended});
+  auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
+  const RunState state{terminal, ended, line != nullptr ? &line->sent() : nullptr};
+  const std::optional<std::string> failure = check_expectation(event.expect, state);
   if (failure) fail(terminal, event, *failure, ended);
 }
 

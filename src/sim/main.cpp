@@ -3,8 +3,10 @@
 
 #include "sim/options.h"
 #include "sim/session.h"
+#include "sim/test_runner/test_runner.h"
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "test") return run_tests(argc - 1, argv + 1);
   std::string error;
   const auto options = parse_options(argc, argv, error);
   if (!options) {

@@ -1,0 +1,150 @@
+#include "sim/test_runner/test_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxOutput = 64 * 1024;  // of a child's messages kept
+
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string temporary_folder() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/dcterm-test-XXXXXX";
+  return mkdtemp(pattern.data()) != nullptr ? pattern : "";
+}
+
+// The child's messages without the program's name in front of each line.
+std::string messages(const std::string& output) {
+  std::istringstream in(output);
+  std::string line, text;
+  while (std::getline(in, line)) {
+    if (line.rfind("dcterm: ", 0) == 0) line.erase(0, 8);
+    if (line.rfind("warning: ", 0) == 0) continue;
+    text += (text.empty() ? "" : "\n") + line;
+  }
+  return text;
+}
+
+std::string seconds_text(double seconds) {
+  std::ostringstream text;
+  text << seconds;
+  return text.str();
+}
+
+}  // namespace
+
+TestProcess::~TestProcess() {
+  if (pid_ > 0 && !done_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (output_fd_ >= 0) close(output_fd_);
+  if (process_fd_ >= 0) close(process_fd_);
+  std::error_code ignored;
+  if (!folder_.empty()) fs::remove_all(folder_, ignored);
+}
+
+void TestProcess::fail(const std::string& message) {
+  outcome_.passed = false;
+  outcome_.message = message;
+  done_ = true;
+}
+
+std::vector<std::string> TestProcess::child_arguments(const TestFile& test) const {
+  std::vector<std::string> args = {"--test", test.path, "--disk", folder_ + "/disk"};
+  if (!test.program.empty()) {
+    args.insert(args.end(), {"--program", fs::path(test.program).lexically_normal().string()});
+    const bool source = test.program.size() > 4 && test.program.substr(test.program.size() - 4) == ".dcm";
+    if (settings_.coverage && source) args.insert(args.end(), {"--coverage", folder_ + "/coverage.info"});
+  }
+  if (settings_.update) args.insert(args.end(), {"--update-screens", folder_ + "/screens"});
+  args.insert(args.end(), test.arguments.begin(), test.arguments.end());
+  return args;
+}
+
+bool TestProcess::start(const std::string& executable) {
+  outcome_.name = name_;
+  started_ = std::chrono::steady_clock::now();
+  std::string error;
+  const std::optional<TestFile> test = read_test_file(name_, error);
+  if (!test) return fail(error), false;
+  timeout_ = test->timeout.value_or(settings_.timeout);
+  folder_ = temporary_folder();
+  if (folder_.empty()) return fail(std::string("cannot make a temporary folder: ") + std::strerror(errno)), false;
+  std::error_code copy_error;
+  if (test->disk.empty()) fs::create_directory(folder_ + "/disk", copy_error);
+  else if (!fs::is_directory(test->disk)) return fail("the disk folder " + test->disk + " is not there"), false;
+  else fs::copy(test->disk, folder_ + "/disk", fs::copy_options::recursive, copy_error);
+  if (copy_error) return fail("cannot copy the disk " + test->disk + ": " + copy_error.message()), false;
+
+  std::vector<std::string> args = child_arguments(*test);
+  args.insert(args.begin(), executable);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(std::string("cannot make a pipe: ") + std::strerror(errno)), false;
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(pipe_fds[1], 1);
+    dup2(pipe_fds[1], 2);
+    execv(executable.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  output_fd_ = pipe_fds[0];
+  if (pid_ < 0) return fail(std::string("cannot start the test: ") + std::strerror(errno)), false;
+  process_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  deadline_ = started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(timeout_));
+  return true;
+}
+
+void TestProcess::read_output() {
+  char buffer[4096];
+  const ssize_t n = read(output_fd_, buffer, sizeof buffer);
+  if (n <= 0) {
+    close(output_fd_);
+    output_fd_ = -1;
+    return;
+  }
+  if (output_.size() < kMaxOutput) output_.append(buffer, static_cast<size_t>(std::min<ssize_t>(n, kMaxOutput)));
+}
+
+void TestProcess::finish(bool timed_out) {
+  if (timed_out) kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  while (output_fd_ >= 0) read_output();  // the child is gone: what it wrote ends soon
+  done_ = true;
+  outcome_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  outcome_.passed = !timed_out && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  outcome_.coverage = read_whole(folder_ + "/coverage.info");
+  outcome_.screen_updates = read_whole(folder_ + "/screens");
+  if (outcome_.passed) return;
+  std::string text = messages(output_);
+  if (timed_out) text = "timed out after " + seconds_text(timeout_) + " s" + (text.empty() ? "" : "\n" + text);
+  else if (WIFSIGNALED(status)) text = "ended by signal " + std::to_string(WTERMSIG(status)) + (text.empty() ? "" : "\n" + text);
+  else if (text.empty()) text = "exit status " + std::to_string(WEXITSTATUS(status));
+  outcome_.message = text;
+}

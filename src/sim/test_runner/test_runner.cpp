@@ -1,0 +1,213 @@
+#include "sim/test_runner/test_runner.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "sim/observe/lcov.h"
+#include "sim/test_runner/junit.h"
+#include "sim/test_runner/snapshot_update.h"
+#include "sim/test_runner/test_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kTestUsage[] =
+    "usage: dcterm test [options] PATH...\n"
+    "Runs each .test file (a folder: every .test file below it), each in its own\n"
+    "process on a fresh copy of its disk, and prints PASS or FAIL for each and\n"
+    "'N passed, N failed' at the end. Exit status 1 when any failed.\n"
+    "\n"
+    "  --update          rewrite the rows of each expect-screen block with the display\n"
+    "                    the run showed there\n"
+    "  --junit FILE      write the results as JUnit XML\n"
+    "  --jobs N          run N tests at a time (default 1)\n"
+    "  --coverage FILE   write the programs' coverage over all tests as an lcov tracefile\n"
+    "  --timeout S       seconds a test may run unless it says otherwise (default 10)\n"
+    "  --help            this text\n";
+
+struct RunnerOptions {
+  RunnerSettings settings;
+  std::string junit, coverage;
+  long jobs = 1;
+  std::vector<std::string> paths;
+  bool help = false;
+};
+
+std::optional<RunnerOptions> parse_runner_options(int argc, char** argv, std::string& error) {
+  RunnerOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") o.help = true;
+    else if (arg == "--update") o.settings.update = true;
+    else if ((arg == "--junit" || arg == "--coverage") && has_value) (arg == "--junit" ? o.junit : o.coverage) = argv[++i];
+    else if (arg == "--jobs" && has_value) {
+      char* end = nullptr;
+      o.jobs = std::strtol(argv[++i], &end, 10);
+      if (*end != 0 || o.jobs < 1 || o.jobs > 256) return error = "--jobs needs a number from 1 to 256", std::nullopt;
+    } else if (arg == "--timeout" && has_value) {
+      char* end = nullptr;
+      o.settings.timeout = std::strtod(argv[++i], &end);
+      if (*end != 0 || !(o.settings.timeout > 0) || o.settings.timeout > 86400)
+        return error = "--timeout needs seconds", std::nullopt;
+    } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
+      const bool known = arg == "--junit" || arg == "--coverage" || arg == "--jobs" || arg == "--timeout";
+      return error = known ? arg + " needs a value" : "unknown option '" + arg + "' (see dcterm test --help)", std::nullopt;
+    } else {
+      o.paths.push_back(arg);
+    }
+  }
+  o.settings.coverage = !o.coverage.empty();
+  return o;
+}
+
+bool is_test_file(const fs::path& path) { return path.extension() == ".test" && fs::is_regular_file(path); }
+
+// The test files named, folders searched below, each folder's in name order.
+std::optional<std::vector<std::string>> find_tests(const std::vector<std::string>& paths, std::string& error) {
+  std::vector<std::string> tests;
+  for (const std::string& path : paths) {
+    std::error_code e;
+    if (fs::is_directory(path, e)) {
+      std::vector<std::string> found;
+      for (auto it = fs::recursive_directory_iterator(path, e); !e && it != fs::recursive_directory_iterator();
+           it.increment(e))
+        if (is_test_file(it->path())) found.push_back(it->path().string());
+      if (e) return error = "cannot search " + path + ": " + e.message(), std::nullopt;
+      std::sort(found.begin(), found.end());
+      tests.insert(tests.end(), found.begin(), found.end());
+    } else if (fs::is_regular_file(path, e)) {
+      tests.push_back(path);
+    } else {
+      return error = "no test file or folder " + path, std::nullopt;
+    }
+  }
+  return tests;
+}
+
+std::string own_executable() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<size_t>(n)) : "";
+}
+
+void print_outcome(const TestOutcome& o) {
+  if (o.passed) {
+    std::printf("PASS %s\n", o.name.c_str());
+  } else {
+    std::istringstream lines(o.message);
+    std::string line;
+    std::getline(lines, line);
+    std::printf("FAIL %s: %s\n", o.name.c_str(), line.c_str());
+    while (std::getline(lines, line)) std::printf("%s%s\n", line.rfind("  ", 0) == 0 ? "" : "  ", line.c_str());
+  }
+  std::fflush(stdout);
+}
+
+void update_snapshots(const TestOutcome& o) {
+  if (o.screen_updates.empty()) return;
+  std::ifstream in(o.name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const size_t blocks = static_cast<size_t>(std::count(o.screen_updates.begin(), o.screen_updates.end(), '\n')) / 9;
+  if (!replace_file(o.name, update_screen_blocks(text.str(), o.screen_updates)))
+    std::printf("cannot update %s: %s\n", o.name.c_str(), std::strerror(errno));
+  else
+    std::printf("updated %s: %zu screen%s\n", o.name.c_str(), blocks, blocks == 1 ? "" : "s");
+}
+
+// Runs the tests, at most jobs at a time, reporting each in order as soon
+// as it and every test before it are done.
+std::vector<TestOutcome> run_all(const std::vector<std::string>& tests, const RunnerOptions& options) {
+  const std::string executable = own_executable();
+  std::vector<std::unique_ptr<TestProcess>> processes(tests.size());
+  std::vector<TestOutcome> outcomes;
+  size_t next_start = 0;
+  long running = 0;
+  while (outcomes.size() < tests.size()) {
+    for (; running < options.jobs && next_start < tests.size(); ++next_start) {
+      processes[next_start] = std::make_unique<TestProcess>(tests[next_start], options.settings);
+      if (processes[next_start]->start(executable)) ++running;
+    }
+    while (outcomes.size() < tests.size() && processes[outcomes.size()] && processes[outcomes.size()]->done()) {
+      outcomes.push_back(processes[outcomes.size()]->outcome());
+      processes[outcomes.size() - 1].reset();
+      if (options.settings.update) update_snapshots(outcomes.back());
+      print_outcome(outcomes.back());
+    }
+    if (outcomes.size() == tests.size()) break;
+    std::vector<pollfd> fds;
+    auto deadline = std::chrono::steady_clock::time_point::max();
+    for (auto& p : processes) {
+      if (!p || p->done()) continue;
+      if (p->output_fd() >= 0) fds.push_back({p->output_fd(), POLLIN, 0});
+      if (p->process_fd() >= 0) fds.push_back({p->process_fd(), POLLIN, 0});
+      deadline = std::min(deadline, p->deadline());
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait.count() + 1, 0, INT_MAX)));
+    for (auto& p : processes) {
+      if (!p || p->done()) continue;
+      const auto ready = [&](int fd) {
+        return std::any_of(fds.begin(), fds.end(), [&](const pollfd& f) { return f.fd == fd && f.revents != 0; });
+      };
+      if (p->output_fd() >= 0 && ready(p->output_fd())) p->read_output();
+      const bool exited = p->process_fd() >= 0 ? ready(p->process_fd()) : p->output_fd() < 0;
+      if (exited || std::chrono::steady_clock::now() >= p->deadline()) {
+        p->finish(!exited);
+        --running;
+      }
+    }
+  }
+  return outcomes;
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+int run_tests(int argc, char** argv) {
+  std::string error;
+  const std::optional<RunnerOptions> options = parse_runner_options(argc, argv, error);
+  if (!options) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
+  if (options->help) return std::fputs(kTestUsage, stdout), 0;
+  if (options->paths.empty()) return std::fprintf(stderr, "dcterm test: name a .test file or a folder\n"), 2;
+  const std::optional<std::vector<std::string>> tests = find_tests(options->paths, error);
+  if (!tests) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
+
+  const std::vector<TestOutcome> outcomes = run_all(*tests, *options);
+  const size_t failed = static_cast<size_t>(std::count_if(outcomes.begin(), outcomes.end(), [](const TestOutcome& o) { return !o.passed; }));
+  int status = failed > 0 ? 1 : 0;
+  if (!options->junit.empty() && !write_text(options->junit, junit_xml(outcomes))) {
+    std::fprintf(stderr, "dcterm test: cannot write %s\n", options->junit.c_str());
+    status = 2;
+  }
+  if (!options->coverage.empty()) {
+    Coverage all;
+    for (const TestOutcome& o : outcomes) {
+      const std::optional<Coverage> one = parse_lcov(o.coverage, error);
+      if (one) merge_coverage(all, *one);
+    }
+    if (!write_text(options->coverage, lcov_text(all))) {
+      std::fprintf(stderr, "dcterm test: cannot write %s\n", options->coverage.c_str());
+      status = 2;
+    }
+  }
+  std::printf("%zu passed, %zu failed\n", outcomes.size() - failed, failed);
+  return status;
+}

@@ -1,0 +1,255 @@
+// dcterm test: test files run in their own processes, PASS/FAIL lines and a
+// summary, snapshot updates, JUnit XML and program coverage.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "sim/observe/lcov.h"
+#include "sim/test_runner/snapshot_update.h"
+#include "support/harness.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a command in the folder (ended after 60 s should it hang: status 124).
+Outcome run_in(const std::string& folder, const std::string& command) {
+  const std::string out = folder + "/.out", err = folder + "/.err";
+  const int raw = std::system(("cd " + folder + " && timeout 60 " + command + " >.out 2>.err").c_str());
+  return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+Outcome dcterm_test(const std::string& folder, const std::string& arguments) {
+  return run_in(folder, std::string(DCTERM_BINARY) + " test " + arguments);
+}
+
+// Waits for a key, loops on digits, ends on F4: INPUT, IF and GOTO on lines
+// 3, 4 and 5, END on 6.
+constexpr const char* kLoop =
+    "        DATADEF\n"
+    "        FIELD ALPHA, 0, 1\n"
+    "again:  INPUT 0, 0, KEYPAD, 1.1, [KEY_F4]\n"
+    "        IF RESULT == KEY_F4 GOTO done\n"
+    "        GOTO again\n"
+    "done:   END\n";
+
+std::string blank_rows(const std::string& first) {
+  std::string rows = first + "\n";
+  for (int i = 0; i < 7; ++i) rows += "|                |\n";
+  return rows;
+}
+
+// A folder of tests: two that pass, three that fail in different ways.
+struct Suite {
+  Harness h;  // its disk is the scratch folder
+  Suite() {
+    mkdir((h.disk + "/t").c_str(), 0755);
+    mkdir((h.disk + "/t/more").c_str(), 0755);
+    mkdir((h.disk + "/fixture").c_str(), 0755);
+    h.write_file("loop.dcm", kLoop);
+    h.write_file("spin.dcm", "top: GOTO top\n");
+    h.write_file("fixture/NOTE", "kept");
+    h.write_file("t/a_pass.test", "program ../loop.dcm\ndisk ../fixture\ntype 5\nENTER\nexpect-field 1.1 \"5\"\n"
+                                  "expect-file NOTE ../fixture/NOTE\nF4\nexpect-end\n");
+    h.write_file("t/b_fail.test", "program ../loop.dcm\ntype 5\nENTER\nexpect-field 1.1 \"6\"\n");
+    h.write_file("t/c_spin.test", "program ../spin.dcm\ntimeout 1\nexpect-end\n");
+    h.write_file("t/more/d_pass.test", "# only a program\nprogram ../../loop.dcm\nexpect-row 0\n");
+    h.write_file("t/more/e_bad.test", "program ../../loop.dcm\nPRESS\n");
+    h.write_file("t/notes.txt", "not a test");
+  }
+};
+
+TEST(TestRunner, PrintsOneLineATestAndTheSummaryLastAndFailsWhenOneFailed) {
+  Suite s;
+  for (const char* jobs : {"", "--jobs 3 "}) {
+    const Outcome o = dcterm_test(s.h.disk, std::string(jobs) + "t");
+    EXPECT_EQ(o.status, 1) << o.out << o.err;
+    std::istringstream lines(o.out);
+    std::vector<std::string> heads;  // the PASS and FAIL lines and the summary
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("  ", 0) != 0) heads.push_back(line);
+    const std::vector<std::string> expected = {
+        "PASS t/a_pass.test",
+        "FAIL t/b_fail.test: t/b_fail.test:4: expected field 1.1 \"6\" but it is \"5\"",
+        "FAIL t/c_spin.test: timed out after 1 s",
+        "PASS t/more/d_pass.test",
+        "FAIL t/more/e_bad.test: t/more/e_bad.test:2: unknown event 'PRESS'",
+        "2 passed, 3 failed",
+    };
+    EXPECT_EQ(heads, expected) << o.out;
+    // The failure shows the display and where the program stood.
+    EXPECT_NE(o.out.find("  the program waits at 5 INPUT (loop.dcm:3); the display:\n  |5               |"),
+              std::string::npos)
+        << o.out;
+  }
+  EXPECT_EQ(s.h.read_file("fixture/NOTE"), "kept");
+  EXPECT_FALSE(s.h.file_exists("fixture/DATA"));
+
+  const Outcome passing = dcterm_test(s.h.disk, "t/a_pass.test t/more/d_pass.test");
+  EXPECT_EQ(passing.status, 0) << passing.out;
+  EXPECT_EQ(passing.out.substr(passing.out.rfind("\n", passing.out.size() - 2) + 1), "2 passed, 0 failed\n");
+}
+
+TEST(TestRunner, EachTestRunsOnItsOwnCopyOfTheFixture) {
+  Harness h;
+  mkdir((h.disk + "/fixture").c_str(), 0755);
+  h.write_file("store.dcm", "DATADEF\nFIELD CONST, 0, \"x\"\nPUTDATA 1\nSTOREDATA 1\nWAITKEY\nEND\n");
+  h.write_file("x.want", "x\r\n");
+  for (const char* name : {"one.test", "two.test"})
+    h.write_file(name, "program store.dcm\ndisk fixture\nexpect-file DATA x.want\n");
+  const Outcome o = dcterm_test(h.disk, "--jobs 2 one.test two.test");
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_FALSE(h.file_exists("fixture/DATA"));
+}
+
+TEST(TestRunner, UpdateFillsScreenBlocksThatThenPassAndLaterFailWithBothScreensSideBySide) {
+  Harness h;
+  h.write_file("p.dcm", "TEXT 0, 0, \"Hello\"\nWAITKEY\nTEXT 0, 1, \"again\"\nWAITKEY\nEND\n");
+  std::string old_rows;
+  for (int i = 0; i < 8; ++i) old_rows += "|old|\n";
+  h.write_file("s.test", "program p.dcm\n  expect-screen\nENTER\nexpect-screen\n" + old_rows + "ENTER\n");
+  const Outcome fresh = dcterm_test(h.disk, "s.test");
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_NE(fresh.out.find("FAIL s.test: s.test:2: expected the screen of an empty block"), std::string::npos) << fresh.out;
+
+  const Outcome update = dcterm_test(h.disk, "--update s.test");
+  EXPECT_EQ(update.status, 0) << update.out;
+  EXPECT_EQ(update.out, "updated s.test: 2 screens\nPASS s.test\n1 passed, 0 failed\n");
+  EXPECT_EQ(h.read_file("s.test"), "program p.dcm\n  expect-screen\n" + [] {
+    std::string rows;
+    for (const std::string& row : {std::string("|Hello           |")}) rows += "  " + row + "\n";
+    for (int i = 0; i < 7; ++i) rows += "  |                |\n";
+    return rows;
+  }() + "ENTER\nexpect-screen\n" + "|Hello           |\n|again           |\n" + [] {
+    std::string rows;
+    for (int i = 0; i < 6; ++i) rows += "|                |\n";
+    return rows;
+  }() + "ENTER\n");
+  EXPECT_EQ(dcterm_test(h.disk, "s.test").status, 0);
+
+  h.write_file("p.dcm", "TEXT 0, 0, \"Hallo\"\nWAITKEY\nEND\n");
+  const Outcome changed = dcterm_test(h.disk, "s.test");
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_NE(changed.out.find("s.test:2: expected the screen of the block but row 0 is |Hallo           |, not |Hello           |"),
+            std::string::npos) << changed.out;
+  EXPECT_NE(changed.out.find("  |Hallo           |  |Hello           |  <\n  |                |  |                |\n"),
+            std::string::npos) << changed.out;
+}
+
+TEST(TestRunner, UpdateReplacesOnlyTheBlocksTheRunReached) {
+  const std::string text = "a\nexpect-screen\n|x|\n|y|\nb\n  expect-screen\nc\n";
+  const std::string updates = "2\n" + blank_rows("|one             |") + "6\n" + blank_rows("|two             |");
+  std::string rows1 = blank_rows("|one             |");
+  std::string rows2;
+  std::istringstream in(blank_rows("|two             |"));
+  for (std::string row; std::getline(in, row);) rows2 += "  " + row + "\n";
+  EXPECT_EQ(update_screen_blocks(text, updates), "a\nexpect-screen\n" + rows1 + "b\n  expect-screen\n" + rows2 + "c\n");
+  EXPECT_EQ(update_screen_blocks(text, ""), text);
+}
+
+TEST(TestRunner, JunitFileIsWellFormedAndCountsTheFailures) {
+  Suite s;
+  // Markup and a control byte in a message must not break the file.
+  s.h.write_file("t/more/f_markup.test", "program ../../loop.dcm\nexpect-row 0 <&\"\x01>\n");
+  const Outcome o = dcterm_test(s.h.disk, "--junit out.xml t");
+  EXPECT_EQ(o.status, 1);
+  const std::string xml = s.h.read_file("out.xml");
+  EXPECT_NE(xml.find("<testsuites tests=\"6\" failures=\"4\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<testcase classname=\"t.more\" name=\"d_pass\" file=\"t/more/d_pass.test\""), std::string::npos);
+  EXPECT_NE(xml.find("<failure message=\"timed out after 1 s\">"), std::string::npos);
+  EXPECT_NE(xml.find("&lt;&amp;&quot;?&gt;"), std::string::npos) << xml;
+  if (std::system("command -v xmllint >/dev/null") != 0) GTEST_SKIP() << "xmllint is not installed";
+  const Outcome lint = run_in(s.h.disk, "xmllint --noout out.xml");
+  EXPECT_EQ(lint.status, 0) << lint.err;
+}
+
+// INPUT three times (two digits, then F4), the IF each time after it: taken
+// once, not taken twice.
+constexpr const char* kLoopCoverage =
+    "BRDA:4,0,0,1\nBRDA:4,0,1,2\nBRF:2\nBRH:2\n"
+    "DA:1,1\nDA:3,3\nDA:4,3\nDA:5,2\nDA:6,1\nLF:5\nLH:5\nend_of_record\n";
+
+TEST(Coverage, CountsEachLineAndBothWaysOfEachIf) {
+  Harness h;
+  h.write_file("loop.dcm", kLoop);
+  h.write_file("s", "type 1\nENTER\ntype 2\nENTER\nF4\nENTER\n");
+  const Outcome o = run_in(h.disk, std::string(DCTERM_BINARY) + " --disk . --program loop.dcm --script s --coverage c.info");
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string info = h.read_file("c.info");
+  EXPECT_EQ(info, "TN:\nSF:" + h.disk + "/loop.dcm\n" + kLoopCoverage) << info;
+
+  // A program without source has no lines to count.
+  h.write_source("END\n");
+  const Outcome bytes = run_in(h.disk, std::string(DCTERM_BINARY) + " --disk . --program MACRO --script s --coverage c2.info");
+  EXPECT_EQ(bytes.status, 2);
+  EXPECT_NE(bytes.err.find("--coverage needs a program run from source"), std::string::npos) << bytes.err;
+}
+
+TEST(Coverage, TheRunnerSumsTheTestsAndMarksIfsThatNeverRan) {
+  Harness h;
+  h.write_file("loop.dcm", kLoop);
+  h.write_file("one.test", "program loop.dcm\ntype 1\nENTER\ntype 2\nENTER\nF4\nENTER\nexpect-end\n");
+  h.write_file("two.test", "program loop.dcm\ntype 1\nENTER\ntype 2\nENTER\nF4\nENTER\nexpect-end\n");
+  h.write_file("none.test", "program loop.dcm\nexpect-row 0\n");
+  const Outcome o = dcterm_test(h.disk, "--coverage all.info one.test two.test");
+  EXPECT_EQ(o.status, 0) << o.out;
+  std::string error;
+  const auto merged = parse_lcov(h.read_file("all.info"), error);
+  ASSERT_TRUE(merged) << error;
+  const FileCoverage& file = merged->at(h.disk + "/loop.dcm");
+  EXPECT_EQ(file.lines, (std::map<int, uint64_t>{{1, 2}, {3, 6}, {4, 6}, {5, 4}, {6, 2}}));
+  EXPECT_EQ(file.branches.at({4, 0, 0}), 2);
+  EXPECT_EQ(file.branches.at({4, 0, 1}), 4);
+
+  EXPECT_EQ(dcterm_test(h.disk, "--coverage none.info none.test").status, 0);
+  EXPECT_NE(h.read_file("none.info").find("BRDA:4,0,0,-\nBRDA:4,0,1,-\nBRF:2\nBRH:0\n"), std::string::npos)
+      << h.read_file("none.info");
+
+  if (std::system("command -v genhtml >/dev/null") != 0) GTEST_SKIP() << "genhtml (lcov) is not installed";
+  const Outcome html = run_in(h.disk, "genhtml --branch-coverage -o html all.info");
+  EXPECT_EQ(html.status, 0) << html.out << html.err;
+  EXPECT_TRUE(h.file_exists("html/index.html"));
+}
+
+TEST(Coverage, TracefilesReadBackAndMergeByLineAndBranch) {
+  std::string error;
+  const auto a = parse_lcov("SF:p.dcm\nDA:3,1\nBRDA:3,0,0,-\nBRDA:3,0,1,-\nend_of_record\n", error);
+  const auto b = parse_lcov("TN:x\nSF:p.dcm\nDA:3,2,abc\nDA:4,0\nBRDA:3,0,0,1\nBRDA:3,0,1,0\nend_of_record\n", error);
+  ASSERT_TRUE(a && b) << error;
+  Coverage sum = *a;
+  merge_coverage(sum, *b);
+  EXPECT_EQ(lcov_text(sum), "TN:\nSF:p.dcm\nBRDA:3,0,0,1\nBRDA:3,0,1,0\nBRF:2\nBRH:1\nDA:3,3\nDA:4,0\nLF:2\nLH:1\nend_of_record\n");
+  for (const char* bad : {"DA:1,1\n", "SF:p\nDA:x,1\n", "SF:p\nBRDA:1,0,0\n", "SF:p\nDA:1,-1\n"})
+    EXPECT_FALSE(parse_lcov(bad, error)) << bad;
+}
+
+TEST(TestRunner, UsageErrorsEndWithStatusTwo) {
+  Harness h;
+  h.write_file("bad.test", "program p.dcm\ntimeout soon\n");
+  EXPECT_EQ(dcterm_test(h.disk, "").status, 2);
+  EXPECT_EQ(dcterm_test(h.disk, "--jobs 0 .").status, 2);
+  EXPECT_EQ(dcterm_test(h.disk, "--frobnicate .").status, 2);
+  EXPECT_EQ(dcterm_test(h.disk, "no-such-folder").status, 2);
+  const Outcome header = dcterm_test(h.disk, "bad.test");
+  EXPECT_EQ(header.status, 1);
+  EXPECT_NE(header.out.find("FAIL bad.test: bad.test:2: timeout needs seconds"), std::string::npos) << header.out;
+  const Outcome help = dcterm_test(h.disk, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--update"), std::string::npos);
+}
+
+}  // namespace
