@@ -85,7 +85,7 @@ TEST(TestRunner, PrintsOneLineATestAndTheSummaryLastAndFailsWhenOneFailed) {
     const std::vector<std::string> expected = {
         "PASS t/a_pass.test",
         "FAIL t/b_fail.test: t/b_fail.test:4: expected field 1.1 \"6\" but it is \"5\"",
-        "FAIL t/c_spin.test: timed out after 1 s",
+        "FAIL t/c_spin.test: --timeout 1 reached at 0 GOTO (spin.dcm:1)",
         "PASS t/more/d_pass.test",
         "FAIL t/more/e_bad.test: t/more/e_bad.test:2: unknown event 'PRESS'",
         "2 passed, 3 failed",
@@ -170,7 +170,7 @@ TEST(TestRunner, JunitFileIsWellFormedAndCountsTheFailures) {
   const std::string xml = s.h.read_file("out.xml");
   EXPECT_NE(xml.find("<testsuites tests=\"6\" failures=\"4\""), std::string::npos) << xml;
   EXPECT_NE(xml.find("<testcase classname=\"t.more\" name=\"d_pass\" file=\"t/more/d_pass.test\""), std::string::npos);
-  EXPECT_NE(xml.find("<failure message=\"timed out after 1 s\">"), std::string::npos);
+  EXPECT_NE(xml.find("<failure message=\"--timeout 1 reached at 0 GOTO (spin.dcm:1)\">"), std::string::npos);
   EXPECT_NE(xml.find("&lt;&amp;&quot;?&gt;"), std::string::npos) << xml;
   if (std::system("command -v xmllint >/dev/null") != 0) GTEST_SKIP() << "xmllint is not installed";
   const Outcome lint = run_in(s.h.disk, "xmllint --noout out.xml");

@@ -76,6 +76,9 @@ std::vector<std::string> TestProcess::child_arguments(const TestFile& test) cons
     if (settings_.coverage && source) args.insert(args.end(), {"--coverage", folder_ + "/coverage.info"});
   }
   if (settings_.update) args.insert(args.end(), {"--update-screens", folder_ + "/screens"});
+  // The run ends itself at its limit and says where it stood; the runner's
+  // own deadline, a little later, is for a run that cannot.
+  args.insert(args.end(), {"--timeout", seconds_text(timeout_)});
   args.insert(args.end(), test.arguments.begin(), test.arguments.end());
   return args;
 }
@@ -115,8 +118,9 @@ bool TestProcess::start(const std::string& executable) {
   output_fd_ = pipe_fds[0];
   if (pid_ < 0) return fail(std::string("cannot start the test: ") + std::strerror(errno)), false;
   process_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  constexpr double kGraceSeconds = 5;
   deadline_ = started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(timeout_));
+                             std::chrono::duration<double>(timeout_ + kGraceSeconds));
   return true;
 }
 
@@ -143,7 +147,7 @@ void TestProcess::finish(bool timed_out) {
   outcome_.screen_updates = read_whole(folder_ + "/screens");
   if (outcome_.passed) return;
   std::string text = messages(output_);
-  if (timed_out) text = "timed out after " + seconds_text(timeout_) + " s" + (text.empty() ? "" : "\n" + text);
+  if (timed_out) text = "killed after " + seconds_text(timeout_) + " s and more" + (text.empty() ? "" : "\n" + text);
   else if (WIFSIGNALED(status)) text = "ended by signal " + std::to_string(WTERMSIG(status)) + (text.empty() ? "" : "\n" + text);
   else if (text.empty()) text = "exit status " + std::to_string(WEXITSTATUS(status));
   outcome_.message = text;

@@ -13,7 +13,7 @@
 struct RunnerSettings {
   bool update = false;
   bool coverage = false;
-  double timeout = 10;  // seconds, unless the test says otherwise
+  double timeout = 10;  // seconds a test may run, unless it says otherwise
 };
 
 struct TestOutcome {
