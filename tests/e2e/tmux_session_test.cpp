@@ -137,17 +137,24 @@ TEST_F(TmuxSession, DrivesTheProgramResizesSwitchesOffAndRecords) {
   EXPECT_NE(replay.find("|Got F4          |"), std::string::npos) << replay;
 }
 
-TEST_F(TmuxSession, SignalRestoresTheTerminalAndEndsTheProcess) {
+TEST_F(TmuxSession, SignalRestoresTheTerminalEndsTheProcessAndCompletesItsFiles) {
   write_program(kProgram);
-  start("--mono");
+  start("--mono --trace " + path("run.trace") + " --screens " + path("run.screens"));
   ASSERT_TRUE(shows("│Press a key     │")) << screen();
   const int pid = dcterm_pid();
   ASSERT_GT(pid, 0);
   ASSERT_EQ(std::system(("kill -TERM " + std::to_string(pid)).c_str()), 0);
   ASSERT_TRUE(shows("SHELL-DONE")) << screen();
-  EXPECT_EQ(read("status"), "143\n");  // ended by the signal itself
+  EXPECT_EQ(read("status"), "143\n");  // 128 + SIGTERM
   EXPECT_NE(read("stty").find(" icanon"), std::string::npos) << read("stty");
   EXPECT_EQ(read("stty").find("-echo "), std::string::npos) << read("stty");
+  // Told after the window is given back, so it stays in view.
+  EXPECT_TRUE(shows("dcterm: ended by SIGTERM at 21 WAITKEY")) << screen();
+  const std::string trace = read("run.trace");
+  EXPECT_NE(trace.find("\n21 WAITKEY\n# exit 143\n"), std::string::npos) << trace;
+  const std::string screens = read("run.screens");
+  EXPECT_EQ(screens.substr(screens.rfind("\ncursor ") + 1, 7), "cursor ") << screens;
+  EXPECT_NE(screens.find("|Press a key     |"), std::string::npos) << screens;
 }
 
 TEST_F(TmuxSession, StockExampleWithTheKeyboardAlone) {
