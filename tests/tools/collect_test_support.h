@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -68,6 +69,14 @@ class Collector {
   std::string wait_for_error(const std::string& text, int timeout_ms = 20000) {
     wait_for([&] { return err_.find(text) != std::string::npos; }, timeout_ms);
     return line_with(err_, text);
+  }
+  // Waits until stderr holds text count times.
+  bool wait_for_errors(const std::string& text, size_t count, int timeout_ms = 20000) {
+    return wait_for([&] {
+      size_t found = 0;
+      for (size_t at = err_.find(text); at != std::string::npos; at = err_.find(text, at + 1)) ++found;
+      return found >= count;
+    }, timeout_ms);
   }
   // Waits until stdout holds count lines (one per transfer).
   bool wait_for_transfers(size_t count, int timeout_ms = 30000) {
@@ -152,7 +161,7 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
   bool send(const std::string& bytes) {
     for (size_t done = 0; done < bytes.size();) {
-      const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+      const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
       if (n <= 0) return false;
       done += static_cast<size_t>(n);
     }
@@ -176,6 +185,19 @@ inline std::string data_lines(const std::string& tag, size_t count, size_t width
     content += line + "\r\n";
   }
   return content;
+}
+
+inline std::string sha256_hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 15];
+  }
+  return text;
 }
 
 inline Rows sqlite_rows(const std::string& file, const std::string& sql) {

@@ -228,8 +228,9 @@ struct SourceLoop::State {
       w.feed->take(block, static_cast<size_t>(n));
       return;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR) && (events & (EPOLLHUP | EPOLLERR)) == 0) return;
-    source_closed(w);
+    const bool failed = (events & (EPOLLHUP | EPOLLERR)) != 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+    // A raw line without a byte reads 0; a connection reads 0 when it ended.
+    if (failed || (n == 0 && w.kind == Kind::Connection)) source_closed(w);
   }
 
   void source_closed(Watched& w) {
