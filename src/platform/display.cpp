@@ -110,10 +110,7 @@ void Display::define_glyph(uint8_t code, const uint8_t bitmap[7]) {
   }
 }
 
-std::string Display::glyph_text(uint8_t code) const {
-  if (defined_glyphs_[code] != nullptr) return defined_glyphs_[code];
-  return kCp437[code];
-}
+const char* Display::code_page_text(uint8_t code) { return kCp437[code]; }
 
 std::string Display::row_text(int row) const {
   std::string text;

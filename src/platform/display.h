@@ -32,11 +32,13 @@ class Display {
   bool cursor_visible() const { return cursor_visible_; }
   bool highlighting() const { return highlight_; }
   // UTF-8 form of a character code as this display shows it.
-  std::string glyph_text(uint8_t code) const;
+  const char* glyph(uint8_t code) const { return defined_glyphs_[code] != nullptr ? defined_glyphs_[code] : code_page_text(code); }
+  std::string glyph_text(uint8_t code) const { return glyph(code); }
   // One row of 16 cells in UTF-8.
   std::string row_text(int row) const;
 
  private:
+  static const char* code_page_text(uint8_t code);
   void put(uint8_t code);
   void line_feed();
   void flush_escape();

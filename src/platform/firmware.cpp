@@ -105,14 +105,16 @@ void fw_read_info_block(uint8_t block[kTerminalInfoSize]) {
 uint8_t fw_scanner_read(char* buffer, size_t capacity, uint8_t* symbology) {
   Terminal& t = terminal();
   if (!t.scanner_on || t.scans.empty() || capacity == 0) return 1;
-  const Scan scan = t.scans.front();
-  t.scans.pop_front();
-  const size_t n = scan.code.size() < capacity - 1 ? scan.code.size() : capacity - 1;
-  std::memcpy(buffer, scan.code.data(), n);
+  const Scan& scan = t.scans.front();
+  const size_t length = std::strlen(scan.code);
+  const size_t n = length < capacity - 1 ? length : capacity - 1;
+  std::memcpy(buffer, scan.code, n);
   buffer[n] = 0;
   *symbology = scan.symbology;
-  t.log("fw_scanner_read", {scan.symbology});
-  if (t.events != nullptr) t.events->scan_taken(scan.code.c_str(), scan.symbology);
+  const uint8_t code = scan.symbology;
+  t.log("fw_scanner_read", {code});
+  if (t.events != nullptr) t.events->scan_taken(scan.code, code);
+  t.scans.pop_front();
   return 0;
 }
 

@@ -1,15 +1,25 @@
 #include "platform/serial_line.h"
 
+// Most of the time nothing is left of the last delivery: the buffer takes
+// the new bytes in the room it already has.
+void RecordedSerialLine::deliver(const std::string& bytes) {
+  if (taken_ == incoming_.size()) {
+    incoming_.assign(bytes);
+    taken_ = 0;
+  } else {
+    incoming_.append(bytes);
+  }
+}
+
 bool RecordedSerialLine::get(uint8_t& byte) {
-  if (incoming_.empty()) return false;
-  byte = incoming_.front();
-  incoming_.pop_front();
+  if (taken_ == incoming_.size()) return false;
+  byte = static_cast<uint8_t>(incoming_[taken_++]);
   return true;
 }
 
 void RecordedSerialLine::put(uint8_t byte) {
   sent_ += static_cast<char>(byte);
-  if (sent_.size() - flushed_ >= 65536) flush();
+  if (sent_.size() - flushed_ >= kFlushSize) flush();
 }
 
 void RecordedSerialLine::flush() {
@@ -18,4 +28,9 @@ void RecordedSerialLine::flush() {
     fflush(out_);
   }
   flushed_ = sent_.size();
+  // Without keeping them the bytes are done with; clearing keeps the room.
+  if (!keep_sent_) {
+    sent_.clear();
+    flushed_ = 0;
+  }
 }

@@ -2,7 +2,6 @@
 // A serial line behind fw_serial_init, fw_serial_get and fw_serial_put.
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <string>
 
 class SerialLine {
@@ -48,7 +47,8 @@ class SerialLine {
 };
 
 // The line of headless runs: bytes from the host come from the script's
-// timeline; every byte sent is recorded, and optionally written to a file.
+// timeline; the bytes sent go to a file if one is given, and are kept in
+// memory only when asked (in-process runs), so a long run stays flat.
 class RecordedSerialLine : public SerialLine {
  public:
   void configure(uint8_t) override { flush(); }
@@ -56,16 +56,22 @@ class RecordedSerialLine : public SerialLine {
   void put(uint8_t byte) override;
   void flush() override;
 
-  void deliver(const std::string& bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
-  bool has_incoming() const { return !incoming_.empty(); }
-  size_t incoming_size() const { return incoming_.size(); }
+  void deliver(const std::string& bytes);
+  bool has_incoming() const { return taken_ < incoming_.size(); }
+  size_t incoming_size() const { return incoming_.size() - taken_; }
+  // Every byte sent since keep_sent(true).
   const std::string& sent() const { return sent_; }
+  void keep_sent(bool on) { keep_sent_ = on; }
   // Every byte sent also goes to this file (not owned).
   void record_to(FILE* file) { out_ = file; }
 
  private:
-  std::deque<uint8_t> incoming_;
+  static constexpr size_t kFlushSize = 65536;
+  // Delivered bytes from taken_ on are still to come; the buffer is reused.
+  std::string incoming_;
+  size_t taken_ = 0;
   std::string sent_;
   size_t flushed_ = 0;
+  bool keep_sent_ = false;
   FILE* out_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "platform/disk.h"
 #include "platform/display.h"
 #include "platform/firmware.h"
+#include "platform/fixed_queue.h"
 #include "platform/run_events.h"
 #include "platform/serial_line.h"
 
@@ -27,6 +28,8 @@ class FrontEnd {
   // A pass of the receive loop that found no byte on the line. A front end
   // whose timeline must not run ahead of a live line may hold it back.
   virtual void serial_wait_pass(Terminal& terminal) { wait_pass(terminal); }
+  // The terminal took this front end, or a new serial line (may come twice).
+  virtual void attached(Terminal&) {}
   virtual void beeped(Terminal&) {}
   // A message for the person at the PC (a failed file or line operation).
   virtual void notice(Terminal&, const std::string&) {}
@@ -34,9 +37,18 @@ class FrontEnd {
   virtual void terminating(Terminal&, uint8_t) {}
 };
 
+// A barcode as the scanner delivers it; longer codes are cut (the runtime
+// reads at most 39 characters).
 struct Scan {
-  std::string code;
+  static constexpr size_t kCapacity = 128;
+  char code[kCapacity] = {};
   uint8_t symbology = 0;
+  Scan() = default;
+  Scan(const std::string& text, uint8_t code_symbology) : symbology(code_symbology) {
+    const size_t n = text.size() < kCapacity - 1 ? text.size() : kCapacity - 1;
+    text.copy(code, n);
+    code[n] = 0;
+  }
 };
 
 struct TerminalIdentity {
@@ -63,8 +75,8 @@ class Terminal {
   ~Terminal();
 
   Display display;
-  std::deque<uint8_t> keys;
-  std::deque<Scan> scans;
+  FixedQueue<uint8_t, 64> keys;
+  FixedQueue<Scan, 8> scans;
   bool scanner_on = false;
   int beeps = 0;
   ClockSetting clock;
@@ -88,9 +100,15 @@ class Terminal {
     if (events != nullptr) events->file(event);
   }
 
-  void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
+  void set_front_end(FrontEnd* front_end) {
+    front_end_ = front_end;
+    if (front_end_ != nullptr) front_end_->attached(*this);
+  }
   FrontEnd* front_end() const { return front_end_; }
-  void set_serial_line(std::unique_ptr<SerialLine> line) { serial_ = std::move(line); }
+  void set_serial_line(std::unique_ptr<SerialLine> line) {
+    serial_ = std::move(line);
+    if (front_end_ != nullptr) front_end_->attached(*this);
+  }
   SerialLine& serial() { return *serial_; }
   // One line per firmware operation goes here (not owned).
   void log_to(FILE* file) { log_ = file; }

@@ -2,27 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/serial_line.h"
 #include "sim/input_wait.h"
 #include "sim/observe/command_place.h"
 #include "sim/observe/run_observer.h"
 
 namespace {
-
-std::string highlighted_cells(const Display& display) {
-  std::string cells;
-  for (int row = 0; row < Display::kRows; ++row) {
-    for (int col = 0; col < Display::kColumns; ++col) {
-      if (!display.cell(col, row).highlight) continue;
-      int last = col;
-      while (last + 1 < Display::kColumns && display.cell(last + 1, row).highlight) ++last;
-      cells += (cells.empty() ? "" : " ") + std::to_string(row) + ":" + std::to_string(col);
-      if (last > col) cells += "-" + std::to_string(last);
-      col = last;
-    }
-  }
-  return cells.empty() ? "none" : cells;
-}
 
 std::string describe(const ScriptEvent& e) {
   return "line " + std::to_string(e.line) + " (" + script_line(e) + ")";
@@ -54,22 +41,23 @@ std::string display_beside(const Terminal& terminal, const Expectation& expect) 
 
 }  // namespace
 
-std::string display_snapshot(const Terminal& terminal, int number) {
-  const Display& d = terminal.display;
-  std::string text = "screen " + std::to_string(number) + "\n";
-  for (int row = 0; row < Display::kRows; ++row) text += "|" + d.row_text(row) + "|\n";
-  text += "cursor " + std::to_string(d.cursor_column()) + "," + std::to_string(d.cursor_row()) +
-          (d.cursor_visible() ? " shown" : " hidden") + "; highlight " + highlighted_cells(d) +
-          "; beeps " + std::to_string(terminal.beeps) + "\n";
-  return text;
-}
-
+// Written out at once; only the last is kept, unless an in-process run asks for all.
 void HeadlessFrontEnd::snapshot(const Terminal& terminal) {
-  snapshots_.push_back(display_snapshot(terminal, static_cast<int>(snapshots_.size()) + 1));
+  write_snapshot(terminal, ++snapshot_count_, last_);
   if (screens_file_ != nullptr) {
-    std::fputs(snapshots_.back().c_str(), screens_file_);
+    std::fwrite(last_.text, 1, last_.length, screens_file_);
     std::fflush(screens_file_);  // a killed run keeps every screen it showed
   }
+  if (keep_snapshots_) snapshots_.emplace_back(last_.text, last_.length);
+}
+
+// A recorded line keeps what it sent only for a script that expects it.
+void HeadlessFrontEnd::attached(Terminal& terminal) {
+  auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
+  const bool expects_sent = std::any_of(events_.begin(), events_.end(), [](const ScriptEvent& e) {
+    return e.kind == ScriptEvent::Kind::Expect && e.expect.kind == Expectation::Kind::Sent;
+  });
+  if (line != nullptr && expects_sent) line->keep_sent(true);
 }
 
 void HeadlessFrontEnd::wait_pass(Terminal& terminal) {

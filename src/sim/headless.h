@@ -3,6 +3,7 @@
 // event at a time, writes a snapshot of the display at every wait, checks the
 // script's expectations where they stand, and ends the run when the runtime
 // waits for something the script does not offer or an expectation fails.
+// A wait allocates nothing: the snapshot goes out at once from a fixed buffer.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/terminal.h"
 #include "sim/observe/source_map.h"
 #include "sim/script.h"
+#include "sim/snapshot.h"
 
 // Thrown instead of ending the process when a run is hosted in-process.
 struct RunEnded {
@@ -20,6 +22,7 @@ class HeadlessFrontEnd : public FrontEnd {
  public:
   explicit HeadlessFrontEnd(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
 
+  void attached(Terminal& terminal) override;
   void wait_pass(Terminal& terminal) override;
   void serial_wait_pass(Terminal& terminal) override;
   void terminating(Terminal& terminal, uint8_t code) override;
@@ -38,7 +41,10 @@ class HeadlessFrontEnd : public FrontEnd {
   // Snapshot updates: expect-screen blocks are not checked; the display at
   // each goes to this file as "LINE" and eight framed rows (not owned).
   void update_screens_to(FILE* file) { update_file_ = file; }
+  // In-process runs: keep every snapshot, not only the last one.
+  void keep_snapshots(bool on) { keep_snapshots_ = on; }
   const std::vector<std::string>& snapshots() const { return snapshots_; }
+  const SnapshotText& last_snapshot() const { return last_; }
   // Why the run ended early, empty when the program ended by itself.
   const std::string& end_reason() const { return end_reason_; }
 
@@ -64,10 +70,9 @@ class HeadlessFrontEnd : public FrontEnd {
   bool stopped_ = false;  // ended by this front end, not by the program
   std::string script_name_ = "script";
   const SourceMap* map_ = nullptr;
+  SnapshotText last_;
+  int snapshot_count_ = 0;
+  bool keep_snapshots_ = false;
   std::vector<std::string> snapshots_;
   std::string end_reason_;
 };
-
-// The snapshot text of the display: "screen N", 8 framed rows, and a line
-// with cursor, highlighted cells and beeps.
-std::string display_snapshot(const Terminal& terminal, int number);

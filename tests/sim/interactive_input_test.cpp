@@ -38,6 +38,11 @@ class Feed : public ::testing::Test {
     return std::string(text, size);
   }
   void take_key() { terminal.keys.pop_front(); }
+  std::deque<uint8_t> keys() const {
+    std::deque<uint8_t> waiting;
+    for (size_t i = 0; i < terminal.keys.size(); ++i) waiting.push_back(terminal.keys[i]);
+    return waiting;
+  }
   void take_scan() { terminal.scans.pop_front(); }
   void pass() {
     feed.note_taken(terminal);
@@ -56,15 +61,15 @@ TEST_F(Feed, OffersOneEventAtATimeAndRecordsWhatWasTaken) {
   feed.push(key(0x0D));
   feed.push(scan("4006381333931"));
   pass();
-  EXPECT_EQ(terminal.keys, std::deque<uint8_t>{'1'});
+  EXPECT_EQ(keys(), std::deque<uint8_t>{'1'});
   EXPECT_TRUE(terminal.scans.empty());
   take_key();
   pass();
-  EXPECT_EQ(terminal.keys, std::deque<uint8_t>{0x0D});
+  EXPECT_EQ(keys(), std::deque<uint8_t>{0x0D});
   take_key();
   pass();
   ASSERT_EQ(terminal.scans.size(), 1u);
-  EXPECT_EQ(terminal.scans.front().code, "4006381333931");
+  EXPECT_STREQ(terminal.scans.front().code, "4006381333931");
   take_scan();
   feed.note_taken(terminal);
   EXPECT_EQ(recorded(), "# recorded by dcterm: replay with dcterm --script FILE\ntype 1\nENTER\nscan 4006381333931 0\n");
@@ -78,16 +83,16 @@ TEST_F(Feed, UntakenKeyLetsScansPassAndIsRecordedWhenTaken) {
   feed.push(scan("B"));
   pass();              // x offered
   pass();              // the wait left x: the scan A may pass it, y may not
-  EXPECT_EQ(terminal.keys, std::deque<uint8_t>{'x'});
+  EXPECT_EQ(keys(), std::deque<uint8_t>{'x'});
   ASSERT_EQ(terminal.scans.size(), 1u);
   take_scan();
   pass();
   ASSERT_EQ(terminal.scans.size(), 1u);
-  EXPECT_EQ(terminal.scans.front().code, "B");
+  EXPECT_STREQ(terminal.scans.front().code, "B");
   take_scan();
   take_key();
   pass();
-  EXPECT_EQ(terminal.keys, std::deque<uint8_t>{'y'});
+  EXPECT_EQ(keys(), std::deque<uint8_t>{'y'});
   take_key();
   feed.note_taken(terminal);
   const std::string lines = recorded();

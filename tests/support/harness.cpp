@@ -126,9 +126,11 @@ RunResult Harness::run(const std::string& script) {
   terminal.log_to(log);
   auto line = std::make_unique<RecordedSerialLine>();
   RecordedSerialLine* serial = line.get();
+  serial->keep_sent(true);
   terminal.set_serial_line(std::move(line));
   HeadlessFrontEnd front_end(std::move(*events));
   front_end.throw_on_end(true);
+  front_end.keep_snapshots(true);
   terminal.set_front_end(&front_end);
   ObserverHub::instance().attach(terminal);
   install_terminal(&terminal);

@@ -1,0 +1,132 @@
+// After start-up the runtime, the platform and the headless front end
+// allocate nothing: a program that loops over every kind of command (file
+// commands, transfers and waits included) is run in-process with an
+// allocation counter, and every command after the first passes must leave
+// the count where it found it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "alloc/allocation_counter.h"
+#include "core/interpreter.h"
+#include "core/program_area.h"
+#include "core/startup.h"
+#include "core/state.h"
+#include "platform/terminal.h"
+#include "sim/headless.h"
+#include "sim/script.h"
+#include "support/harness.h"
+
+namespace {
+
+constexpr int kPasses = 40;
+
+constexpr const char* kEveryCommand = R"(
+        DATADEF
+        FIELD   ALPHA, FORMAT_PAD, 4            ; 1.1
+        FIELD   NUMERIC, FORMAT_PAD, 5, 0 = "0" ; 1.2
+        FIELD   CONST, 0, ";"                   ; 1.3
+        DATADEF
+        FIELD   NUMERIC, 0, 5, 0 = "0"          ; 2.1, the pass
+top:    CLEAR
+        TEXT    0, 0, "Pass"
+        TEXT    5, 0, 2.1, INVERSE
+        TEXT    12, 7, KEY_F4
+        INPUT   0, 1, KEYPAD, 1.1, [KEY_F4]
+        INPUT   0, 2, SCANNER, 1.1
+        INKEY   15, 7, [KEY_ENTER]
+        MENU    0, 3, 1, ["One", "Two"]
+        WAITKEY
+        BEEP
+        NOP
+        SET     2.1 + "1"
+        FILTER  1.1, "0123456789", KEEP
+        PUTDATA 1
+        STOREDATA 1
+        STORE   "RECS", 1, "1"
+        LOAD    "RECS", 1, "1"
+        LOOKUPV 1.1, "RECS", 1.1
+        FIND    "ZZZZ", "RECS", 1.1
+        IF      FILE "RECS" GOTO sending
+sending: SEND   "DATA"
+        CONFIG  CONFIG_STATUS_TEXT, "x"
+        RECEIVE "ART"
+        DELETE  "DATA"
+        IF      2.1 < "40" GOTO top
+        END
+)";
+
+// The events of one pass: the keypad entry, a scan, INKEY, MENU, WAITKEY and
+// the host's file for RECEIVE.
+constexpr const char* kPassEvents = "type 12\nENTER\nscan 4006381333931\nENTER\nENTER\nENTER\nhost AB\\x02131\\x02\n";
+
+struct Step {
+  uint32_t offset;
+  uint64_t allocations;
+};
+// Filled by the observer; reserved before the run, so recording allocates nothing.
+std::vector<Step>* Steps = nullptr;
+
+void record_step(uint32_t offset) {
+  if (Steps->size() < Steps->capacity()) Steps->push_back(Step{offset, heap_allocations()});
+}
+
+// Runs the program as dcterm --script does, with the observer installed.
+int run_in_process(const Harness& h, const std::string& script) {
+  ScriptError error;
+  auto events = parse_script(script, error, h.disk);
+  EXPECT_TRUE(events.has_value()) << error.message;
+  reset_runtime_state();
+  Terminal terminal(h.identity, Disk(h.disk));
+  terminal.clock = *parse_clock(h.clock);
+  HeadlessFrontEnd front_end(std::move(*events));
+  front_end.throw_on_end(true);
+  terminal.set_front_end(&front_end);
+  install_terminal(&terminal);
+  command_observer = record_step;
+  int code = -1;
+  try {
+    runtime_main();
+  } catch (const RunEnded& ended) {
+    code = ended.code;
+  }
+  command_observer = nullptr;
+  install_terminal(nullptr);
+  return code;
+}
+
+const char* name_at(uint32_t offset) {
+  const Opcode* op = find_opcode(ProgramImage.program[offset]);
+  return op != nullptr ? op->name : "?";
+}
+
+TEST(Allocations, NoneAfterStartUpInALoopOverEveryKindOfCommand) {
+  Harness h;
+  h.write_source(kEveryCommand);
+  std::string script;
+  for (int pass = 0; pass < kPasses; ++pass) script += kPassEvents;
+  script += "ENTER\n";  // the key after "End of program"
+  std::vector<Step> steps;
+  steps.reserve(100000);
+  Steps = &steps;
+  ASSERT_EQ(run_in_process(h, script), 0);
+  Steps = nullptr;
+
+  // Every command ran in every pass; the first two passes are the start-up.
+  const uint32_t top = steps[2].offset;  // after the two DATADEFs
+  int passes = 0;
+  std::string allocating;
+  uint64_t after_start = 0;
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    if (steps[i].offset == top) ++passes;
+    const uint64_t made = steps[i + 1].allocations - steps[i].allocations;
+    if (passes <= 2 || made == 0) continue;
+    after_start += made;
+    allocating += std::string(" ") + name_at(steps[i].offset) + " (" + std::to_string(made) + ")";
+  }
+  EXPECT_EQ(passes, kPasses);
+  EXPECT_EQ(after_start, 0u) << "commands that allocated:" << allocating;
+}
+
+}  // namespace
