@@ -24,34 +24,17 @@ void dos_write_console(const char* bytes, size_t count) {
 }
 
 namespace {
-std::tm now() {
-  const ClockSetting& c = terminal().clock;
-  std::tm tm{};
-  if (c.fixed) {
-    tm.tm_year = c.year - 1900;
-    tm.tm_mon = c.month - 1;
-    tm.tm_mday = c.day;
-    tm.tm_hour = c.hour;
-    tm.tm_min = c.minute;
-    tm.tm_sec = c.second;
-    return tm;
-  }
-  const std::time_t seconds = std::time(nullptr);
-  localtime_r(&seconds, &tm);
-  return tm;
-}
+ClockMoment now() { return clock_reading(terminal().clock, std::time(nullptr)); }
 }  // namespace
 
 DosDate dos_get_date() {
-  const std::tm tm = now();
-  return DosDate{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
-                 static_cast<uint8_t>(tm.tm_mday)};
+  const ClockMoment m = now();
+  return DosDate{static_cast<uint16_t>(m.year), static_cast<uint8_t>(m.month), static_cast<uint8_t>(m.day)};
 }
 
 DosTime dos_get_time() {
-  const std::tm tm = now();
-  return DosTime{static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min),
-                 static_cast<uint8_t>(tm.tm_sec)};
+  const ClockMoment m = now();
+  return DosTime{static_cast<uint8_t>(m.hour), static_cast<uint8_t>(m.minute), static_cast<uint8_t>(m.second)};
 }
 
 DosDiskFree dos_disk_free() {

@@ -88,6 +88,7 @@ bool FdSerialLine::refill(int timeout_ms) {
   if (n <= 0) return false;
   in_end_ = in_ + n;
   last_activity_ = Clock::now();
+  if (received_) received_(in_, static_cast<size_t>(n));
   return true;
 }
 

@@ -2,6 +2,7 @@
 // A serial line behind fw_serial_init, fw_serial_get and fw_serial_put.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 class SerialLine {
@@ -38,8 +39,12 @@ class SerialLine {
   // so that a new kind of line compiles without them; a live line without a
   // descriptor is waited on in short naps instead.
   virtual int wait_descriptor() const { return -1; }
+  // Told of each block of bytes as it arrives from a live line (a recording
+  // of the session notes them); a line fed by a timeline does not call it.
+  void watch_received(std::function<void(const uint8_t*, size_t)> watcher) { received_ = std::move(watcher); }
 
  protected:
+  std::function<void(const uint8_t*, size_t)> received_;
   const uint8_t* in_next_ = nullptr;  // received bytes not yet taken
   const uint8_t* in_end_ = nullptr;
   uint8_t* out_next_ = nullptr;       // room for bytes to send

@@ -16,40 +16,6 @@ void no_terminal_installed() {
 
 void install_terminal(Terminal* t) { installed_terminal = t; }
 
-namespace {
-
-bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
-}
-
-}  // namespace
-
-std::optional<ClockSetting> parse_clock(const std::string& text) {
-  // Exactly the documented form: every digit written, nothing before or after.
-  constexpr char kForm[] = "dddd-dd-ddTdd:dd:dd";
-  if (text.size() != sizeof kForm - 1) return std::nullopt;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kForm[i] == 'd' ? !digit : text[i] != kForm[i]) return std::nullopt;
-  }
-  auto field = [&](size_t at, size_t length) { return std::stoi(text.substr(at, length)); };
-  ClockSetting c;
-  c.fixed = true;
-  c.year = field(0, 4);
-  c.month = field(5, 2);
-  c.day = field(8, 2);
-  c.hour = field(11, 2);
-  c.minute = field(14, 2);
-  c.second = field(17, 2);
-  if (c.month < 1 || c.month > 12) return std::nullopt;
-  if (c.day < 1 || c.day > days_in_month(c.year, c.month)) return std::nullopt;
-  if (c.hour > 23 || c.minute > 59 || c.second > 59) return std::nullopt;
-  return c;
-}
-
 Terminal::Terminal(TerminalIdentity id, Disk d)
     : identity(id), disk(std::move(d)), serial_(std::make_unique<RecordedSerialLine>()) {
   // What killed runs were receiving would otherwise fill the disk until a

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/disk.h"
 #include "platform/display.h"
 #include "platform/firmware.h"
@@ -56,18 +57,6 @@ struct TerminalIdentity {
   uint8_t terminal_type;
   uint8_t keyboard_variant = 0;
 };
-
-// A fixed moment, or the local time when none is set.
-struct ClockSetting {
-  bool fixed = false;
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
-// Parses exactly YYYY-MM-DDTHH:MM:SS, a moment of the calendar (any year:
-// tests stand for clocks that deliver two-digit years).
-std::optional<ClockSetting> parse_clock(const std::string& text);
-// The years a terminal's clock can be set to.
-constexpr int kClockFirstYear = 1980;
-constexpr int kClockLastYear = 2099;
 
 class Terminal {
  public:

@@ -1,5 +1,8 @@
 #include "sim/interactive.h"
 
+#include <cstdlib>
+#include <ctime>
+
 #include "platform/serial_pty.h"
 #include "sim/headless.h"
 #include "sim/input_wait.h"
@@ -14,16 +17,27 @@ constexpr auto kBeepFlash = std::chrono::milliseconds(400);
 struct LegendEntry {
   const char* label;
   const char* action;
+  LegendRole role = LegendRole::Other;
 };
+// Switching off, scanning and F4 (back, leave) stay in view in any window.
 constexpr LegendEntry kLegendEntries[] = {
-    {"ENTER", "ENTER"}, {"CLR", "CLR"},   {"F1", "F1"},     {"F2", "F2"},       {"F3", "F3"},
-    {"F4", "F4"},       {"UP", "UP"},     {"DOWN", "DOWN"}, {"NEXT", "NEXT"},   {"PREV", "PREV"},
-    {"DEBUG", "DEBUG"}, {"scan", "scan"}, {"off", "quit"},  {"redraw", "redraw"},
+    {"ENTER", "ENTER"}, {"CLR", "CLR"},     {"F1", "F1"},     {"F2", "F2"},
+    {"F3", "F3"},       {"F4", "F4", LegendRole::Essential},  {"UP", "UP"},
+    {"DOWN", "DOWN"},   {"NEXT", "NEXT"},   {"PREV", "PREV"}, {"DEBUG", "DEBUG"},
+    {"scan", "scan", LegendRole::Essential},  {"clock", "clock"},
+    {"quit", "quit", LegendRole::Quit},       {"redraw", "redraw"},
+    {"help", "help", LegendRole::Help},
 };
 
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+std::string shown_moment(const ClockMoment& m) {
+  std::string text = format_clock(m);
+  text[10] = ' ';
   return text;
 }
 
@@ -36,17 +50,26 @@ std::vector<LegendLine> key_legend(const KeyMap& keys) {
   std::vector<LegendLine> legend;
   for (const LegendEntry& e : kLegendEntries) {
     const std::vector<std::string> names = keys.keys_for(*parse_key_action(e.action));
-    if (!names.empty()) legend.push_back(LegendLine{e.label, joined(names)});
+    if (!names.empty()) legend.push_back(LegendLine{e.label, joined(names), e.role});
   }
   return legend;
 }
 
 InteractiveFrontEnd::InteractiveFrontEnd(std::unique_ptr<Console> console, KeyMap keys)
-    : console_(std::move(console)), keys_(std::move(keys)), legend_(key_legend(keys_)) {}
+    : console_(std::move(console)), keys_(std::move(keys)), legend_(key_legend(keys_)) {
+  feed_.change_clock_with([this](Terminal& terminal, const ScriptEvent& change) { change_clock(terminal, change.text); });
+}
 
-void InteractiveFrontEnd::record_to(FILE* file) {
-  feed_.record_to(file);
-  recording_ = file != nullptr;
+void InteractiveFrontEnd::record_to(FILE* file, Terminal& terminal, const std::string& head) {
+  recorder_ = file != nullptr ? std::make_unique<ScriptRecorder>(file, head) : nullptr;
+  feed_.record_to(recorder_.get());
+  if (recorder_ == nullptr) return;
+  recorder_->clock(clock_reading(terminal.clock, std::time(nullptr)));
+  // What the runtime read of the line goes in after what it took before.
+  terminal.serial().watch_received([this, &terminal](const uint8_t* bytes, size_t count) {
+    feed_.note_taken(terminal);
+    recorder_->host_bytes(bytes, count);
+  });
 }
 
 void InteractiveFrontEnd::wait_pass(Terminal& terminal) { pass(terminal, -1); }
@@ -69,13 +92,18 @@ void InteractiveFrontEnd::pass(Terminal& terminal, int line) {
 }
 
 // How long a pass may sleep when nothing comes: until the beep's flash ends,
-// until a scanner feed at its end is looked at again, or without end.
+// until a scanner feed at its end is looked at again, until the next second
+// of a running clock on the status line, or without end.
 int InteractiveFrontEnd::wait_limit_ms(int line) const {
   constexpr int kFeedAtEndMs = 1000;
   int limit = kWaitForever;
   const auto shorten = [&limit](int ms) { limit = limit == kWaitForever || ms < limit ? ms : limit; };
   if (line == kNoLineDescriptor) shorten(kPollMs);
   if (scanner_ != nullptr && scanner_->at_end()) shorten(kFeedAtEndMs);
+  if (clock_ticks_) {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    shorten(1000 - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count() % 1000));
+  }
   const auto now = std::chrono::steady_clock::now();
   if (now < alert_until_)
     shorten(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(alert_until_ - now).count()) + 1);
@@ -95,13 +123,27 @@ void InteractiveFrontEnd::read_input(Terminal& terminal, int line) {
   for (int count = 0; !key.empty(); key = ++count < kKeysPerPass ? console_->read_key(0) : "")
     handle(key, terminal);
   if (scanner_ == nullptr) return;
-  for (const std::string& code : scanner_->poll()) {
-    ScriptEvent scan;
-    scan.kind = ScriptEvent::Kind::Scan;
-    scan.text = code;
-    feed_.push(scan);
-  }
+  for (const std::string& scanned : scanner_->poll()) take_scanner_line(scanned);
   for (std::string& warning : scanner_->take_warnings()) note_ = std::move(warning);
+}
+
+// A line of the scanner feed: the code, and after a tab its symbology code.
+void InteractiveFrontEnd::take_scanner_line(const std::string& line) {
+  ScriptEvent scan;
+  scan.kind = ScriptEvent::Kind::Scan;
+  const size_t tab = line.find('\t');
+  scan.text = line.substr(0, tab);
+  if (tab != std::string::npos) {
+    const std::string symbology = line.substr(tab + 1);
+    char* end = nullptr;
+    const long value = std::strtol(symbology.c_str(), &end, 10);
+    if (symbology.empty() || *end != 0 || value < 0 || value > 255) {
+      note_ = "scanner: symbology must be 0 to 255, not '" + symbology + "'";
+      return;
+    }
+    scan.symbology = static_cast<uint8_t>(value);
+  }
+  feed_.push(scan);
 }
 
 void InteractiveFrontEnd::handle(const std::string& host_key, Terminal& terminal) {
@@ -110,18 +152,14 @@ void InteractiveFrontEnd::handle(const std::string& host_key, Terminal& terminal
     return;
   }
   const KeyAction action = keys_.action_of(host_key);
-  // Switching off works everywhere, the scan prompt included.
+  // Switching off works everywhere, the prompts and the key table included.
   if (action.kind == KeyAction::Kind::Quit) terminal.terminate(0);
-  if (prompt_.is_open()) {
-    std::optional<ScriptEvent> scan;
-    const ScanPrompt::Outcome outcome = prompt_.key(host_key, scan);
-    if (outcome == ScanPrompt::Outcome::Scanned) {
-      note_ = "scanned " + scan->text;
-      feed_.push(*scan);
-    }
-    if (outcome == ScanPrompt::Outcome::Cancelled) note_.clear();
+  if (key_table_shown_) {
+    key_table_shown_ = false;
+    drawn_.clear();
     return;
   }
+  if (prompt_.is_open() || clock_prompt_.is_open()) return handle_prompt(host_key, terminal);
   switch (action.kind) {
     case KeyAction::Kind::Key: {
       ScriptEvent key;
@@ -131,6 +169,8 @@ void InteractiveFrontEnd::handle(const std::string& host_key, Terminal& terminal
       break;
     }
     case KeyAction::Kind::Scan: prompt_.open(); break;
+    case KeyAction::Kind::Clock: clock_prompt_.open(); break;
+    case KeyAction::Kind::Help: key_table_shown_ = true; break;
     case KeyAction::Kind::Redraw:
       console_->invalidate();
       drawn_.clear();
@@ -140,6 +180,35 @@ void InteractiveFrontEnd::handle(const std::string& host_key, Terminal& terminal
   }
 }
 
+void InteractiveFrontEnd::handle_prompt(const std::string& host_key, Terminal& terminal) {
+  if (clock_prompt_.is_open()) {
+    ScriptEvent change;
+    change.kind = ScriptEvent::Kind::Clock;
+    const ClockPrompt::Outcome outcome = clock_prompt_.key(host_key, terminal.clock, std::time(nullptr), change.text);
+    if (outcome == ClockPrompt::Outcome::Changed) feed_.push(change);
+    if (outcome == ClockPrompt::Outcome::Cancelled) note_.clear();
+    return;
+  }
+  std::optional<ScriptEvent> scan;
+  const ScanPrompt::Outcome outcome = prompt_.key(host_key, scan);
+  if (outcome == ScanPrompt::Outcome::Scanned) {
+    note_ = "scanned " + scan->text;
+    feed_.push(*scan);
+  }
+  if (outcome == ScanPrompt::Outcome::Cancelled) note_.clear();
+}
+
+// A change from the clock prompt, once the events before it were taken.
+void InteractiveFrontEnd::change_clock(Terminal& terminal, const std::string& change) {
+  const std::time_t host_now = std::time(nullptr);
+  const std::optional<ClockSetting> clock = changed_clock(change, terminal.clock, host_now, note_);
+  if (!clock) return;
+  terminal.clock = *clock;
+  const ClockMoment now = clock_reading(*clock, host_now);
+  note_ = clock->follows_host() ? "clock: the host's" : "clock set to " + shown_moment(now);
+  if (recorder_ != nullptr) recorder_->clock(now);
+}
+
 void InteractiveFrontEnd::beeped(Terminal&) {
   console_->bell();
   alert_until_ = std::chrono::steady_clock::now() + kBeepFlash;
@@ -147,26 +216,31 @@ void InteractiveFrontEnd::beeped(Terminal&) {
 
 StatusLine InteractiveFrontEnd::status(Terminal& terminal) const {
   if (prompt_.is_open()) return prompt_.status();
+  if (clock_prompt_.is_open()) return clock_prompt_.status();
   StatusLine line;
   line.alert = std::chrono::steady_clock::now() < alert_until_;
   line.text = line.alert ? " BEEP " : note_;
-  const auto add = [&line](const std::string& indicator) { line.right += (line.right.empty() ? "" : "  ") + indicator; };
   // A host connects to the pseudo-terminal by its path, so it stays in view.
-  if (const auto* pty = dynamic_cast<PtyLine*>(&terminal.serial())) add("line " + pty->path());
-  if (terminal.scanner_on) add("scanner on");
-  if (recording_) add("REC");
+  if (const auto* pty = dynamic_cast<PtyLine*>(&terminal.serial())) line.right.push_back("line " + pty->path());
+  if (!terminal.clock.follows_host())
+    line.right.push_back("clock " + shown_moment(clock_reading(terminal.clock, std::time(nullptr))));
+  if (terminal.scanner_on) line.right.push_back("scanner on");
+  if (recorder_ != nullptr) line.right.push_back("REC");
   return line;
 }
 
 void InteractiveFrontEnd::draw(Terminal& terminal) {
   const StatusLine line = status(terminal);
+  clock_ticks_ = terminal.clock.running && !key_table_shown_ && !prompt_.is_open() && !clock_prompt_.is_open();
   const int width = console_->width(), height = console_->height();
-  const std::string shown = display_snapshot(terminal, 0) + line.text + '\n' + line.right + '\n' +
-                            std::to_string(line.alert) + std::to_string(line.cursor_column.value_or(-1)) + ' ' +
-                            std::to_string(width) + 'x' + std::to_string(height);
+  std::string shown = display_snapshot(terminal, 0) + line.text + '\n';
+  for (const std::string& indicator : line.right) shown += indicator + '\n';
+  shown += std::to_string(line.alert) + std::to_string(line.cursor_column.value_or(-1)) + ' ' +
+           std::to_string(width) + 'x' + std::to_string(height) + (key_table_shown_ ? " keys" : "");
   if (shown == drawn_) return;
   drawn_ = shown;
-  console_->draw(lay_out(terminal.display, line, legend_, width, height, console_->ascii()));
+  console_->draw(key_table_shown_ ? lay_out_key_table(legend_, width, height)
+                                  : lay_out(terminal.display, line, legend_, width, height, console_->ascii()));
 }
 
 void InteractiveFrontEnd::note_screen(const Terminal& terminal) {
@@ -186,6 +260,7 @@ void InteractiveFrontEnd::terminating(Terminal& terminal, uint8_t code) {
   if (!ended_) {
     ended_ = true;
     feed_.note_taken(terminal);
+    if (recorder_ != nullptr) recorder_->finish();
     note_screen(terminal);
     console_->restore();
     if (scanner_ != nullptr) scanner_->close();

@@ -1,7 +1,8 @@
 #pragma once
 // The interactive front end: the terminal's display drawn in a window, the
 // host keyboard through the key map, barcodes from the scan prompt or a
-// scanner feed, and optionally a recording of the session as a script.
+// scanner feed, the clock set or moved from a prompt, and optionally a
+// recording of the session as a script.
 //
 // Each wait pass notes what the runtime took, draws the window if anything it
 // shows changed, sleeps in one poll on the host keys, the scanner feed and,
@@ -14,8 +15,10 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "sim/interactive_clock_prompt.h"
 #include "sim/interactive_console.h"
 #include "sim/interactive_input.h"
+#include "sim/interactive_recorder.h"
 #include "sim/interactive_scan_prompt.h"
 #include "sim/interactive_scanner.h"
 #include "sim/key_map.h"
@@ -30,7 +33,10 @@ class InteractiveFrontEnd : public FrontEnd {
   void notice(Terminal&, const std::string& text) override { note_ = text; }
   void terminating(Terminal& terminal, uint8_t code) override;
 
-  void record_to(FILE* file);
+  // Records the session to file (not owned) as a script: head is the comment
+  // it opens with; the terminal gives the clock it starts with and the line
+  // whose received bytes it notes.
+  void record_to(FILE* file, Terminal& terminal, const std::string& head = "");
   void read_scans_from(std::unique_ptr<ScannerFeed> scanner) { scanner_ = std::move(scanner); }
   // Each screen that differs from the one before goes to this file (not owned).
   void write_screens_to(FILE* file) { screens_file_ = file; }
@@ -46,6 +52,9 @@ class InteractiveFrontEnd : public FrontEnd {
   void pass(Terminal& terminal, int line);
   void read_input(Terminal& terminal, int line);
   int wait_limit_ms(int line) const;
+  void handle_prompt(const std::string& host_key, Terminal& terminal);
+  void take_scanner_line(const std::string& line);
+  void change_clock(Terminal& terminal, const std::string& change);
   void note_screen(const Terminal& terminal);
   void draw(Terminal& terminal);
   StatusLine status(Terminal& terminal) const;
@@ -55,11 +64,14 @@ class InteractiveFrontEnd : public FrontEnd {
   std::vector<LegendLine> legend_;
   InputFeed feed_;
   ScanPrompt prompt_;
+  ClockPrompt clock_prompt_;
+  bool key_table_shown_ = false;
+  bool clock_ticks_ = false;  // a running clock is on the status line: wake up each second
+  std::unique_ptr<ScriptRecorder> recorder_;
   std::unique_ptr<ScannerFeed> scanner_;
   std::string note_;  // the status line's last message
   std::chrono::steady_clock::time_point alert_until_{};
   std::string drawn_;  // what the window shows now, to draw only changes
-  bool recording_ = false;
   FILE* screens_file_ = nullptr;
   bool keep_screens_ = false;
   std::vector<std::string> screens_;

@@ -18,33 +18,35 @@ void InputFeed::note_taken(const Terminal& terminal) {
 }
 
 // With nothing outstanding the next event goes, whatever its kind; with one
-// left untaken by a wait, the next event of the other kind may pass it.
+// left untaken by a wait, the next event of the other kind may pass it. A
+// clock change waits until every event before it was taken and holds back
+// the events after it.
 std::deque<ScriptEvent>::const_iterator InputFeed::next_offer(const Terminal& terminal) const {
-  return std::find_if(pending_.begin(), pending_.end(), [&](const ScriptEvent& event) {
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    if (it->kind == ScriptEvent::Kind::Clock) return offered_.empty() ? it : pending_.end();
     const bool kind_outstanding = std::any_of(offered_.begin(), offered_.end(),
-                                              [&](const ScriptEvent& e) { return e.kind == event.kind; });
-    return !kind_outstanding && !queued(terminal, event.kind);
-  });
+                                              [&](const ScriptEvent& e) { return e.kind == it->kind; });
+    if (!kind_outstanding && !queued(terminal, it->kind)) return it;
+  }
+  return pending_.end();
 }
 
+// A clock change takes no wait of its own: the next event follows it at once.
 void InputFeed::offer(Terminal& terminal) {
   const auto it = next_offer(terminal);
   if (it == pending_.end()) return;
+  if (it->kind == ScriptEvent::Kind::Clock) {
+    const ScriptEvent change = *it;
+    pending_.erase(it);
+    if (change_clock_) change_clock_(terminal, change);
+    return offer(terminal);
+  }
   if (it->kind == ScriptEvent::Kind::Key) terminal.keys.push_back(it->key);
   else terminal.scans.push_back(Scan{it->text, it->symbology});
   offered_.push_back(*it);
   pending_.erase(it);
 }
 
-void InputFeed::record_to(FILE* file) {
-  record_ = file;
-  if (record_ == nullptr) return;
-  std::fputs("# recorded by dcterm: replay with dcterm --script FILE\n", record_);
-  std::fflush(record_);
-}
-
 void InputFeed::record(const ScriptEvent& event) {
-  if (record_ == nullptr) return;
-  std::fputs((script_line(event) + "\n").c_str(), record_);
-  std::fflush(record_);
+  if (record_ != nullptr) record_->event(event);
 }

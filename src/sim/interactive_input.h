@@ -5,12 +5,13 @@
 // the order it was taken, so the recording replays with the same screens.
 // An event that a wait leaves untaken does not hold up the other kind: a key
 // pressed while the runtime waits for a scan stays for a later key wait, and
-// the scans go on.
-#include <cstdio>
+// the scans go on. A change of the clock takes its place in the same line.
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/terminal.h"
+#include "sim/interactive_recorder.h"
 #include "sim/script.h"
 
 class InputFeed {
@@ -19,11 +20,13 @@ class InputFeed {
   // Notes what the runtime took since the last offer (and records it).
   void note_taken(const Terminal& terminal);
   void offer(Terminal& terminal);
-  // Whether offer would hand the terminal an event now.
+  // Whether offer would hand the terminal an event (or change the clock) now.
   bool can_offer(const Terminal& terminal) const { return next_offer(terminal) != pending_.end(); }
-  // Each taken event goes to this file as a script line, flushed at once, so
-  // that a session ended by a signal keeps what it recorded (not owned).
-  void record_to(FILE* file);
+  // Clock events (a change as the clock prompt takes it, in text) go here
+  // when their turn comes.
+  void change_clock_with(std::function<void(Terminal&, const ScriptEvent&)> change) { change_clock_ = std::move(change); }
+  // Each taken event goes to this recording (not owned; nullptr for none).
+  void record_to(ScriptRecorder* recorder) { record_ = recorder; }
   size_t waiting() const { return pending_.size() + offered_.size(); }
 
  private:
@@ -33,5 +36,6 @@ class InputFeed {
 
   std::deque<ScriptEvent> pending_;
   std::vector<ScriptEvent> offered_;  // in offer order, at most one of each kind
-  FILE* record_ = nullptr;
+  ScriptRecorder* record_ = nullptr;
+  std::function<void(Terminal&, const ScriptEvent&)> change_clock_;
 };

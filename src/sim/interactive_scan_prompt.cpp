@@ -43,7 +43,7 @@ ScanPrompt::Outcome ScanPrompt::key(const std::string& host_key, std::optional<S
 StatusLine ScanPrompt::status() const {
   StatusLine status;
   status.text = kPrompt + text_;
-  status.right = problem_.empty() ? "Enter: scan  Esc: cancel" : problem_;
+  status.right = {problem_.empty() ? "Enter: scan  Esc: cancel" : problem_};
   status.alert = !problem_.empty();
   status.cursor_column = static_cast<int>(status.text.size());
   return status;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -39,9 +40,30 @@ bool colours_refused() {
   return value != nullptr && *value != 0;
 }
 
+// Arguments as a shell reads them back.
+std::string quoted(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./:=+,") == std::string::npos)
+    return argument;
+  std::string text = "'";
+  for (char c : argument) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return text + "'";
+}
+
 }  // namespace
 
-FrontEnd* start_interactive(const Options& options, FILE* screens, std::string& error) {
+std::string recording_head(const Options& options, const ClockSetting& clock) {
+  std::string given;
+  for (const std::string& argument : options.arguments) given += " " + quoted(argument);
+  std::string replay = "dcterm --script FILE --disk " + quoted(options.disk);
+  if (!options.program.empty()) replay += " --program " + quoted(options.program);
+  replay += " --clock " + format_clock(clock_reading(clock, std::time(nullptr)));
+  const std::string program =
+      options.program.empty() ? "the MACRO of the disk " + options.disk : "the program " + options.program;
+  return "a dcterm session with " + program + "\noptions:" + given + "\nreplay: " + replay +
+         " (on the disk as it was at the start)";
+}
+
+FrontEnd* start_interactive(const Options& options, Terminal& terminal, FILE* screens, std::string& error) {
   KeyMap keys;
   if (!load_key_map(options.keymap, keys, error)) return nullptr;
   std::unique_ptr<ScannerFeed> scanner;
@@ -55,7 +77,7 @@ FrontEnd* start_interactive(const Options& options, FILE* screens, std::string& 
   std::unique_ptr<Console> console = open_curses_console(options.mono || colours_refused(), error);
   if (console == nullptr) return nullptr;
   static InteractiveFrontEnd front_end(std::move(console), std::move(keys));
-  front_end.record_to(record);
+  front_end.record_to(record, terminal, recording_head(options, terminal.clock));
   front_end.read_scans_from(std::move(scanner));
   front_end.write_screens_to(screens);
   running = &front_end;

@@ -22,7 +22,8 @@ constexpr DefaultBinding kDefaultBindings[] = {
     {"Up", "UP"},          {"Down", "DOWN"},     {"Right", "NEXT"},  {"PgDn", "NEXT"},
     {"Left", "PREV"},      {"PgUp", "PREV"},     {"F9", "DEBUG"},    {"C-d", "DEBUG"},
     {"F5", "scan"},        {"C-s", "scan"},      {"C-q", "quit"},    {"C-x", "quit"},
-    {"C-c", "quit"},       {"C-l", "redraw"},
+    {"C-c", "quit"},       {"C-l", "redraw"},    {"F6", "clock"},    {"C-t", "clock"},
+    {"?", "help"},
 };
 
 constexpr const char* kNamedHostKeys[] = {
@@ -38,6 +39,8 @@ constexpr ActionWord kActionWords[] = {
     {"scan", KeyAction::Kind::Scan},
     {"quit", KeyAction::Kind::Quit},
     {"redraw", KeyAction::Kind::Redraw},
+    {"clock", KeyAction::Kind::Clock},
+    {"help", KeyAction::Kind::Help},
     {"none", KeyAction::Kind::None},
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // The key map of the interactive terminal: which key of the host keyboard
 // stands for which key of the terminal, or for an action of the front end
-// (the scan prompt, switching the terminal off, redrawing the window).
+// (the scan prompt, the clock prompt, the key table, switching the terminal
+// off, redrawing the window).
 //
 // Host keys go by name: "Enter", "Backspace", "Tab", "Esc", "Space", "Up",
 // "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End", "Insert", "Delete",
@@ -12,8 +13,8 @@
 // A key map file rebinds keys over the defaults, one binding a line:
 //     HOSTKEY ACTION        # comment
 // where ACTION is a terminal key as scripts write it (ENTER, CLR, F1..F4,
-// DEBUG, UP, DOWN, NEXT, PREV, "key N", "type C"), or scan, quit, redraw or
-// none. A '#' at the start of a line or after a blank opens a comment.
+// DEBUG, UP, DOWN, NEXT, PREV, "key N", "type C"), or scan, clock, help,
+// quit, redraw or none. A '#' at the start of a line or after a blank opens a comment.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,7 +23,7 @@
 #include <vector>
 
 struct KeyAction {
-  enum class Kind : uint8_t { None, Key, Scan, Quit, Redraw };
+  enum class Kind : uint8_t { None, Key, Scan, Quit, Redraw, Clock, Help };
   Kind kind = Kind::None;
   uint8_t code = 0;  // the terminal's key code, for Kind::Key
   bool operator==(const KeyAction&) const = default;

@@ -15,6 +15,7 @@ const char kUsage[] =
     "  --script FILE           headless run: keys, scans and host bytes from FILE\n"
     "  --screens FILE          headless run: write a display snapshot at every wait (- for stdout)\n"
     "  --clock YYYY-MM-DDTHH:MM:SS  a clock that stands still at this moment\n"
+    "  --clock-from YYYY-MM-DDTHH:MM:SS  a clock that starts at this moment and runs on\n"
     "  --fw-log FILE           one line per firmware operation\n"
     "  --serial PATH|pty       the serial line: a device (opened exclusively), or a new\n"
     "                          pseudo-terminal whose path is printed on stderr, or\n"
@@ -33,8 +34,9 @@ const char kUsage[] =
     "\n"
     "Without --script the terminal runs interactively in this window:\n"
     "  --keymap FILE           rebind keys: lines of 'HOSTKEY ACTION' (see docs/interactive.md)\n"
-    "  --record FILE           write the keys and scans of the session as a script for --script\n"
+    "  --record FILE           write the session (keys, scans, clock, host bytes) as a script for --script\n"
     "  --scanner PATH          barcodes from a file, FIFO or serial scanner, one code a line\n"
+    "                          (a tab and a symbology code may follow the code)\n"
     "  --mono                  no colours (also when NO_COLOR is set)\n"
     "\n"
     "  --help                  this text\n"
@@ -79,6 +81,7 @@ constexpr TextOption kTextOptions[] = {
     {"--disk", &Options::disk},         {"--program", &Options::program},
     {"--script", &Options::script},
     {"--screens", &Options::screens},   {"--clock", &Options::clock},
+    {"--clock-from", &Options::clock_from},
     {"--fw-log", &Options::fw_log},     {"--serial", &Options::serial},
     {"--serial-out", &Options::serial_out}, {"--trace", &Options::trace},
     {"--timeout", &Options::timeout},
@@ -92,6 +95,7 @@ constexpr TextOption kTextOptions[] = {
 
 std::optional<Options> parse_options(int argc, char** argv, std::string& error) {
   Options options;
+  options.arguments.assign(argv + 1, argv + argc);
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {

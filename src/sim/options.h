@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct Options {
   std::string disk = ".";
   std::string program;       // run this source (.dcm) or MACRO file instead of the disk's MACRO
   std::string script;        // headless run when set
   std::string screens;
-  std::string clock;
+  std::string clock;         // a clock that stands still at this moment
+  std::string clock_from;    // a clock that starts at this moment and runs on
   std::string fw_log;
   std::string serial;        // device path or "pty" (empty: recorded line)
   std::string serial_out;
@@ -26,6 +28,7 @@ struct Options {
   std::optional<uint16_t> firmware_id;
   std::optional<uint8_t> terminal_type;
   std::optional<uint8_t> keyboard_variant;
+  std::vector<std::string> arguments;  // as given, for the head of a recording
   bool help = false;
   bool version = false;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -67,6 +68,20 @@ void check_disk_program(const Disk& disk) {
     warn("MACRO on the disk looks like macro source text; assemble it with dctool asm, or run it with --program");
 }
 
+// Empty when the clock options are good, else why not.
+std::string set_clock(const Options& options, ClockSetting& clock) {
+  if (!options.clock.empty() && !options.clock_from.empty()) return "--clock and --clock-from exclude each other";
+  const bool running = !options.clock_from.empty();
+  const std::string& text = running ? options.clock_from : options.clock;
+  if (text.empty()) return "";
+  const std::optional<ClockSetting> parsed = parse_clock(text);
+  if (!parsed || parsed->year < kClockFirstYear || parsed->year > kClockLastYear)
+    return std::string(running ? "--clock-from" : "--clock") + " needs a moment YYYY-MM-DDTHH:MM:SS of the years " +
+           std::to_string(kClockFirstYear) + " to " + std::to_string(kClockLastYear) + ", not '" + text + "'";
+  clock = running ? clock_set(ClockSetting{}, parsed->moment(), std::time(nullptr)) : *parsed;
+  return "";
+}
+
 SourceMap program_map;
 
 void report_failure(const std::string& text) {
@@ -127,13 +142,7 @@ int run_session(const Options& options) {
   static Terminal terminal(identity, Disk(options.disk));
   if (program && !terminal.set_program(program->bytes)) return fail("cannot keep the program " + options.program);
   if (!program) check_disk_program(terminal.disk);
-  if (!options.clock.empty()) {
-    const auto clock = parse_clock(options.clock);
-    if (!clock || clock->year < kClockFirstYear || clock->year > kClockLastYear)
-      return fail("--clock needs a moment YYYY-MM-DDTHH:MM:SS of the years " + std::to_string(kClockFirstYear) +
-                  " to " + std::to_string(kClockLastYear) + ", not '" + options.clock + "'");
-    terminal.clock = *clock;
-  }
+  if (const std::string problem = set_clock(options, terminal.clock); !problem.empty()) return fail(problem);
   FILE* log = open_output(options.fw_log);
   FILE* screens = open_output(options.screens);
   FILE* serial_out = open_output(options.serial_out);
@@ -158,7 +167,7 @@ int run_session(const Options& options) {
     terminal.set_front_end(&front_end);
   } else {
     std::string error;
-    FrontEnd* front_end = start_interactive(options, screens, error);
+    FrontEnd* front_end = start_interactive(options, terminal, screens, error);
     if (front_end == nullptr) return fail(error);
     terminal.set_front_end(front_end);
   }

@@ -62,13 +62,15 @@ class TmuxSession : public ::testing::Test {
                                                               static_cast<std::streamsize>(assembly.file.size()));
   }
 
-  // Starts dcterm in an 80x24 window; when it ends, the shell writes its exit
-  // status and the terminal's settings to files.
-  void start(const std::string& arguments) const {
+  // Starts dcterm in a window of 80x24 (or the size given); when it ends, the
+  // shell writes its exit status and the terminal's settings to files.
+  void start(const std::string& arguments, int width = 80, int height = 24) const {
     const std::string shell = "env LANG=C.UTF-8 TERM=screen " + std::string(DCTERM_BINARY) + " --disk " + path("disk") +
                               " " + arguments + "; echo $? >" + path("status") + "; stty -a >" + path("stty") +
                               "; echo SHELL-DONE; sleep 60";
-    ASSERT_EQ(std::system((tmux() + " new-session -d -x 80 -y 24 '" + shell + "'").c_str()), 0);
+    ASSERT_EQ(std::system((tmux() + " new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
+                           " '" + shell + "'").c_str()),
+              0);
   }
   std::string screen() const { return output_of(tmux() + " capture-pane -p"); }
   void keys(const std::string& names) const {
@@ -129,7 +131,9 @@ TEST_F(TmuxSession, DrivesTheProgramResizesSwitchesOffAndRecords) {
   EXPECT_NE(read("stty").find(" icanon"), std::string::npos) << read("stty");
   EXPECT_EQ(read("stty").find("-echo "), std::string::npos) << read("stty");
   const std::string recorded = read("session.script");
-  EXPECT_EQ(recorded.substr(recorded.find('\n') + 1), "type 7\nF4\n");
+  EXPECT_EQ(recorded.rfind("# a dcterm session with the MACRO of the disk ", 0), 0u) << recorded;
+  EXPECT_NE(recorded.find("\n# options: --disk " + path("disk") + " --record "), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.substr(recorded.find("\nclock ") + 26), "\ntype 7\nF4\n") << recorded;
 
   // The recording replays headless to the screen where the operator left.
   const std::string replay = output_of(std::string(DCTERM_BINARY) + " --disk " + path("disk") + " --script " +
@@ -182,6 +186,82 @@ TEST_F(TmuxSession, StockExampleWithTheKeyboardAlone) {
   EXPECT_EQ(read("status"), "0\n");
   EXPECT_EQ(read("disk/DATA"), "4012345000030;   42\r\n");
   EXPECT_EQ(read("sent").substr(0, 21), "4012345000030;   42\r\n");
+}
+
+TEST_F(TmuxSession, EveryWindowSizeShowsHowToQuitScanAndGoBackAndTheHelpKeyShowsAllKeys) {
+  write_program(kProgram);
+  const std::string first_socket = socket;
+  for (const auto& [width, height] : {std::pair{36, 11}, std::pair{40, 20}, std::pair{100, 35}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(size);
+    socket = first_socket + "-" + size;  // a server of its own: the last one may still be going away
+    start("", width, height);
+    ASSERT_TRUE(shows("│Press a key     │")) << screen();
+    for (const char* line : {"quit   C-q", "scan   F5", "F4     F4 Esc", "help   ?"})
+      EXPECT_NE(screen().find(line), std::string::npos) << line << "\n" << screen();
+    keys("'?'");
+    ASSERT_TRUE(shows("Keys (any key closes this)")) << screen();
+    EXPECT_NE(screen().find("redraw C-l"), std::string::npos) << screen();
+    EXPECT_NE(screen().find("clock  F6 C-t"), std::string::npos) << screen();
+    keys("Space");  // closes the table and goes no further
+    ASSERT_TRUE(shows("│Press a key     │")) << screen();
+    EXPECT_EQ(screen().find("Keys (any"), std::string::npos) << screen();
+    keys("C-q");
+    ASSERT_TRUE(shows("SHELL-DONE")) << screen();
+    std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+  }
+}
+
+TEST_F(TmuxSession, TooSmallWindowNamesTheQuitKey) {
+  write_program(kProgram);
+  start("", 30, 10);
+  ASSERT_TRUE(shows("dcterm needs 36x11")) << screen();
+  EXPECT_TRUE(shows("C-q switches off")) << screen();
+  keys("C-q");
+  ASSERT_TRUE(shows("SHELL-DONE")) << screen();
+  EXPECT_EQ(read("status"), "0\n");
+}
+
+constexpr const char* kStamps = R"(
+        DATADEF
+        FIELD   DATE, DATE_YMD
+        FIELD   TIME, TIME_SECONDS
+show:   TEXT    0, 0, 1.1
+        TEXT    0, 1, 1.2
+        WAITKEY
+        GOTO    show
+)";
+
+TEST_F(TmuxSession, ClockKeyMovesTheClockAcrossMidnightAndTheRecordingKeepsIt) {
+  write_program(kStamps);
+  start("--clock 2024-02-28T23:59:30 --record " + path("session.script"), 40, 20);
+  ASSERT_TRUE(shows("│2024.02.28      │")) << screen();
+  EXPECT_TRUE(shows("clock 2024-02-28 23:59:30")) << screen();
+  keys("C-t");
+  ASSERT_TRUE(shows("Clock: ")) << screen();
+  keys("+ 1 m Enter");
+  ASSERT_TRUE(shows("clock set to 2024-02-29 00:00:30")) << screen();
+  keys("Enter");
+  ASSERT_TRUE(shows("│2024.02.29      │")) << screen();
+  EXPECT_TRUE(shows("│00:00:30        │")) << screen();
+  keys("C-q");
+  ASSERT_TRUE(shows("SHELL-DONE")) << screen();
+  const std::string recorded = read("session.script");
+  EXPECT_NE(recorded.find("\nclock 2024-02-28T23:59:30\nclock 2024-02-29T00:00:30\nENTER\n"), std::string::npos)
+      << recorded;
+  EXPECT_NE(recorded.find("# replay: dcterm --script FILE --disk " + path("disk") + " --clock 2024-02-28T23:59:30"),
+            std::string::npos)
+      << recorded;
+}
+
+TEST_F(TmuxSession, ClockFromRunsOnAndShowsOnTheStatusLine) {
+  write_program(kStamps);
+  start("--clock-from 2031-12-31T23:59:58", 36, 11);
+  ASSERT_TRUE(shows("clock 2032-01-01 00:00:0")) << screen();  // it ran on past the year's end
+  keys("Enter");
+  ASSERT_TRUE(shows("│2032.01.01      │")) << screen();
+  keys("C-q");
+  ASSERT_TRUE(shows("SHELL-DONE")) << screen();
 }
 
 }  // namespace

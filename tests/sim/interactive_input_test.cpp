@@ -28,12 +28,13 @@ ScriptEvent scan(const std::string& code) {
 
 class Feed : public ::testing::Test {
  protected:
-  Feed() : terminal(TerminalIdentity{0, 0, 0}, Disk(".")) { feed.record_to(recording); }
+  Feed() : terminal(TerminalIdentity{0, 0, 0}, Disk(".")) { feed.record_to(&recorder); }
   ~Feed() override {
     std::fclose(recording);
     std::free(text);
   }
   std::string recorded() {
+    recorder.finish();
     std::fflush(recording);
     return std::string(text, size);
   }
@@ -52,6 +53,7 @@ class Feed : public ::testing::Test {
   char* text = nullptr;
   size_t size = 0;
   FILE* recording = open_memstream(&text, &size);
+  ScriptRecorder recorder{recording, "recorded by a test"};
   Terminal terminal;
   InputFeed feed;
 };
@@ -72,7 +74,7 @@ TEST_F(Feed, OffersOneEventAtATimeAndRecordsWhatWasTaken) {
   EXPECT_STREQ(terminal.scans.front().code, "4006381333931");
   take_scan();
   feed.note_taken(terminal);
-  EXPECT_EQ(recorded(), "# recorded by dcterm: replay with dcterm --script FILE\ntype 1\nENTER\nscan 4006381333931 0\n");
+  EXPECT_EQ(recorded(), "# recorded by a test\ntype 1\nENTER\nscan 4006381333931 0\n");
   EXPECT_EQ(feed.waiting(), 0u);
 }
 

@@ -18,6 +18,8 @@ TEST(KeyMap, DefaultsCoverEveryTerminalKeyWithAlternates) {
       {"F5", act(KeyAction::Kind::Scan)},   {"C-s", act(KeyAction::Kind::Scan)},
       {"C-q", act(KeyAction::Kind::Quit)},  {"C-x", act(KeyAction::Kind::Quit)},
       {"C-l", act(KeyAction::Kind::Redraw)},
+      {"F6", act(KeyAction::Kind::Clock)},  {"C-t", act(KeyAction::Kind::Clock)},
+      {"?", act(KeyAction::Kind::Help)},
       // Printable characters type themselves; other keys do nothing.
       {"7", key('7')},          {"a", key('a')},          {"Space", key(' ')}, {"#", key('#')},
       {"Tab", act(KeyAction::Kind::None)},  {"F12", act(KeyAction::Kind::None)},

@@ -29,6 +29,11 @@ class Layout : public ::testing::Test {
     for (int i = from; i < from + count; ++i) text += c.cells[row][i].text;
     return text;
   }
+  static std::string all_text(const Canvas& c) {
+    std::string text;
+    for (int row = 0; row < c.height; ++row) text += c.row_text(row) + "\n";
+    return text;
+  }
   void write(const char* text) { display.write(text, std::strlen(text)); }
   Canvas canvas(int width, int height, bool ascii = false, StatusLine status = {}) const {
     return lay_out(display, status, key_legend(KeyMap()), width, height, ascii);
@@ -79,7 +84,7 @@ TEST_F(Layout, LegendGoesBesideTheDisplayOrBelowTheStatusLine) {
 TEST_F(Layout, StatusLineShowsAlertIndicatorsAndPromptCursor) {
   StatusLine status;
   status.text = "Scan: 123";
-  status.right = "REC";
+  status.right = {"REC"};
   status.cursor_column = 9;
   status.alert = true;
   const Canvas c = canvas(40, 12, false, status);
@@ -90,12 +95,71 @@ TEST_F(Layout, StatusLineShowsAlertIndicatorsAndPromptCursor) {
   EXPECT_EQ(*c.cursor, (CanvasPoint{9, 10}));
 }
 
+TEST_F(Layout, LegendKeepsQuitScanAndF4InEveryWindowAndSumsUpTheRest) {
+  struct Case {
+    int width, height;
+    const char* summary;  // the last line when not all fit, else nothing
+  };
+  for (const Case& c : {Case{36, 11, "help   ? +6 more"}, Case{40, 11, "help   ? +6 more"},
+                        Case{40, 20, nullptr}, Case{60, 15, nullptr}, Case{100, 35, nullptr}}) {
+    const std::string text = all_text(canvas(c.width, c.height));
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    for (const char* line : {"quit   C-q", "scan   F5", "F4     F4 Esc", "ENTER  Enter"})
+      EXPECT_NE(text.find(line), std::string::npos) << size << " lacks " << line << "\n" << text;
+    if (c.summary != nullptr) {
+      EXPECT_NE(text.find(c.summary), std::string::npos) << size << "\n" << text;
+      EXPECT_EQ(text.find("redraw"), std::string::npos) << size;
+    } else {
+      for (const char* label : {"DEBUG  F9", "clock  F6", "redraw C-l", "help   ?", "PREV   Left"})
+        EXPECT_NE(text.find(label), std::string::npos) << size << " lacks " << label << "\n" << text;
+    }
+  }
+}
+
+TEST_F(Layout, LegendCutsHostKeysAtWholeNames) {
+  const std::string text = all_text(canvas(36, 11));
+  EXPECT_NE(text.find("F4     F4 Esc   \n"), std::string::npos) << text;  // M-4 does not fit
+  EXPECT_NE(text.find("CLR    Backspace\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("quit   C-q C-x  \n"), std::string::npos) << text;
+}
+
+TEST_F(Layout, SummaryWithoutAHelpKeyOnlyCounts) {
+  KeyMap keys;
+  std::string error;
+  ASSERT_TRUE(keys.load("? none\n", error)) << error;
+  const std::string text = all_text(lay_out(display, {}, key_legend(keys), 36, 11, false));
+  EXPECT_NE(text.find("help   +6 more"), std::string::npos) << text;
+  EXPECT_NE(text.find("quit   C-q"), std::string::npos) << text;
+}
+
+TEST(KeyTable, ShowsEveryKeyInAsManyColumnsAsItNeeds) {
+  const std::vector<LegendLine> legend = key_legend(KeyMap());
+  const Canvas wide = lay_out_key_table(legend, 100, 35);
+  EXPECT_EQ(wide.row_text(0).substr(0, 26), "Keys (any key closes this)");
+  EXPECT_EQ(wide.row_text(2).substr(0, 23), "CLR    Backspace Delete");
+  EXPECT_EQ(wide.row_text(static_cast<int>(legend.size())).substr(0, 8), "help   ?");
+  const Canvas smallest = lay_out_key_table(legend, 36, 11);
+  std::string text;
+  for (int row = 0; row < smallest.height; ++row) text += smallest.row_text(row) + "\n";
+  for (const LegendLine& line : legend) EXPECT_NE(text.find(line.label + " "), std::string::npos) << line.label << "\n" << text;
+}
+
+TEST_F(Layout, StatusIndicatorsDropTheLeastWantedFirst) {
+  StatusLine status;
+  status.text = "scanned 4006381333931";
+  status.right = {"clock 2024-03-07 23:59:00", "REC"};
+  EXPECT_EQ(canvas(80, 24, false, status).row_text(10).substr(50), "clock 2024-03-07 23:59:00  REC");
+  EXPECT_EQ(canvas(50, 24, false, status).row_text(10).substr(21), "    clock 2024-03-07 23:59:00");
+  EXPECT_EQ(canvas(40, 24, false, status).row_text(10), status.text + std::string(19, ' '));
+}
+
 TEST_F(Layout, TooSmallWindowSaysTheSizeItNeeds) {
   for (const auto& [width, height] : {std::pair{35, 30}, std::pair{120, 10}}) {
     const Canvas c = canvas(width, height);
     EXPECT_EQ(c.row_text(0).substr(0, 17), "Window too small:");
     EXPECT_NE(c.row_text(1).find("dcterm needs 36x11"), std::string::npos);
     EXPECT_NE(c.row_text(2).find("this is " + std::to_string(width) + "x" + std::to_string(height)), std::string::npos);
+    EXPECT_EQ(c.row_text(3).substr(0, 16), "C-q switches off");
     EXPECT_FALSE(c.cursor);
   }
   const Canvas tiny = canvas(5, 2);

@@ -1,0 +1,93 @@
+#include "sim/interactive_clock_prompt.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr const char* kPrompt = "Clock: ";
+constexpr size_t kLongestText = 40;
+constexpr int64_t kLongestShift = int64_t{200} * 366 * 86400;  // the years a terminal's clock can tell
+
+struct ShiftUnit {
+  char unit;
+  int64_t seconds;
+};
+constexpr ShiftUnit kShiftUnits[] = {{'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}};
+
+// "+1h", "-10m", "+1d12h": a sign, then numbers each with its unit.
+std::optional<int64_t> parse_shift(const std::string& text) {
+  if (text.size() < 3 || (text[0] != '+' && text[0] != '-')) return std::nullopt;
+  int64_t total = 0;
+  for (size_t i = 1; i < text.size();) {
+    int64_t number = 0;
+    const size_t first = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && i - first < 9)
+      number = number * 10 + (text[i++] - '0');
+    if (i == first || i == text.size()) return std::nullopt;
+    const ShiftUnit* unit = nullptr;
+    for (const ShiftUnit& u : kShiftUnits)
+      if (text[i] == u.unit) unit = &u;
+    if (unit == nullptr) return std::nullopt;
+    total += number * unit->seconds;
+    if (total > kLongestShift) return std::nullopt;
+    ++i;
+  }
+  return text[0] == '-' ? -total : total;
+}
+
+}  // namespace
+
+std::optional<ClockSetting> changed_clock(const std::string& text, const ClockSetting& clock, std::time_t host_now,
+                                          std::string& problem) {
+  if (text == "host") return ClockSetting{};
+  std::optional<ClockSetting> changed;
+  if (const std::optional<ClockSetting> moment = parse_clock(text))
+    changed = clock_set(clock, moment->moment(), host_now);
+  else if (const std::optional<int64_t> shift = parse_shift(text))
+    changed = clock_shifted(clock, *shift, host_now);
+  if (!changed) {
+    problem = "not a moment, +1h/-10m or host";
+    return std::nullopt;
+  }
+  if (changed->year < 0 || changed->year > 9999) {
+    problem = "beyond the years 0 to 9999";
+    return std::nullopt;
+  }
+  return changed;
+}
+
+void ClockPrompt::open() {
+  open_ = true;
+  text_.clear();
+  problem_.clear();
+}
+
+ClockPrompt::Outcome ClockPrompt::key(const std::string& host_key, const ClockSetting& clock, std::time_t host_now,
+                                      std::string& change) {
+  if (host_key == "Esc" || host_key == "C-g" || (host_key == "Enter" && text_.empty())) {
+    open_ = false;
+    return Outcome::Cancelled;
+  }
+  if (host_key == "Enter") {
+    if (!changed_clock(text_, clock, host_now, problem_)) return Outcome::Editing;
+    change = text_;
+    open_ = false;
+    return Outcome::Changed;
+  }
+  problem_.clear();
+  if (host_key == "Backspace" || host_key == "Delete") {
+    if (!text_.empty()) text_.pop_back();
+  } else if (text_.size() < kLongestText && host_key.size() == 1) {
+    text_ += host_key[0];
+  }
+  return Outcome::Editing;
+}
+
+StatusLine ClockPrompt::status() const {
+  StatusLine status;
+  status.text = kPrompt + text_;
+  status.right = {problem_.empty() ? "+1h -10m +1d, a moment, host" : problem_};
+  status.alert = !problem_.empty();
+  status.cursor_column = static_cast<int>(status.text.size());
+  return status;
+}

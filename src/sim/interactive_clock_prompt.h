@@ -1,0 +1,32 @@
+#pragma once
+// The clock prompt of the status line: the operator sets the terminal's
+// clock to a moment (2024-12-31T23:59:00), moves it (+1h, -10m, +1d12h; the
+// units s, m, h, d), or gives it back to the host ("host").
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "sim/interactive_layout.h"
+
+// The clock after a change written as the prompt takes it; nothing, with
+// problem set, for a text it does not take.
+std::optional<ClockSetting> changed_clock(const std::string& text, const ClockSetting& clock, std::time_t host_now,
+                                          std::string& problem);
+
+class ClockPrompt {
+ public:
+  enum class Outcome { Editing, Changed, Cancelled };
+
+  void open();
+  bool is_open() const { return open_; }
+  // Takes one host key; Changed puts the change, as changed_clock takes it,
+  // into change (checked against the clock as it stands now).
+  Outcome key(const std::string& host_key, const ClockSetting& clock, std::time_t host_now, std::string& change);
+  StatusLine status() const;
+
+ private:
+  bool open_ = false;
+  std::string text_;
+  std::string problem_;
+};

@@ -1,0 +1,58 @@
+#include "sim/interactive_recorder.h"
+
+#include <algorithm>
+
+namespace {
+constexpr size_t kHostBytesPerLine = 64;  // keeps host lines short enough to read
+}  // namespace
+
+bool typed_in_text(uint8_t key) { return key >= 0x20 && key < 0x7F; }
+
+ScriptRecorder::ScriptRecorder(FILE* file, const std::string& head) : file_(file) {
+  size_t start = 0;
+  while (start < head.size()) {
+    const size_t end = head.find('\n', start);
+    line("# " + head.substr(start, end - start));
+    start = end == std::string::npos ? head.size() : end + 1;
+  }
+}
+
+void ScriptRecorder::event(const ScriptEvent& event) {
+  if (event.kind == ScriptEvent::Kind::Key && typed_in_text(event.key) && !script_key_name(event.key)) return type(event.key);
+  line(script_line(event));
+}
+
+void ScriptRecorder::clock(const ClockMoment& moment) { line("clock " + format_clock(moment)); }
+
+void ScriptRecorder::host_bytes(const uint8_t* bytes, size_t count) {
+  for (size_t done = 0; done < count; done += kHostBytesPerLine) {
+    ScriptEvent host;
+    host.kind = ScriptEvent::Kind::Host;
+    host.text.assign(reinterpret_cast<const char*>(bytes) + done, std::min(kHostBytesPerLine, count - done));
+    line(script_line(host));
+  }
+}
+
+void ScriptRecorder::finish() {
+  if (!typing_) return;
+  typing_ = false;
+  std::fputc('\n', file_);
+  std::fflush(file_);
+}
+
+void ScriptRecorder::line(const std::string& text) {
+  finish();
+  std::fputs((text + "\n").c_str(), file_);
+  std::fflush(file_);
+}
+
+// Blanks are written \s and backslashes doubled, so that the line's ends
+// survive the script's trimming.
+void ScriptRecorder::type(uint8_t key) {
+  if (!typing_) std::fputs("type ", file_);
+  typing_ = true;
+  if (key == ' ') std::fputs("\\s", file_);
+  else if (key == '\\') std::fputs("\\\\", file_);
+  else std::fputc(key, file_);
+  std::fflush(file_);
+}
