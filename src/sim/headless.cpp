@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/serial_line.h"
 #include "sim/input_wait.h"
@@ -91,9 +92,9 @@ void HeadlessFrontEnd::wait_pass(Terminal& terminal) {
 }
 
 // The runtime waits for the key that acknowledges "End of program".
-bool at_end_of_program() {
+static bool at_end_of_program() {
   const ObserverHub& hub = ObserverHub::instance();
-  return hub.running_command() && std::string(command_word_at(hub.current_offset())) == "END";
+  return hub.running_command() && std::strcmp(command_word_at(hub.current_offset()), "END") == 0;
 }
 
 void HeadlessFrontEnd::take_checks(Terminal& terminal, bool ended) {

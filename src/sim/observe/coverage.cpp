@@ -1,12 +1,13 @@
 #include "sim/observe/coverage.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "sim/observe/command_place.h"
 
 namespace {
-bool is_if(uint32_t offset) { return std::string(command_word_at(offset)) == "IF"; }
+bool is_if(uint32_t offset) { return std::strcmp(command_word_at(offset), "IF") == 0; }
 }  // namespace
 
 ProgramCoverage::ProgramCoverage(const SourceMap& map, std::string output)
