@@ -6,6 +6,7 @@ voluntary context switch (/proc/PID/status). Each case lets the process
 settle, then counts its voluntary context switches over a quiet spell:
   cat                   cat reading from a pseudo-terminal nobody writes to (the yardstick);
   key wait, interactive the sample program's menu in a tmux window;
+  ... running clock     the same with --clock-from, whose time the status line shows each second;
   RECEIVE, interactive  a RECEIVE on a pseudo-terminal line nobody writes to, in a tmux window;
   RECEIVE, headless     the same under --script, whose next event (F4) waits for the line to settle.
 Shown per case: wake-ups per second beside cat's, and the difference (the
@@ -91,14 +92,14 @@ def case_cat(seconds):
     return r
 
 
-def case_interactive(build, work, seconds, source):
+def case_interactive(build, work, seconds, source, options=""):
     dcterm = os.path.join(build, "src", "dcterm")
     disk = os.path.join(work, "disk-interactive")
     shutil.rmtree(disk, ignore_errors=True)
     assemble(os.path.join(build, "tools", "dctool"), disk, source)
     tmux = Tmux(work)
     try:
-        pid = tmux.start(f"{dcterm} --disk {disk} --serial pty 2>/dev/null")
+        pid = tmux.start(f"{dcterm} --disk {disk} --serial pty {options} 2>/dev/null")
         time.sleep(1.0)
         return rate(pid, seconds)
     finally:
@@ -137,6 +138,8 @@ def main():
         menu = 'again: TEXT 0, 0, "Waiting"\nINKEY 0, 1, [KEY_F4]\nGOTO again\n'
         cases = [
             ("key wait, interactive", case_interactive(args.build, work, args.seconds, menu)),
+            ("key wait, interactive, running clock",
+             case_interactive(args.build, work, args.seconds, menu, "--clock-from 2024-03-07T23:59:00")),
             ("RECEIVE, interactive", case_interactive(args.build, work, args.seconds, 'RECEIVE "ART"\nEND\n')),
             ("RECEIVE, headless", case_headless_receive(args.build, work, args.seconds)),
         ]
