@@ -135,9 +135,10 @@ void InteractiveFrontEnd::take_scanner_line(const std::string& line) {
   scan.text = line.substr(0, tab);
   if (tab != std::string::npos) {
     const std::string symbology = line.substr(tab + 1);
-    char* end = nullptr;
-    const long value = std::strtol(symbology.c_str(), &end, 10);
-    if (symbology.empty() || *end != 0 || value < 0 || value > 255) {
+    const bool digits = !symbology.empty() && symbology.size() <= 3 &&
+                        symbology.find_first_not_of("0123456789") == std::string::npos;
+    const int value = digits ? std::stoi(symbology) : -1;
+    if (value < 0 || value > 255) {
       note_ = "scanner: symbology must be 0 to 255, not '" + symbology + "'";
       return;
     }

@@ -129,7 +129,10 @@ std::vector<LegendLine> collapsed_legend(const std::vector<LegendLine>& legend, 
   for (const LegendLine& line : legend) {
     if (line.role == LegendRole::Help) help_keys = line.keys.substr(0, line.keys.find(' '));
     else if (must_show(line) && shown.size() < room) shown.push_back(line);
-    else if (!must_show(line) && others > 0) --others, shown.push_back(line);
+    else if (!must_show(line) && others > 0) {
+      --others;
+      shown.push_back(line);
+    }
   }
   const size_t hidden = legend.size() - shown.size() - (help_keys.empty() ? 0 : 1);
   shown.push_back(LegendLine{"help", (help_keys.empty() ? "" : help_keys + " ") + "+" + std::to_string(hidden) + " more",

@@ -284,13 +284,14 @@ TEST(InteractiveSession, ScannerLinesCarryTheirSymbologyAfterATab) {
 again:  INPUT   0, 0, SCANNER, 1.1
         GOTO    again
 )");
-  h.write_file("codes", "4006381333931\t22\nX\tbad\n123\n");
+  h.write_file("codes", "4006381333931\t22\nX\tbad\nY\t256\nZ\t+1\n123\n");
   ScriptedConsole console({""});
   const InteractiveRun run = run_interactive(h, console, KeyMap(), nullptr, h.disk + "/codes");
   EXPECT_NE(run.recorded.find("\nscan 4006381333931 22\nscan 123 0\n"), std::string::npos) << run.recorded;
-  EXPECT_EQ(run.recorded.find("scan X"), std::string::npos) << run.recorded;
+  for (const char* refused : {"scan X", "scan Y", "scan Z"}) EXPECT_EQ(run.recorded.find(refused), std::string::npos) << run.recorded;
+  // The lines come in one read: the status line tells of the last refusal.
   EXPECT_TRUE(std::any_of(console.drawn.begin(), console.drawn.end(), [](const Canvas& c) {
-    return c.row_text(10).find("scanner: symbology must be 0 to 255, not 'bad'") != std::string::npos;
+    return c.row_text(10).find("scanner: symbology must be 0 to 255, not '+1'") != std::string::npos;
   }));
 }
 
