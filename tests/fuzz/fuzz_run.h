@@ -20,6 +20,7 @@
 #include "core/state.h"
 #include "platform/terminal.h"
 #include "sim/headless.h"
+#include "sim/observe/run_observer.h"
 
 namespace fuzz {
 
@@ -104,6 +105,7 @@ struct RunSetup {
   unsigned long file_limit = 0;      // a full disk at this many bytes per file (0: none)
   uint32_t command_limit = 20000;
   const RuntimeImage* program_image = nullptr;  // the stored program area, if not the empty one
+  RunObserver* observer = nullptr;  // watches the run through the hub, if set
 };
 
 // Runs the runtime on the disk until the program ends or the timeline does.
@@ -121,6 +123,12 @@ inline void run(RunSetup setup) {
   front_end.throw_on_end(true);
   terminal.set_front_end(&front_end);
   install_terminal(&terminal);
+  ObserverHub& hub = ObserverHub::instance();
+  hub.clear();
+  if (setup.observer != nullptr) {
+    hub.add(setup.observer);
+    hub.attach(terminal);
+  }
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   if (setup.file_limit > 0) {
@@ -134,6 +142,8 @@ inline void run(RunSetup setup) {
   } catch (const RunEnded&) {
   }
   setrlimit(RLIMIT_FSIZE, &old);
+  hub.clear();
+  command_observer = nullptr;
   install_terminal(nullptr);
 }
 

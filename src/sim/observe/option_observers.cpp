@@ -21,7 +21,7 @@ bool install_option_observers(const Options& options, const SourceMap& map, Term
     const int fd = options.trace == "-" ? 2 : open(options.trace.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return error = "cannot write the trace " + options.trace + ": " + std::strerror(errno), false;
     static std::unique_ptr<TraceLog> trace;
-    trace = std::make_unique<TraceLog>(fd, options.trace, map, terminal);
+    trace = std::make_unique<TraceLog>(fd, options.trace, map);
     hub.add(trace.get());
   }
   catch_stop_signals();

@@ -23,8 +23,8 @@ std::string counted(const char* what, uint64_t count) {
 
 }  // namespace
 
-TraceLog::TraceLog(int fd, std::string name, const SourceMap& map, const Terminal& terminal)
-    : fd_(fd), name_(std::move(name)), map_(map), terminal_(terminal), heads_(runtime_view::program_capacity()) {}
+TraceLog::TraceLog(int fd, std::string name, const SourceMap& map)
+    : fd_(fd), name_(std::move(name)), map_(map), heads_(runtime_view::program_capacity()) {}
 
 std::string TraceLog::command_head(uint32_t offset) const {
   std::string head = std::to_string(offset) + " " + command_word_at(offset);
@@ -62,9 +62,10 @@ void TraceLog::before_command(uint32_t offset) {
   }
   pending_ = true;
   before_.take();
-  sent_ = terminal_.line_bytes_sent;
-  received_ = terminal_.line_bytes_received;
-  beeps_ = terminal_.beeps;
+  const Terminal& t = terminal();
+  sent_ = t.line_bytes_sent;
+  received_ = t.line_bytes_received;
+  beeps_ = t.beeps;
 }
 
 void TraceLog::add(std::string item) {
@@ -109,9 +110,10 @@ void TraceLog::finish_line() {
   if (!pending_) return;
   pending_ = false;
   end_file_run();
-  if (terminal_.line_bytes_sent != sent_) add(counted("sent", terminal_.line_bytes_sent - sent_));
-  if (terminal_.line_bytes_received != received_) add(counted("received", terminal_.line_bytes_received - received_));
-  const int beeps = terminal_.beeps - beeps_;
+  const Terminal& t = terminal();
+  if (t.line_bytes_sent != sent_) add(counted("sent", t.line_bytes_sent - sent_));
+  if (t.line_bytes_received != received_) add(counted("received", t.line_bytes_received - received_));
+  const int beeps = t.beeps - beeps_;
   if (beeps > 0) add(beeps == 1 ? "beep" : std::to_string(beeps) + " beeps");
   before_.changes_since(items_);
   std::string line = head_;

@@ -13,12 +13,11 @@
 #include "sim/observe/state_changes.h"
 #include "sim/observe/trace_items.h"
 
-class Terminal;
-
 class TraceLog : public RunObserver {
  public:
-  // Lines go to fd (not owned); name is told when writing fails.
-  TraceLog(int fd, std::string name, const SourceMap& map, const Terminal& terminal);
+  // Lines go to fd (not owned); name is told when writing fails. The bytes
+  // on the line and the beeps are those of the installed terminal.
+  TraceLog(int fd, std::string name, const SourceMap& map);
 
   void before_command(uint32_t offset) override;
   void file(const FileEvent& event) override;
@@ -39,7 +38,6 @@ class TraceLog : public RunObserver {
   int fd_;
   std::string name_;
   const SourceMap& map_;
-  const Terminal& terminal_;
   bool pending_ = false;  // a command's line is open
   std::string head_;
   std::vector<std::string> items_;
