@@ -101,6 +101,30 @@ TEST_F(Feed, UntakenKeyLetsScansPassAndIsRecordedWhenTaken) {
   EXPECT_EQ(lines.substr(lines.find('\n') + 1), "scan A 0\ntype x\nscan B 0\ntype y\n");
 }
 
+TEST_F(Feed, ClockChangeWaitsForTheEventsBeforeItAndHoldsBackThoseAfter) {
+  std::vector<std::string> changes;
+  feed.change_clock_with([&](Terminal&, const ScriptEvent& change) { changes.push_back(change.text); });
+  ScriptEvent change;
+  change.kind = ScriptEvent::Kind::Clock;
+  change.text = "+1d";
+  feed.push(key('1'));
+  feed.push(change);
+  feed.push(scan("A"));
+  pass();
+  EXPECT_EQ(keys(), std::deque<uint8_t>{'1'});
+  pass();  // the key is not taken yet: neither the change nor the scan behind it goes
+  EXPECT_TRUE(changes.empty());
+  EXPECT_TRUE(terminal.scans.empty());
+  EXPECT_FALSE(feed.can_offer(terminal));
+  take_key();
+  feed.note_taken(terminal);
+  EXPECT_TRUE(feed.can_offer(terminal));  // a pass would not sleep before the change
+  pass();  // the change, and at once the scan
+  EXPECT_EQ(changes, std::vector<std::string>{"+1d"});
+  ASSERT_EQ(terminal.scans.size(), 1u);
+  EXPECT_EQ(feed.waiting(), 1u);
+}
+
 TEST(ScanPrompt, TypesACodeWithSymbologyAndCorrects) {
   ScanPrompt prompt;
   prompt.open();
