@@ -10,6 +10,7 @@
 
 #include "sim/observe/lcov.h"
 #include "sim/test_runner/snapshot_update.h"
+#include "sim/test_runner/test_file.h"
 #include "support/harness.h"
 
 namespace {
@@ -235,6 +236,26 @@ TEST(Coverage, TracefilesReadBackAndMergeByLineAndBranch) {
   EXPECT_EQ(lcov_text(sum), "TN:\nSF:p.dcm\nBRDA:3,0,0,1\nBRDA:3,0,1,0\nBRF:2\nBRH:1\nDA:3,3\nDA:4,0\nLF:2\nLH:1\nend_of_record\n");
   for (const char* bad : {"DA:1,1\n", "SF:p\nDA:x,1\n", "SF:p\nBRDA:1,0,0\n", "SF:p\nDA:1,-1\n"})
     EXPECT_FALSE(parse_lcov(bad, error)) << bad;
+}
+
+TEST(TestFile, HeadersComeFirstAndTheScriptKeepsItsLineNumbers) {
+  Harness h;
+  h.write_file("a.test", "\xEF\xBB\xBFprogram p.dcm\r\n# fixture\ndisk fix\nclock 2024-03-07T14:05:09\n"
+                         "max-commands 50\ntimeout 2.5\n\nENTER\nclock 2025-01-01T00:00:00\nprogram x\n");
+  std::string error;
+  const std::optional<TestFile> t = read_test_file(h.disk + "/a.test", error);
+  ASSERT_TRUE(t) << error;
+  EXPECT_EQ(t->program, h.disk + "/p.dcm");
+  EXPECT_EQ(t->disk, h.disk + "/fix");
+  EXPECT_EQ(t->timeout, 2.5);
+  EXPECT_EQ(t->arguments, (std::vector<std::string>{"--clock", "2024-03-07T14:05:09", "--max-commands", "50"}));
+  // Behind the first script line, clock is an event and program no header.
+  EXPECT_EQ(t->script, "\n# fixture\n\n\n\n\n\nENTER\nclock 2025-01-01T00:00:00\nprogram x\n");
+  for (const char* bad : {"program\n", "timeout 0\n", "timeout x\n"}) {
+    h.write_file("b.test", bad);
+    EXPECT_FALSE(read_test_file(h.disk + "/b.test", error)) << bad;
+    EXPECT_NE(error.find("b.test:1: "), std::string::npos) << error;
+  }
 }
 
 TEST(TestRunner, UsageErrorsEndWithStatusTwo) {

@@ -1,5 +1,7 @@
 #include "sim/test_runner/test_file.h"
 
+#include "sim/script.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -70,7 +72,9 @@ std::optional<TestFile> read_test_file(const std::string& path, std::string& err
   std::string raw;
   bool in_headers = true;
   for (int number = 1; std::getline(in, raw); ++number) {
-    const std::string line = trim(raw);
+    // A byte-order mark that an editor put at the start is no part of the first line.
+    if (number == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
+    const std::string line = trim(raw.substr(0, kMaxScriptLine));
     const std::string word = line.substr(0, line.find_first_of(" \t"));
     const Header* header = in_headers ? header_of(word) : nullptr;
     if (header == nullptr) {
