@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -107,7 +108,7 @@ bool TestProcess::start(const std::string& executable) {
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(std::string("cannot make a pipe: ") + std::strerror(errno)), false;
   pid_ = fork();
   if (pid_ == 0) {
-    const int null = open("/dev/null", O_RDONLY);
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(null, 0);
     dup2(pipe_fds[1], 1);
     dup2(pipe_fds[1], 2);
@@ -127,6 +128,7 @@ bool TestProcess::start(const std::string& executable) {
 void TestProcess::read_output() {
   char buffer[4096];
   const ssize_t n = read(output_fd_, buffer, sizeof buffer);
+  if (n < 0 && errno == EINTR) return;
   if (n <= 0) {
     close(output_fd_);
     output_fd_ = -1;
