@@ -6,7 +6,7 @@ namespace {
 
 constexpr const char* kPrompt = "Clock: ";
 constexpr size_t kLongestText = 40;
-constexpr int64_t kLongestShift = int64_t{200} * 366 * 86400;  // the years a terminal's clock can tell
+constexpr int64_t kLongestShift = int64_t{200} * 366 * 86400;  // more than the years a clock can tell
 
 struct ShiftUnit {
   char unit;
@@ -49,8 +49,8 @@ std::optional<ClockSetting> changed_clock(const std::string& text, const ClockSe
     problem = "not a moment, +1h/-10m or host";
     return std::nullopt;
   }
-  if (changed->year < 0 || changed->year > 9999) {
-    problem = "beyond the years 0 to 9999";
+  if (changed->year < kClockFirstYear || changed->year > kClockLastYear) {
+    problem = "beyond the years " + std::to_string(kClockFirstYear) + " to " + std::to_string(kClockLastYear);
     return std::nullopt;
   }
   return changed;

@@ -19,7 +19,7 @@ TEST(ClockPrompt, SetsMovesOrGivesTheClockBack) {
       {"+366d", "2025-02-28T23:30:00"},        {"2024-12-31T23:59:59", "2024-12-31T23:59:59"},
       {"+1", nullptr},  {"1h", nullptr},  {"+h", nullptr},  {"+1w", nullptr},  {"+1h-", nullptr},
       {"+9999999999s", nullptr},  {"2023-02-29T00:00:00", nullptr},  {"-999999999d", nullptr},
-      {"", nullptr},
+      {"", nullptr},  {"+40000d", nullptr},  {"1979-12-31T23:59:59", nullptr},  // beyond 1980 to 2099
   };
   for (const Case& c : cases) {
     std::string problem;
