@@ -57,6 +57,25 @@ TEST(TraceLog, TellsEachCommandWithItsOperandsSourceLineAndChanges) {
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
 }
 
+TEST(TraceLog, StoreAndLoadNameTheRecordMoved) {
+  Harness h;
+  h.write_file("REC", "aaaa\r\nbbbb\r\ncccc\r\n");
+  h.write_file("p.dcm",
+               "        DATADEF\n"
+               "        FIELD   ALPHA, FORMAT_PAD, 4 = \"new!\"\n"
+               "        PUTDATA 1\n"
+               "        STORE   \"REC\", 1, \"2\"\n"
+               "        LOAD    \"REC\", 1, \"3\"\n");
+  h.write_file("s", "ENTER\n");
+  const ProcessOutcome o = run_dcterm_process(h.disk, {"--disk", ".", "--program", "p.dcm", "--script", "s", "--trace", "t"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> lines = lines_of(h.read_file("t"));
+  ASSERT_EQ(lines.size(), 6u) << h.read_file("t");
+  EXPECT_EQ(lines[2], R"(13 STORE "REC", 1, "2" [p.dcm:4] -> open REC 18 bytes; open REC 18 bytes; write REC 6 bytes at 6 (record 2); record 1 = "new!\r\n")");
+  EXPECT_EQ(lines[3], R"(21 LOAD "REC", 1, "3" [p.dcm:5] -> open REC 18 bytes; open REC 18 bytes; read REC 6 bytes at 12 (record 3); 1.1 = "cccc"; record 1 = "cccc\r\n")");
+  EXPECT_EQ(h.read_file("REC"), "aaaa\r\nnew!\r\ncccc\r\n");
+}
+
 TEST(TraceLog, MacroBytesHaveNoSourceLinesAndJumpToOffsets) {
   Harness h;
   const dctool::Assembly assembly = dctool::assemble("top:    BEEP\n        IF DATA GOTO top\n        END\n");

@@ -49,7 +49,8 @@ bool FileRun::continues(const FileEvent& e) const {
   return events > 0 && can_start(e) && e.action == action && name == e.name;
 }
 
-void FileRun::start(const FileEvent& e) {
+void FileRun::start(const FileEvent& e, int64_t table_record_length) {
+  record_length = table_record_length;
   action = e.action;
   name = e.name;
   bytes = 0;
@@ -67,6 +68,8 @@ std::string FileRun::text() const {
   const std::string verb = action == FileAction::Read ? "read " : "write ";
   std::string text = verb + name + " " + ::bytes(bytes) + at(first_offset);
   if (events > 1) text += " in " + std::to_string(events) + (action == FileAction::Read ? " reads" : " writes");
+  if (record_length > 0 && first_offset >= 0 && first_offset % record_length == 0 && bytes == record_length)
+    text += " (record " + std::to_string(first_offset / record_length + 1) + ")";
   return text;
 }
 

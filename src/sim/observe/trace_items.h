@@ -8,18 +8,20 @@
 
 // "read ART 40 bytes at 80", "create DATA", "cannot write DATA: File too large".
 std::string file_event_text(const FileEvent& event);
-// Reads or writes of one file in a row, told as one: "read ART 4000 bytes at 0 in 100 reads".
+// Reads or writes of one file in a row, told as one: "read ART 4000 bytes at 0 in 100 reads";
+// in a record file "write REC 40 bytes at 80 (record 3)".
 struct FileRun {
   FileAction action = FileAction::Read;
   std::string name;
   int64_t bytes = 0;
   int64_t first_offset = -1;
   int events = 0;
+  int64_t record_length = 0;  // STORE and LOAD: the table's, to tell record numbers
 
   // Whether event continues this run (a successful read or write of the same file).
   bool continues(const FileEvent& event) const;
   static bool can_start(const FileEvent& event);
-  void start(const FileEvent& event);
+  void start(const FileEvent& event, int64_t table_record_length);
   void add(const FileEvent& event);
   std::string text() const;
 };

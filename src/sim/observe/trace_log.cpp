@@ -51,6 +51,18 @@ std::string TraceLog::command_head(uint32_t offset) const {
   return head;
 }
 
+int64_t TraceLog::record_length_moved(uint32_t offset) {
+  constexpr uint8_t kStore = 0x14, kLoad = 0x15;
+  const uint32_t capacity = runtime_view::program_capacity();
+  if (offset >= capacity) return 0;
+  const uint8_t opcode = runtime_view::program()[offset];
+  if (opcode != kStore && opcode != kLoad) return 0;
+  const auto decoded = dctool::decode_instruction(runtime_view::program() + offset, capacity - offset);
+  if (!decoded || decoded->instruction.operands.size() < 2) return 0;
+  const RecordTable* table = runtime_view::table(decoded->instruction.operands[1].number);
+  return table != nullptr && record_length_usable(*table) ? table->record_length : 0;
+}
+
 void TraceLog::before_command(uint32_t offset) {
   finish_line();
   if (offset < heads_.size()) {
@@ -61,6 +73,7 @@ void TraceLog::before_command(uint32_t offset) {
     head_ = command_head(offset);
   }
   pending_ = true;
+  record_length_ = record_length_moved(offset);
   before_.take();
   const Terminal& t = terminal();
   sent_ = t.line_bytes_sent;
@@ -85,7 +98,7 @@ void TraceLog::file(const FileEvent& event) {
   if (!pending_) return;  // loading the program, before the first command
   if (file_run_.continues(event)) return file_run_.add(event);
   end_file_run();
-  if (FileRun::can_start(event)) return file_run_.start(event);
+  if (FileRun::can_start(event)) return file_run_.start(event, record_length_);
   add(file_event_text(event));
 }
 

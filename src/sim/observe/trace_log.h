@@ -28,6 +28,8 @@ class TraceLog : public RunObserver {
 
   // "179 SET 1.2 + "1" [stock.dcm:42]": offset, command word, operands, source line.
   std::string command_head(uint32_t offset) const;
+  // The record length of the table the command at offset stores or loads; 0 for other commands.
+  static int64_t record_length_moved(uint32_t offset);
 
  private:
   void add(std::string item);
@@ -46,6 +48,7 @@ class TraceLog : public RunObserver {
   StateSnapshot before_;
   uint64_t sent_ = 0, received_ = 0;
   int beeps_ = 0;
+  int64_t record_length_ = 0;  // of the table a STORE or LOAD moves, else 0
   bool write_failed_ = false;
   std::vector<std::string> heads_;  // by offset, made on first use
 };
