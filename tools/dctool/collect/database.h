@@ -9,7 +9,9 @@
 //   records_N  transfer_id, line_no, field_F... for each --layout of table N:
 //              one typed column per field that is not a constant
 // Every transfer is recorded in one transaction: its row, its lines and its
-// records, or nothing. Values travel as bound parameters only; the one name
+// records, or nothing. Lines and records are written only in the transaction
+// of their transfer, so they carry no reference check, which would cost a
+// look-up per line. Values travel as bound parameters only; the one name
 // built into SQL text, records_N and its field_F columns, is made of numbers.
 #include <cstdint>
 #include <memory>

@@ -27,7 +27,7 @@ CREATE TABLE IF NOT EXISTS transfers (
   duplicate_of BIGINT REFERENCES transfers (id));
 CREATE INDEX IF NOT EXISTS transfers_by_content ON transfers (source, sha256);
 CREATE TABLE IF NOT EXISTS lines (
-  transfer_id BIGINT NOT NULL REFERENCES transfers (id),
+  transfer_id BIGINT NOT NULL,
   line_no INTEGER NOT NULL,
   text TEXT NOT NULL,
   PRIMARY KEY (transfer_id, line_no));
@@ -156,7 +156,7 @@ class PostgresDatabase : public Database {
 
   static std::string records_schema(const RecordLayout& layout) {
     std::string sql = "CREATE TABLE IF NOT EXISTS " + records_table_name(layout) +
-                      " (transfer_id BIGINT NOT NULL REFERENCES transfers (id), line_no INTEGER NOT NULL";
+                      " (transfer_id BIGINT NOT NULL, line_no INTEGER NOT NULL";
     for (const LayoutField* field : layout.columns())
       sql += ", " + column_name(*field) + (field->kind == FieldKind::Number ? " NUMERIC" : " TEXT");
     return sql + ", PRIMARY KEY (transfer_id, line_no));";

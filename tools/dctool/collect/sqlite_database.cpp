@@ -24,7 +24,7 @@ CREATE TABLE IF NOT EXISTS transfers (
   duplicate_of INTEGER REFERENCES transfers (id));
 CREATE INDEX IF NOT EXISTS transfers_by_content ON transfers (source, sha256);
 CREATE TABLE IF NOT EXISTS lines (
-  transfer_id INTEGER NOT NULL REFERENCES transfers (id),
+  transfer_id INTEGER NOT NULL,
   line_no INTEGER NOT NULL,
   text TEXT NOT NULL,
   PRIMARY KEY (transfer_id, line_no)) WITHOUT ROWID;
@@ -167,7 +167,7 @@ class SqliteDatabase : public Database {
   // floating point, which holds 18 digits only approximately.
   static std::string records_schema(const RecordLayout& layout) {
     std::string sql = "CREATE TABLE IF NOT EXISTS " + records_table_name(layout) +
-                      " (transfer_id INTEGER NOT NULL REFERENCES transfers (id), line_no INTEGER NOT NULL";
+                      " (transfer_id INTEGER NOT NULL, line_no INTEGER NOT NULL";
     for (const LayoutField* field : layout.columns()) sql += ", " + column_name(*field) + " TEXT";
     return sql + ", PRIMARY KEY (transfer_id, line_no)) WITHOUT ROWID;";
   }
