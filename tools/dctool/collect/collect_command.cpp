@@ -15,6 +15,11 @@ namespace dctool {
 
 namespace {
 
+// Store threads, each with a connection of its own: PostgreSQL takes their
+// transactions side by side; SQLite writes one at a time, while the threads
+// still share the rest of the work (the inbox file, its digest, the lines).
+constexpr int kStoreConnections = 4;
+
 int failure(const std::string& message) {
   collect::log_error(message);
   return 4;
@@ -40,11 +45,15 @@ int collect_command(const Arguments& arguments) {
   collect::Inbox inbox(options.inbox);
   if (!inbox.prepare(error)) return failure(error);
   const std::string url = options.database.empty() ? "sqlite:" + options.inbox + "/collect.sqlite" : options.database;
-  std::unique_ptr<collect::Database> database = collect::open_database(url, error);
-  if (!database) return failure(error);
-  if (!database->prepare(layouts, error)) return failure(collect::redacted_url(url) + ": " + error);
+  std::vector<std::unique_ptr<collect::Database>> connections;
+  for (int i = 0; i < kStoreConnections; ++i) {
+    std::unique_ptr<collect::Database> database = collect::open_database(url, error);
+    if (!database) return failure(error);
+    if (!database->prepare(layouts, error)) return failure(collect::redacted_url(url) + ": " + error);
+    connections.push_back(std::move(database));
+  }
   collect::log_error("recording into " + collect::redacted_url(url) + ", inbox " + options.inbox);
-  collect::TransferStore store(inbox, *database, layouts);
+  collect::TransferStore store(inbox, std::move(connections), layouts);
   collect::SourceLoop loop(options, store);
   if (!loop.open(error)) return failure(error);
   loop.run();

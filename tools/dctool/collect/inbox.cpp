@@ -79,7 +79,8 @@ std::optional<std::string> Inbox::keep(const std::string& folder, std::string_vi
     error = folder_path + ": cannot create (" + std::strerror(errno) + ")";
     return std::nullopt;
   }
-  const std::string incoming = folder_path + "/" + kIncomingPrefix + std::to_string(getpid());
+  const std::string incoming =
+      folder_path + "/" + kIncomingPrefix + std::to_string(getpid()) + "-" + std::to_string(++sequence_);
   const int fd = open(incoming.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = incoming + ": cannot create (" + std::strerror(errno) + ")";

@@ -3,7 +3,8 @@
 // per source, the others in rejected/. A file appears there only whole: it
 // is written under a hidden name, forced to the disk and renamed in place,
 // and the directory is forced after it. A hidden file that a killed run left
-// is removed at the next start.
+// is removed at the next start. Several threads may keep files at once.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,7 +28,7 @@ class Inbox {
 
  private:
   std::string directory_;
-  uint64_t sequence_ = 0;
+  std::atomic<uint64_t> sequence_{0};  // shared by the store threads
 };
 
 // A source's folder name: its letters, digits, '.', '-' and '_'; any other

@@ -3,6 +3,8 @@
 // transfer instead of failing it; every commit forced to the disk.
 #include <sqlite3.h>
 
+#include <mutex>
+
 #include "collect/database.h"
 
 namespace dctool::collect {
@@ -107,7 +109,11 @@ class SqliteDatabase : public Database {
     return find_first_ && insert_transfer_ && insert_line_;
   }
 
+  // The connections of this process write one at a time, taking turns here
+  // rather than in SQLite's busy handler, which sleeps and tries again.
   std::optional<Recorded> record(const TransferRow& row, std::string& error) override {
+    static std::mutex writer;
+    const std::lock_guard<std::mutex> lock(writer);
     if (!execute("BEGIN IMMEDIATE", error)) return std::nullopt;
     std::optional<Recorded> recorded = insert(row, error);
     if (recorded && execute("COMMIT", error)) return recorded;

@@ -51,10 +51,21 @@ const char* status_of(TransferStatus status) {
 
 }  // namespace
 
-TransferStore::TransferStore(Inbox& inbox, Database& database, const std::vector<RecordLayout>& layouts)
-    : inbox_(inbox), database_(database), layouts_(layouts), thread_([this] { run(); }) {}
+TransferStore::TransferStore(Inbox& inbox, std::vector<std::unique_ptr<Database>> connections,
+                             const std::vector<RecordLayout>& layouts) {
+  for (std::unique_ptr<Database>& connection : connections)
+    workers_.push_back(std::make_unique<StoreWorker>(inbox, std::move(connection), layouts));
+}
 
-TransferStore::~TransferStore() {
+void TransferStore::hand_over(ReceivedTransfer transfer) {
+  const size_t worker = std::hash<std::string>{}(transfer.source) % workers_.size();
+  workers_[worker]->hand_over(std::move(transfer));
+}
+
+StoreWorker::StoreWorker(Inbox& inbox, std::unique_ptr<Database> database, const std::vector<RecordLayout>& layouts)
+    : inbox_(inbox), database_(std::move(database)), layouts_(layouts), thread_([this] { run(); }) {}
+
+StoreWorker::~StoreWorker() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -63,7 +74,7 @@ TransferStore::~TransferStore() {
   thread_.join();
 }
 
-void TransferStore::hand_over(ReceivedTransfer transfer) {
+void StoreWorker::hand_over(ReceivedTransfer transfer) {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(transfer));
@@ -71,7 +82,7 @@ void TransferStore::hand_over(ReceivedTransfer transfer) {
   wake_.notify_one();
 }
 
-void TransferStore::run() {
+void StoreWorker::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     const auto ready = [this] { return stopping_ || !queue_.empty(); };
@@ -91,7 +102,7 @@ void TransferStore::run() {
   }
 }
 
-void TransferStore::keep(ReceivedTransfer& transfer) {
+void StoreWorker::keep(ReceivedTransfer& transfer) {
   const bool verified = transfer.outcome.status == TransferStatus::Verified;
   const std::string folder = verified ? folder_for_source(transfer.source) : kRejectedFolder;
   std::string error;
@@ -105,8 +116,8 @@ void TransferStore::keep(ReceivedTransfer& transfer) {
   pending_.push_back(std::move(pending));
 }
 
-TransferRow TransferStore::row_for(const ReceivedTransfer& transfer, const std::string& file,
-                                   std::string& summary) const {
+TransferRow StoreWorker::row_for(const ReceivedTransfer& transfer, const std::string& file,
+                                 std::string& summary) const {
   TransferRow row;
   row.source = transfer.source;
   row.received_at = utc_text(transfer.at, false);
@@ -151,16 +162,20 @@ TransferRow TransferStore::row_for(const ReceivedTransfer& transfer, const std::
 }
 
 // In order; the first that fails stays first for the next attempt.
-bool TransferStore::record_pending() {
+bool StoreWorker::record_pending() {
   while (!pending_.empty()) {
     Pending& next = pending_.front();
     std::string error;
-    const std::optional<Recorded> recorded = database_.record(next.row, error);
+    const std::optional<Recorded> recorded = database_->record(next.row, error);
     if (!recorded) {
-      log_error(next.row.source + ": kept as " + next.row.file + " but not recorded: " + error + "; trying again in " +
-                std::to_string(kDatabaseRetry.count()) + " s");
+      if (!failing_)
+        log_error(next.row.source + ": kept as " + next.row.file + " but not recorded: " + error +
+                  "; trying again every " + std::to_string(kDatabaseRetry.count()) + " s");
+      failing_ = true;
       return false;
     }
+    if (failing_) log_error("the database records again");
+    failing_ = false;
     std::string line = next.summary + ", transfer " + std::to_string(recorded->id);
     if (recorded->duplicate_of)
       line += ", duplicate of transfer " + std::to_string(*recorded->duplicate_of) + ": lines not imported again";

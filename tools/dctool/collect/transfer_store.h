@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,12 +28,14 @@ struct ReceivedTransfer {
   std::chrono::system_clock::time_point at;
 };
 
-class TransferStore {
+// One store thread: its own database connection, its queue, and the
+// transfers kept in the inbox but not yet recorded, in their order.
+class StoreWorker {
  public:
-  TransferStore(Inbox& inbox, Database& database, const std::vector<RecordLayout>& layouts);
-  ~TransferStore();  // stores what was handed over before it returns
-  TransferStore(const TransferStore&) = delete;
-  TransferStore& operator=(const TransferStore&) = delete;
+  StoreWorker(Inbox& inbox, std::unique_ptr<Database> database, const std::vector<RecordLayout>& layouts);
+  ~StoreWorker();  // stores what was handed over before it returns
+  StoreWorker(const StoreWorker&) = delete;
+  StoreWorker& operator=(const StoreWorker&) = delete;
 
   void hand_over(ReceivedTransfer transfer);
 
@@ -47,14 +50,28 @@ class TransferStore {
   TransferRow row_for(const ReceivedTransfer& transfer, const std::string& file, std::string& summary) const;
 
   Inbox& inbox_;
-  Database& database_;
+  std::unique_ptr<Database> database_;
   const std::vector<RecordLayout>& layouts_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<ReceivedTransfer> queue_;
   bool stopping_ = false;
-  std::deque<Pending> pending_;  // kept in the inbox, not yet in the database (store thread only)
+  bool failing_ = false;         // the database failed; reported once until it works again
+  std::deque<Pending> pending_;  // store thread only
   std::thread thread_;
+};
+
+// Transfers of different sources are stored side by side, one worker per
+// database connection; all of one source go to the same worker, in order, so
+// that a duplicate always finds the transfer it repeats.
+class TransferStore {
+ public:
+  TransferStore(Inbox& inbox, std::vector<std::unique_ptr<Database>> connections,
+                const std::vector<RecordLayout>& layouts);
+  void hand_over(ReceivedTransfer transfer);
+
+ private:
+  std::vector<std::unique_ptr<StoreWorker>> workers_;
 };
 
 }  // namespace dctool::collect
