@@ -175,4 +175,26 @@ TEST(Expectations, ScreenBlocksTakeTheirRowsAndLeaveTheLinesAfterThem) {
   EXPECT_EQ((*events)[3].line, 13);
 }
 
+TEST(Expectations, SentBytesAreAllThatWentOutOnTheLine) {
+  const Case cases[] = {
+      {"expect-sent WANT", ""},
+      {"expect-sent SHORT", "expected the line to have carried the 3 bytes of SHORT but 9 bytes were sent, "
+                            "the first difference at byte offset 2 (line 1)"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.write_file("ART", "AB\r\n");
+    h.write_file("WANT", "AB\r\n\x02" "131\x02");  // the sum 65 + 66 framed by STX
+    h.write_file("SHORT", "AB\n");
+    h.write_source("SEND \"ART\"\nWAITKEY\nEND\n");
+    const RunResult r = h.run(c.expectation + "\nENTER\nENTER\n");
+    if (c.failure.empty()) {
+      EXPECT_EQ(r.code, 0) << r.end_reason;
+    } else {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_NE(r.end_reason.find(c.failure), std::string::npos) << r.end_reason;
+    }
+  }
+}
+
 }  // namespace
