@@ -158,7 +158,8 @@ void HeadlessFrontEnd::end_run(Terminal& terminal, const std::string& reason) {
   end_reason_ = reason;
   stopped_ = true;
   if (!throw_on_end_) {
-    const std::string message = "dcterm: " + reason + "\n";
+    const std::string message = "dcterm: " + reason + "\n  the program waits at " + where_the_program_stands(terminal) +
+                                "; the display:\n" + display_beside(terminal, Expectation{});
     (void)!write(2, message.data(), message.size());
   }
   terminal.terminate(3);
