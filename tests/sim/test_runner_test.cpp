@@ -105,6 +105,18 @@ TEST(TestRunner, PrintsOneLineATestAndTheSummaryLastAndFailsWhenOneFailed) {
   EXPECT_EQ(passing.out.substr(passing.out.rfind("\n", passing.out.size() - 2) + 1), "2 passed, 0 failed\n");
 }
 
+TEST(TestRunner, AnEventTheProgramDoesNotTakeFailsNamingTheCommandAndShowingTheDisplay) {
+  Harness h;
+  h.write_file("loop.dcm", kLoop);
+  h.write_file("scan.test", "program loop.dcm\nscan 123\n");
+  const Outcome o = dcterm_test(h.disk, "scan.test");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.out.find("does not take the event of script line 2 (scan 123 0)\n"
+                       "  the program waits at 5 INPUT (loop.dcm:3); the display:\n  |                |\n"),
+            std::string::npos)
+      << o.out;
+}
+
 TEST(TestRunner, EachTestRunsOnItsOwnCopyOfTheFixture) {
   Harness h;
   mkdir((h.disk + "/fixture").c_str(), 0755);
