@@ -162,11 +162,6 @@ bool form_dos_name(const char* begin, const char* end, char (&out)[kDosNameCapac
   return true;
 }
 
-bool is_dos_device_name(const std::string& component) {
-  const size_t point = component.find('.');
-  return is_device_stem(component.data(), point == std::string::npos ? component.size() : point);
-}
-
 Disk::Disk(std::string directory) : directory_(directory.empty() ? "." : std::move(directory)) {}
 
 bool Disk::resolve(const char* dos_name, DiskPath& path) const {

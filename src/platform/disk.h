@@ -53,6 +53,3 @@ class Disk {
  private:
   std::string directory_;
 };
-
-// True for a name component that DOS reserves for a device (CON, NUL, COM1, ...).
-bool is_dos_device_name(const std::string& component);

@@ -60,6 +60,13 @@ void report_failure(FileAction action, const char* name, int error = errno) {
   report(action, name, 0, -1, 0, error);
 }
 
+bool has_free_handle() {
+  for (const OpenFile& f : files) {
+    if (f.fd < 0) return true;
+  }
+  return false;
+}
+
 int32_t take_handle(int fd, bool append, const DiskPath* new_path = nullptr) {
   for (int32_t h = 0; h < kMaxFiles; ++h) {
     if (files[h].fd < 0) {
@@ -73,6 +80,7 @@ int32_t take_handle(int fd, bool append, const DiskPath* new_path = nullptr) {
     }
   }
   close(fd);
+  errno = EMFILE;
   return kDosNoFile;
 }
 
@@ -174,6 +182,12 @@ int32_t dos_open(const char* name, DosOpen mode) {
     return open_given_program(name);
   const bool creates = mode == DosOpen::Append || mode == DosOpen::Create;
   const FileAction action = creates ? FileAction::Create : FileAction::Open;
+  // No file is created for a handle that cannot be had.
+  if (!has_free_handle()) {
+    report_failure(action, name, EMFILE);
+    errno = EMFILE;
+    return kDosNoFile;
+  }
   DiskPath path;
   if (!terminal().disk.resolve(name, path)) {
     report(action, name, 0, -1, 0, errno, true);
@@ -386,6 +400,11 @@ int dos_delete(const char* name) {
 }
 
 int32_t dos_create_beside(const char* target) {
+  if (!has_free_handle()) {
+    report_failure(FileAction::Create, target, EMFILE);
+    errno = EMFILE;
+    return kDosNoFile;
+  }
   terminal().disk.remove_stale_new_files(target);
   DiskPath path;
   if (!terminal().disk.new_file_beside(target, path)) {

@@ -6,11 +6,14 @@
 
 #include <cstdlib>
 
+#include "platform/coverage.h"
+
 Terminal* installed_terminal = nullptr;
 
 void no_terminal_installed() {
   static const char message[] = "dcterm: no terminal installed\n";
   (void)!write(2, message, sizeof message - 1);
+  write_coverage_counts();
   _exit(70);
 }
 
@@ -77,6 +80,7 @@ void Terminal::terminate(uint8_t code, const std::string& farewell) {
   if (log_ != nullptr) std::fflush(log_);
   std::fflush(stdout);
   std::fflush(stderr);
+  write_coverage_counts();
   _exit(code);
 }
 

@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/terminal.h"
@@ -147,6 +148,50 @@ TEST(DosFiles, NewFilesOfKilledRunsGoAtStartAndBeforeEveryReception) {
   EXPECT_TRUE(h.file_exists(locked));
   EXPECT_TRUE(h.file_exists(live));
   close(held);
+}
+
+TEST(DosFiles, AReceptionIntoAnEntryThatIsNoFileFailsAndLeavesNothing) {
+  Harness h;
+  mkdir((h.disk + "/ART").c_str(), 0755);
+  mkfifo((h.disk + "/PIPE").c_str(), 0644);
+  OnDisk on(h);
+  for (const char* target : {"art", "pipe"}) {
+    const int32_t f = dos_create_beside(target);
+    ASSERT_NE(f, kDosNoFile) << target;
+    EXPECT_EQ(dos_write(f, "new", 3), 3);
+    EXPECT_EQ(dos_replace(f, target), 0) << target;
+  }
+  struct stat st {};
+  EXPECT_TRUE(stat((h.disk + "/ART").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  EXPECT_TRUE(stat((h.disk + "/PIPE").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  EXPECT_EQ(std::system(("test $(ls -A '" + h.disk + "' | wc -l) -eq 2").c_str()), 0) << "a new file was left";
+}
+
+TEST(DosFiles, WhenEveryHandleIsTakenOpensFailAndLeaveNothing) {
+  Harness h;
+  OnDisk on(h);
+  std::vector<int32_t> open_files;
+  for (int32_t f; (f = dos_open(("F" + std::to_string(open_files.size())).c_str(), DosOpen::Append)) != kDosNoFile;)
+    open_files.push_back(f);
+  EXPECT_EQ(errno, EMFILE);
+  EXPECT_GE(open_files.size(), 1u);
+  EXPECT_EQ(dos_create_beside("ART"), kDosNoFile);
+  EXPECT_EQ(errno, EMFILE);
+  for (int32_t f : open_files) dos_close(f);
+  // Neither the open that found no handle nor the reception made a file.
+  EXPECT_EQ(std::system(("test $(ls -A '" + h.disk + "' | wc -l) -eq " + std::to_string(open_files.size())).c_str()), 0);
+}
+
+TEST(DosFiles, APathLongerThanItsBufferIsRefused) {
+  Harness h;
+  std::string name;
+  for (int i = 0; i < 2100; ++i) name += "A\\";
+  Disk disk(h.disk);
+  DiskPath path;
+  errno = 0;
+  EXPECT_FALSE(disk.resolve((name + "X").c_str(), path));
+  EXPECT_EQ(errno, ENAMETOOLONG);
+  EXPECT_FALSE(disk.new_file_beside((name + "X").c_str(), path));
 }
 
 TEST(DosFiles, NewFilesAreCreatedUnderTheUpperCaseDosName) {
