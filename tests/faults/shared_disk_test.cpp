@@ -1,5 +1,6 @@
 // Runtimes on one disk that fills up: each appends its own lines to DATA
 // until the disk is full, and a failed append cuts back only its own bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,20 +8,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "support/harness.h"
 
 namespace {
 
-constexpr const char* kEndlessStoreData = R"(
+// 2,000 appends of the scanned line: four such runs offer about twice what
+// the disk holds, so most of their second half fails.
+constexpr const char* kManyStoreData = R"(
         DATADEF
         FIELD   ALPHA, 0, 30
+        DATADEF
+        FIELD   NUMERIC, 0, 6, 0 = "0"
         INPUT   0, 0, SCANNER, 1.1
         PUTDATA 1
 loop:   STOREDATA 1
-        GOTO    loop
+        SET     2.1 + "1"
+        IF      2.1 < "2000" GOTO loop
+        END
 )";
 constexpr unsigned long kDiskSize = 64 * 1024;
 
@@ -32,35 +36,32 @@ pid_t start_runtime(const Harness& h, const std::string& script) {
   const rlimit limit{kDiskSize, kDiskSize};
   setrlimit(RLIMIT_FSIZE, &limit);
   signal(SIGXFSZ, SIG_IGN);
+  // Each failed append is told on stderr; thousands of them are no news here.
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 2);
   const std::string path = h.disk + "/" + script;
   execl(DCTERM_BINARY, DCTERM_BINARY, "--disk", h.disk.c_str(), "--script", path.c_str(),
         static_cast<char*>(nullptr));
   _exit(127);
 }
 
-off_t size_of(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_size : 0;
-}
-
 TEST(SharedDisk, RuntimesFillingOneDiskLeaveOnlyWholeLinesOfEach) {
   const std::string line_a = std::string(7, 'A') + "\r\n";
   const std::string line_b = std::string(23, 'B') + "\r\n";
   Harness h;
-  h.write_source(kEndlessStoreData);
-  h.write_file(".a", "scan " + line_a.substr(0, 7) + "\n");
-  h.write_file(".b", "scan " + line_b.substr(0, 23) + "\n");
+  h.write_source(kManyStoreData);
+  h.write_file(".a", "scan " + line_a.substr(0, 7) + "\nENTER\n");
+  h.write_file(".b", "scan " + line_b.substr(0, 23) + "\nENTER\n");
   // Two of each kind, so that failing appends meet often.
   const pid_t runtimes[] = {start_runtime(h, ".a"), start_runtime(h, ".b"), start_runtime(h, ".a"),
                             start_runtime(h, ".b")};
-  // Once the disk is full both go on failing to append; give the failures a while.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (size_of(h.disk + "/DATA") + static_cast<off_t>(line_b.size()) < static_cast<off_t>(kDiskSize) &&
-         std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  for (const pid_t runtime : runtimes) kill(runtime, SIGKILL);
-  for (const pid_t runtime : runtimes) waitpid(runtime, nullptr, 0);
+  // They end by themselves: a kill between a short write and its cut-back
+  // would leave a part of a line, as it would on one runtime alone.
+  for (const pid_t runtime : runtimes) {
+    int status = -1;
+    waitpid(runtime, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
   const std::string data = h.read_file("DATA");
   size_t lines_a = 0, lines_b = 0;
   for (size_t at = 0; at < data.size();) {
