@@ -2,6 +2,7 @@
 // into it, and the bound executable running that program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -69,7 +70,9 @@ TEST(Bind, RefusesRuntimesWithoutExactlyOneWholeProgramArea) {
 class BoundExecutable : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("dcterm_bind_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // The PID keeps apart suites of several builds running at once.
+    dir = fs::temp_directory_path() / ("dcterm_bind_" + std::to_string(getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "disk");
   }

@@ -1,5 +1,6 @@
 // The dctool executable: subcommands, help, exit status, files written or not.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 class DctoolCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = fs::temp_directory_path() / ("dctool_cli_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+    directory_ = fs::temp_directory_path() / ("dctool_cli_" + std::to_string(getpid()) + "_" +
                                               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(directory_);
     fs::create_directories(directory_);
