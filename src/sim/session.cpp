@@ -84,9 +84,13 @@ std::string set_clock(const Options& options, ClockSetting& clock) {
 
 SourceMap program_map;
 
+// Interactive runs whose stderr is the window's terminal tell failures on the
+// status line alone.
+bool stderr_is_the_window = false;
+
 void report_failure(const std::string& text) {
   const std::string line = "dcterm: " + text + "\n";
-  (void)!write(2, line.data(), line.size());
+  if (!stderr_is_the_window) (void)!write(2, line.data(), line.size());
   Terminal* t = installed_terminal;
   if (t != nullptr && t->front_end() != nullptr) t->front_end()->notice(*t, text);
 }
@@ -166,6 +170,11 @@ int run_session(const Options& options) {
     }
     terminal.set_front_end(&front_end);
   } else {
+    // The window is drawn on the terminal; lines written to it beside the
+    // drawing would stay there as garbage.
+    stderr_is_the_window = isatty(2) != 0;
+    if (options.trace == "-" && stderr_is_the_window)
+      return fail("--trace - would write into the window: give a file, or send stderr elsewhere");
     std::string error;
     FrontEnd* front_end = start_interactive(options, terminal, screens, error);
     if (front_end == nullptr) return fail(error);
