@@ -161,6 +161,14 @@ TEST_F(TmuxSession, SignalRestoresTheTerminalEndsTheProcessAndCompletesItsFiles)
   EXPECT_NE(screens.find("|Press a key     |"), std::string::npos) << screens;
 }
 
+TEST_F(TmuxSession, ATraceToStderrIsRefusedWhenStderrIsTheWindow) {
+  write_program(kProgram);
+  start("--trace -");
+  ASSERT_TRUE(shows("SHELL-DONE")) << screen();
+  EXPECT_EQ(read("status"), "2\n");
+  EXPECT_TRUE(shows("dcterm: --trace - would write into the window")) << screen();
+}
+
 TEST_F(TmuxSession, StockExampleWithTheKeyboardAlone) {
   std::ifstream source(std::string(DCTERM_EXAMPLES_DIR) + "/stock/stock.dcm");
   write_program(std::string(std::istreambuf_iterator<char>(source), std::istreambuf_iterator<char>()));
