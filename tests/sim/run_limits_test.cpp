@@ -113,14 +113,14 @@ bool wait_for_file(const std::string& path) {
 
 // A run ended by a signal leaves exactly the files of a run that stopped at
 // the same command by itself: nothing buffered is lost.
-TEST(StopSignals, TermAndIntEndALoopingRunWithEveryFileComplete) {
-  for (const int signal_number : {SIGTERM, SIGINT}) {
+TEST(StopSignals, TermIntAndHupEndALoopingRunWithEveryFileComplete) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     LoopDisk d;
     DctermProcess running(d.h.disk, d.run("killed", {}));
     ASSERT_TRUE(wait_for_file(d.h.disk + "/killed.trace"));
     const ProcessOutcome killed = running.stop(signal_number);
     EXPECT_EQ(killed.status, 128 + signal_number);
-    const char* name = signal_number == SIGTERM ? "SIGTERM" : "SIGINT";
+    const char* name = signal_number == SIGTERM ? "SIGTERM" : signal_number == SIGINT ? "SIGINT" : "SIGHUP";
     EXPECT_EQ(killed.err.rfind(std::string("dcterm: ended by ") + name + " at ", 0), 0u) << killed.err;
 
     const std::string trace = d.h.read_file("killed.trace");

@@ -14,6 +14,7 @@ const char* signal_name(int signal_number) {
   switch (signal_number) {
     case SIGTERM: return "SIGTERM";
     case SIGINT: return "SIGINT";
+    case SIGHUP: return "SIGHUP";
     default: return "a signal";
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Ends a run that has gone on long enough: after --max-commands commands, at
-// the --timeout wall-clock limit, or when SIGTERM or SIGINT asked for it.
+// the --timeout wall-clock limit, or when SIGTERM, SIGINT or SIGHUP asked for it.
 // Checked before each command and at each pass of a wait (a program that
 // waits for a key or for the line is ended too). The run ends through the
 // terminal, so every output file is complete, with a line on stderr naming

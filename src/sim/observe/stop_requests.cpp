@@ -10,8 +10,15 @@ namespace {
 volatile sig_atomic_t requested_signal = 0;
 volatile sig_atomic_t time_is_up = 0;
 
-constexpr int kStopSignals[] = {SIGTERM, SIGINT};
-struct sigaction previous[2];
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
+struct sigaction previous[kStopSignalCount];
+
+int index_of(int signal_number) {
+  int i = 0;
+  while (i + 1 < kStopSignalCount && kStopSignals[i] != signal_number) ++i;
+  return i;
+}
 
 void on_stop_signal(int signal_number) {
   if (requested_signal == 0) {
@@ -20,7 +27,7 @@ void on_stop_signal(int signal_number) {
   }
   // Asked again while the run has not ended yet: the old way out, taken as
   // soon as this handler returns.
-  sigaction(signal_number, &previous[signal_number == SIGTERM ? 0 : 1], nullptr);
+  sigaction(signal_number, &previous[index_of(signal_number)], nullptr);
   raise(signal_number);
 }
 
@@ -33,7 +40,7 @@ void catch_stop_signals() {
   action.sa_handler = on_stop_signal;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kStopSignalCount; ++i) {
     sigaction(kStopSignals[i], &action, &previous[i]);
     // A signal ignored when the process began (a background job) stays ignored.
     if (previous[i].sa_handler == SIG_IGN) sigaction(kStopSignals[i], &previous[i], nullptr);
