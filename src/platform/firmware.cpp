@@ -70,6 +70,32 @@ void fw_serial_put(uint8_t byte) {
   t.serial().put_buffered(byte);
 }
 
+void fw_serial_put_block(const uint8_t* bytes, size_t count) {
+  Terminal& t = terminal();
+  if (t.logging())
+    for (size_t i = 0; i < count; ++i) t.log("fw_serial_put", {bytes[i]});
+  t.line_bytes_sent += count;
+  t.serial().put_block(bytes, count);
+}
+
+size_t fw_serial_peek_block(const uint8_t** bytes) {
+  Terminal& t = terminal();
+  const size_t count = t.serial().peek_block(bytes);
+  if (count == 0) t.serial_wait_pass();
+  return count;
+}
+
+void fw_serial_take_block(size_t count) {
+  Terminal& t = terminal();
+  if (t.logging()) {
+    const uint8_t* bytes = nullptr;
+    const size_t lent = t.serial().peek_block(&bytes);
+    for (size_t i = 0; i < count && i < lent; ++i) t.log("fw_serial_get", {bytes[i]});
+  }
+  t.line_bytes_received += count;
+  t.serial().take_block(count);
+}
+
 // Logged with the passes high byte first; the terminal's counting loop
 // becomes a drain of the line, so a recorded line never sleeps.
 void fw_delay(uint16_t passes) {

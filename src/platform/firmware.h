@@ -15,6 +15,16 @@ void fw_beep();
 void fw_serial_init(uint8_t configuration);
 uint8_t fw_serial_get();                                          // a received byte, or 0
 void fw_serial_put(uint8_t byte);
+// The block forms of the two above, for transfers: bytes move in pieces, not
+// one call each, and are logged byte by byte as the byte calls log them.
+// fw_serial_put_block sends count bytes in order. fw_serial_peek_block lends
+// the received bytes that are waiting (valid until the next serial call),
+// making a wait pass when there are none (as fw_serial_get does) and
+// returning 0; fw_serial_take_block takes the first count of them off the
+// line, so that bytes the caller does not want stay there.
+void fw_serial_put_block(const uint8_t* bytes, size_t count);
+size_t fw_serial_peek_block(const uint8_t** bytes);
+void fw_serial_take_block(size_t count);
 // The pause after a transfer (passes of the terminal's delay loop): the
 // serial line is drained, so its last bytes are gone before it is reconfigured.
 void fw_delay(uint16_t passes);

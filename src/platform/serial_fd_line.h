@@ -77,6 +77,7 @@ class FdSerialLine : public SerialLine {
   // its transmitter finish).
   virtual void after_drain() {}
   void close_descriptor();
+  bool refill_lent() override { return refill(0); }
 
  private:
   bool refill(int timeout_ms);

@@ -19,6 +19,35 @@ class SerialLine {
     if (out_next_ == out_end_) return put(byte);
     *out_next_++ = byte;
   }
+  // The block entries of transfers. peek_block lends the received bytes
+  // waiting (0 when none; valid until the next call on the line) and
+  // take_block takes the first count of them. put_block sends bytes in
+  // order. The defaults work through get and put, so that every kind of
+  // line has them; lines that work in blocks lend their buffers instead.
+  size_t peek_block(const uint8_t** bytes) {
+    if (in_next_ == in_end_ && !refill_lent()) return 0;
+    *bytes = in_next_;
+    return static_cast<size_t>(in_end_ - in_next_);
+  }
+  void take_block(size_t count) {
+    const size_t lent = static_cast<size_t>(in_end_ - in_next_);
+    in_next_ += count < lent ? count : lent;
+  }
+  void put_block(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+      if (out_next_ == out_end_) {
+        put(*bytes++);
+        --count;
+        continue;
+      }
+      const size_t room = static_cast<size_t>(out_end_ - out_next_);
+      const size_t n = count < room ? count : room;
+      for (size_t i = 0; i < n; ++i) out_next_[i] = bytes[i];
+      out_next_ += n;
+      bytes += n;
+      count -= n;
+    }
+  }
   // Applies a configuration byte (baud code, data bits, parity, stop bits).
   virtual void configure(uint8_t configuration) = 0;
   // A received byte, or false when none is waiting.
@@ -45,10 +74,21 @@ class SerialLine {
 
  protected:
   std::function<void(const uint8_t*, size_t)> received_;
+  // Makes the lent receive buffer hold the bytes waiting; false when none
+  // are. The default takes one byte through get into a buffer of its own.
+  virtual bool refill_lent() {
+    if (!get(single_)) return false;
+    in_next_ = &single_;
+    in_end_ = &single_ + 1;
+    return true;
+  }
   const uint8_t* in_next_ = nullptr;  // received bytes not yet taken
   const uint8_t* in_end_ = nullptr;
   uint8_t* out_next_ = nullptr;       // room for bytes to send
   uint8_t* out_end_ = nullptr;
+
+ private:
+  uint8_t single_ = 0;
 };
 
 // The line of headless runs: bytes from the host come from the script's
@@ -62,17 +102,21 @@ class RecordedSerialLine : public SerialLine {
   void flush() override;
 
   void deliver(const std::string& bytes);
-  bool has_incoming() const { return taken_ < incoming_.size(); }
-  size_t incoming_size() const { return incoming_.size() - taken_; }
+  bool has_incoming() const { return incoming_size() > 0; }
+  size_t incoming_size() const { return incoming_.size() - taken_ + static_cast<size_t>(in_end_ - in_next_); }
   // Every byte sent since keep_sent(true).
   const std::string& sent() const { return sent_; }
   void keep_sent(bool on) { keep_sent_ = on; }
   // Every byte sent also goes to this file (not owned).
   void record_to(FILE* file) { out_ = file; }
 
+ protected:
+  bool refill_lent() override;
+
  private:
   static constexpr size_t kFlushSize = 65536;
-  // Delivered bytes from taken_ on are still to come; the buffer is reused.
+  // Delivered bytes from taken_ on are still to come (after those lent);
+  // the buffer is reused.
   std::string incoming_;
   size_t taken_ = 0;
   std::string sent_;

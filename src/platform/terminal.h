@@ -101,6 +101,7 @@ class Terminal {
   SerialLine& serial() { return *serial_; }
   // One line per firmware operation goes here (not owned).
   void log_to(FILE* file) { log_ = file; }
+  bool logging() const { return log_ != nullptr; }
   // Inline, so that an operation of the byte loops costs nothing without a log.
   void log(const char* operation, std::initializer_list<uint8_t> arguments) {
     if (log_ != nullptr) write_log(operation, arguments);

@@ -24,8 +24,10 @@ constexpr uint16_t kTransferPause = 1000;
 constexpr int16_t kEscapeProtocol = 2;
 
 // The file is read in blocks and cut into lines here (PieceCutter): one
-// system call per block, not per line.
+// system call per block, not per line. What goes on the line is gathered
+// in a block of its own and handed over in one call.
 uint8_t SendBlock[4096];
+uint8_t LineBlock[sizeof SendBlock];
 // Received content is written in blocks: a write per byte would cost a system
 // call each. A failed block ends the reception as a failed byte would.
 uint8_t FileBlock[16384];
@@ -108,12 +110,14 @@ uint32_t send_content(int32_t file, bool escapes, bool counted) {
   PieceCutter pieces;
   EscapeDecoder escape;
   for (int32_t n; (n = dos_read(file, SendBlock, sizeof SendBlock)) > 0;) {
+    size_t out = 0;
     for (int32_t i = 0; i < n; ++i) {
       uint8_t byte = SendBlock[i];
       if (!pieces.take(byte) || (escapes && !escape.decode(byte))) continue;
-      fw_serial_put(byte);
+      LineBlock[out++] = byte;
       if (counted && byte >= kFirstCounted) sum += byte;
     }
+    fw_serial_put_block(LineBlock, out);
   }
   return sum;
 }
@@ -136,38 +140,60 @@ bool checksum_matches(uint32_t sum) {
   return text_equal(ChecksumText, expected);
 }
 
-// The receive loop: content into the file, then the trailer into the checksum
-// text. It polls keys and line without an idle call; the line's own poll
-// keeps an empty pass from spinning. 1 when the checksum matched.
-int receive_content(int32_t file) {
+// The state of a reception between the pieces it arrives in.
+struct Reception {
   uint32_t sum = 0;
   int32_t block_length = 0;
   bool in_trailer = false;
   bool overlong = false;
   size_t length = 0;
+};
+
+enum class Step : uint8_t { More, Matched, Failed };
+
+// One received byte, as the receive loop has always taken it.
+Step take_byte(Reception& r, int32_t file, uint8_t byte) {
+  if (byte == 0) return Step::More;  // the line's "nothing"
+  if (byte == kStx) {
+    if (!r.in_trailer) {
+      r.in_trailer = true;
+      return Step::More;
+    }
+    ChecksumText[r.length] = 0;
+    const bool ok = !r.overlong && checksum_matches(r.sum) && write_file_block(file, r.block_length);
+    return ok ? Step::Matched : Step::Failed;
+  }
+  if (r.in_trailer) {
+    if (r.length + 1 < sizeof ChecksumText) ChecksumText[r.length++] = static_cast<char>(byte);
+    else r.overlong = true;
+    return Step::More;
+  }
+  FileBlock[r.block_length++] = byte;
+  if (byte >= kFirstCounted) r.sum += byte;
+  if (r.block_length == kFileBlockSize) {
+    if (!write_file_block(file, r.block_length)) return Step::Failed;
+    r.block_length = 0;
+  }
+  return Step::More;
+}
+
+// The receive loop: content into the file, then the trailer into the checksum
+// text. The bytes come in the pieces the line has waiting, and the keyboard
+// is looked at once a piece (or once a wait, when none came); bytes after the
+// trailer stay on the line. 1 when the checksum matched.
+int receive_content(int32_t file) {
+  Reception reception;
   for (;;) {
     if (operator_abandons()) return 0;
-    const uint8_t byte = fw_serial_get();
-    if (byte == 0) continue;
-    if (byte == kStx) {
-      if (!in_trailer) {
-        in_trailer = true;
-        continue;
-      }
-      ChecksumText[length] = 0;
-      return !overlong && checksum_matches(sum) && write_file_block(file, block_length) ? 1 : 0;
+    const uint8_t* bytes = nullptr;
+    const size_t count = fw_serial_peek_block(&bytes);
+    for (size_t i = 0; i < count; ++i) {
+      const Step step = take_byte(reception, file, bytes[i]);
+      if (step == Step::More) continue;
+      fw_serial_take_block(i + 1);
+      return step == Step::Matched ? 1 : 0;
     }
-    if (in_trailer) {
-      if (length + 1 < sizeof ChecksumText) ChecksumText[length++] = static_cast<char>(byte);
-      else overlong = true;
-      continue;
-    }
-    FileBlock[block_length++] = byte;
-    if (byte >= kFirstCounted) sum += byte;
-    if (block_length == kFileBlockSize) {
-      if (!write_file_block(file, block_length)) return 0;
-      block_length = 0;
-    }
+    fw_serial_take_block(count);
   }
 }
 
