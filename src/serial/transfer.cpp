@@ -3,6 +3,8 @@
 // receiver has to know that it got everything.
 #include "serial/transfer.h"
 
+#include <cstring>
+
 #include "core/handlers.h"
 #include "core/operands.h"
 #include "core/program_area.h"
@@ -72,6 +74,22 @@ struct PieceCutter {
   int32_t length = 0;
   bool after_zero = false;
 
+  // A block without a NUL, outside a piece a NUL cut off: every byte is
+  // sent, and the piece length moves on as take would move it.
+  bool take_whole(const uint8_t* bytes, int32_t count) {
+    if (after_zero || std::memchr(bytes, 0, static_cast<size_t>(count)) != nullptr) return false;
+    int32_t since = count;
+    for (int32_t i = count; i > 0; --i) {
+      if (bytes[i - 1] == '\n') {
+        since = count - i;
+        length = 0;
+        break;
+      }
+    }
+    length = (length + since) % kPieceLimit;
+    return true;
+  }
+
   // True when byte is sent.
   bool take(uint8_t byte) {
     after_zero = after_zero || byte == 0;
@@ -83,6 +101,12 @@ struct PieceCutter {
     return sent;
   }
 };
+
+uint32_t counted_sum(const uint8_t* bytes, int32_t count) {
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < count; ++i) sum += bytes[i] >= kFirstCounted ? bytes[i] : 0u;
+  return sum;
+}
 
 void configure_for_transfer() { serial_configure(8, 1, 'N', Settings.BaudRate); }
 
@@ -110,6 +134,11 @@ uint32_t send_content(int32_t file, bool escapes, bool counted) {
   PieceCutter pieces;
   EscapeDecoder escape;
   for (int32_t n; (n = dos_read(file, SendBlock, sizeof SendBlock)) > 0;) {
+    if (!escapes && pieces.take_whole(SendBlock, n)) {
+      if (counted) sum += counted_sum(SendBlock, n);
+      fw_serial_put_block(SendBlock, static_cast<size_t>(n));
+      continue;
+    }
     size_t out = 0;
     for (int32_t i = 0; i < n; ++i) {
       uint8_t byte = SendBlock[i];

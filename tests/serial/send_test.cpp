@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
+#include <string>
 
 #include "support/harness.h"
 
@@ -121,6 +123,45 @@ TEST(Send, EscapeStateCarriesOverAPieceBoundary) {
 TEST(Send, ProtocolZeroSendsNeitherTrailerNorEscapes) {
   SendRun s("\\065", "CONFIG CONFIG_PROTOCOL, \"0\"\nSEND \"ART\"");
   EXPECT_EQ(s.r.serial_out, "\\065");
+}
+
+}  // namespace
+
+namespace {
+
+// What SEND puts on the line, read as lines of at most 254 bytes (a line
+// read with a limit of 255), each sent up to its first NUL, then the trailer.
+std::string sent_by_lines(const std::string& file) {
+  std::string out;
+  int32_t sum = 0;
+  for (size_t at = 0; at < file.size();) {
+    size_t end = at;
+    while (end < file.size() && end - at < 254 && file[end] != '\n') ++end;
+    if (end < file.size() && end - at < 254) ++end;  // the line feed belongs to its line
+    const std::string piece = file.substr(at, end - at);
+    const std::string sent = piece.substr(0, piece.find('\0'));
+    for (unsigned char c : sent) sum += c >= 32 ? c : 0;
+    out += sent;
+    at = end;
+  }
+  return out + "\x02" + std::to_string(sum) + "\x02";
+}
+
+TEST(Send, RandomFilesGoOutAsReadLineByLine) {
+  std::mt19937 rng(16);
+  for (int round = 0; round < 40; ++round) {
+    // Long lines, short lines and NULs, in files of several read blocks.
+    std::string file;
+    const size_t size = std::uniform_int_distribution<size_t>(0, 20000)(rng);
+    const int zero_odds = round % 2 == 0 ? 5000 : 300;
+    for (size_t i = 0; i < size; ++i) {
+      const int pick = std::uniform_int_distribution<int>(0, zero_odds)(rng);
+      file += pick == 0 ? '\0' : pick < (round % 4 < 2 ? 3 : 60) ? '\n' : char('A' + pick % 26);
+    }
+    SendRun s(file, "SEND \"ART\"");
+    ASSERT_EQ(s.r.code, 0);
+    ASSERT_EQ(s.r.serial_out, sent_by_lines(file)) << "round " << round;
+  }
 }
 
 }  // namespace
