@@ -1,6 +1,7 @@
 // The script lines of expectations.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -125,10 +126,16 @@ std::string expectation_line(const Expectation& e) {
     if (e.kind == v.kind) return std::string(v.word) + " " + std::to_string(e.number);
   switch (e.kind) {
     case Kind::Row:
-      return "expect-row " + std::to_string(e.number) + " " + (e.exact ? "|" + e.text + "|" : e.text);
+      return "expect-row " + std::to_string(e.number) + (e.exact ? " |" + e.text + "|" : e.text.empty() ? "" : " " + e.text);
     case Kind::Field: {
       std::string text;
-      for (char c : e.text) text += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+      for (unsigned char c : e.text) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02x", c);
+        text += c == '"' || c == '\\' ? std::string("\\") + static_cast<char>(c)
+                : c < 0x20 || c == 0x7F ? std::string(hex)
+                                        : std::string(1, static_cast<char>(c));
+      }
       return "expect-field " + std::to_string(e.number) + "." + std::to_string(e.field) + " \"" + text + "\"";
     }
     case Kind::File: return "expect-file " + e.text + " " + e.path;

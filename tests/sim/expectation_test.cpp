@@ -41,6 +41,12 @@ std::string screen(const std::string& row2) {
   return "expect-screen\n" + rows;
 }
 
+std::string blank_screen() {
+  std::string rows;
+  for (int i = 0; i < 8; ++i) rows += std::string(i == 0 ? "" : "\n") + kBlank;
+  return rows;
+}
+
 struct Case {
   std::string expectation;
   std::string failure;  // part of the message; empty when it holds
@@ -157,6 +163,23 @@ TEST(Expectations, MalformedLinesNameTheirLine) {
     ScriptError error;
     EXPECT_FALSE(parse_script(text, error)) << text;
     EXPECT_EQ(error.line, line) << text;
+  }
+}
+
+TEST(Expectations, WrittenLinesReadBackAsTheSameExpectations) {
+  Harness h;  // its disk holds the files the lines name
+  h.write_file("W", "w");
+  const std::string lines[] = {
+      "expect-row 3 Total 5", "expect-row 0 |  x             |", "expect-row 7",
+      "expect-field 1.2 \"a \\\"q\\\" \\\\ \\x0d\\x0a\"", "expect-result 254", "expect-flags 1",
+      "expect-barcode 130", "expect-beeps 0", "expect-file A:\\DATA W", "expect-no-file art",
+      "expect-sent W", "expect-end", "expect-screen\n" + blank_screen(),
+  };
+  for (const std::string& line : lines) {
+    ScriptError error;
+    const auto events = parse_script(line + "\n", error, h.disk);
+    ASSERT_TRUE(events && events->size() == 1) << line << ": " << error.message;
+    EXPECT_EQ(script_line((*events)[0]), line);
   }
 }
 
