@@ -4,12 +4,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include "dctool/byte_codec.h"
+#include "dctool/source_writer.h"
 #include "platform/terminal.h"
 #include "sim/observe/command_place.h"
 #include "sim/observe/runtime_view.h"
-#include "dctool/source_writer.h"
 
 namespace {
 
