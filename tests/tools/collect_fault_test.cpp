@@ -3,9 +3,11 @@
 // sending a megabyte each at the same time.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "collect_test_support.h"
@@ -31,6 +33,18 @@ std::string joined_lines(const std::string& db, const std::string& id) {
                                                            " ORDER BY line_no"))
     content += row[0] + "\r\n";
   return content;
+}
+
+// The names in a folder of the inbox that are neither hidden nor the database.
+std::vector<std::string> names_in(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;) {
+    const std::string name = entry->d_name;
+    if (name[0] != '.' && name.rfind("collect.sqlite", 0) != 0) names.push_back(name);
+  }
+  if (dir != nullptr) closedir(dir);
+  return names;
 }
 
 // Hidden files anywhere under the inbox (a half-written transfer).
@@ -91,6 +105,28 @@ TEST(CollectFaults, KilledAtRandomMomentsTheDatabaseHoldsOnlyWholeTransfersThatM
   }
   EXPECT_EQ(collect_test::sqlite_rows(db, "SELECT count(*) FROM lines WHERE transfer_id NOT IN (SELECT id FROM transfers)"),
             (Rows{{"0"}}));
+  std::set<std::string> recorded;
+  for (const auto& t : transfers) recorded.insert(t[1]);
+  for (const std::string& folder : names_in(inbox))
+    for (const std::string& name : names_in(inbox + "/" + folder))
+      EXPECT_EQ(recorded.count(folder + "/" + name), 1u) << folder << "/" << name << " is in the inbox, not in the database";
+}
+
+TEST(CollectFaults, AVerifiedFileThatAKilledRunDidNotRecordIsRecordedAtTheNextStart) {
+  ScratchDirectory dir;
+  const std::string inbox = dir.file("inbox");
+  ASSERT_EQ(mkdir(inbox.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((inbox + "/dev_ttyUSB0").c_str(), 0755), 0);
+  std::ofstream(inbox + "/dev_ttyUSB0/20261224T080000Z-000007", std::ios::binary) << "AB\r\nC\r\n";
+  Collector collector({"--inbox", inbox, "--listen", "0"});
+  ASSERT_TRUE(collector.wait_for_transfers(1)) << collector.errors();
+  EXPECT_NE(collector.transfers()[0].find("checksum verified (found in the inbox unrecorded), transfer 1"), std::string::npos)
+      << collector.transfers()[0];
+  EXPECT_EQ(collector.stop(), 0);
+  EXPECT_EQ(collect_test::sqlite_rows(inbox + "/collect.sqlite",
+                                      "SELECT t.source, t.status, t.checksum, l.line_no, l.text FROM transfers t "
+                                      "JOIN lines l ON l.transfer_id = t.id ORDER BY l.line_no"),
+            (Rows{{"dev_ttyUSB0", "ok", "198", "1", "AB"}, {"dev_ttyUSB0", "ok", "198", "2", "C"}}));
 }
 
 TEST(CollectFaults, AFullInboxDiskRefusesTheTransferWithAMessageAndTheServiceGoesOn) {

@@ -5,6 +5,7 @@
 #include "collect/collect_options.h"
 #include "collect/database.h"
 #include "collect/inbox.h"
+#include "collect/inbox_adoption.h"
 #include "collect/log.h"
 #include "collect/record_layout.h"
 #include "collect/source_loop.h"
@@ -52,6 +53,8 @@ int collect_command(const Arguments& arguments) {
     if (!database->prepare(layouts, error)) return failure(collect::redacted_url(url) + ": " + error);
     connections.push_back(std::move(database));
   }
+  if (!collect::adopt_unrecorded_files(inbox, *connections.front(), layouts, error))
+    return failure(collect::redacted_url(url) + ": " + error);
   collect::log_error("recording into " + collect::redacted_url(url) + ", inbox " + options.inbox);
   collect::TransferStore store(inbox, std::move(connections), layouts);
   collect::SourceLoop loop(options, store);

@@ -56,6 +56,8 @@ class Database {
   // sha256 match an earlier verified one that is no duplicate itself gets
   // duplicate_of, and its lines and records are left out.
   virtual std::optional<Recorded> record(const TransferRow& row, std::string& error) = 0;
+  // The file and source of every transfer recorded; nothing on an error.
+  virtual std::optional<std::vector<std::pair<std::string, std::string>>> recorded_files(std::string& error) = 0;
 };
 
 // sqlite:FILE or postgresql://... (postgres:// too); nothing, with a one-line

@@ -62,7 +62,6 @@ class PostgresDatabase : public Database {
   ~PostgresDatabase() override { PQfinish(connection_); }
 
   bool prepare(const std::vector<RecordLayout>& layouts, std::string& error) override {
-    layouts_ = &layouts;
     std::string sql = "BEGIN; SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLock) + ");" + kSchema;
     for (const RecordLayout& layout : layouts) sql += records_schema(layout);
     // The columns must take what is written: a COPY of no rows tries them.
@@ -78,6 +77,14 @@ class PostgresDatabase : public Database {
     if (recorded && execute("COMMIT", error)) return recorded;
     rollback();
     return std::nullopt;
+  }
+
+  std::optional<std::vector<std::pair<std::string, std::string>>> recorded_files(std::string& error) override {
+    Result files(PQexec(connection_, "SELECT file, source FROM transfers"));
+    if (!files.is(PGRES_TUPLES_OK)) return error = message(), std::nullopt;
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int r = 0; r < PQntuples(files.result); ++r) out.emplace_back(PQgetvalue(files.result, r, 0), PQgetvalue(files.result, r, 1));
+    return out;
   }
 
  private:
@@ -183,7 +190,6 @@ class PostgresDatabase : public Database {
   }
 
   PGconn* connection_;
-  const std::vector<RecordLayout>* layouts_ = nullptr;
 };
 
 }  // namespace

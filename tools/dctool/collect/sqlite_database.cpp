@@ -122,6 +122,19 @@ class SqliteDatabase : public Database {
     return std::nullopt;
   }
 
+  std::optional<std::vector<std::pair<std::string, std::string>>> recorded_files(std::string& error) override {
+    Statement files;
+    if (!files.prepare(db_, "SELECT file, source FROM transfers")) return error = message(), std::nullopt;
+    std::vector<std::pair<std::string, std::string>> out;
+    int rc;
+    while ((rc = sqlite3_step(files.get())) == SQLITE_ROW) {
+      out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(files.get(), 0)),
+                       reinterpret_cast<const char*>(sqlite3_column_text(files.get(), 1)));
+    }
+    if (rc != SQLITE_DONE) return error = message(), std::nullopt;
+    return out;
+  }
+
  private:
   std::optional<Recorded> insert(const TransferRow& row, std::string& error) {
     Recorded recorded;

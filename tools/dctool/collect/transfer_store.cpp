@@ -112,12 +112,12 @@ void StoreWorker::keep(ReceivedTransfer& transfer) {
     return;
   }
   Pending pending;
-  pending.row = row_for(transfer, *file, pending.summary);
+  pending.row = transfer_row(transfer, *file, layouts_, pending.summary);
   pending_.push_back(std::move(pending));
 }
 
-TransferRow StoreWorker::row_for(const ReceivedTransfer& transfer, const std::string& file,
-                                 std::string& summary) const {
+TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& file,
+                         const std::vector<RecordLayout>& layouts, std::string& summary) {
   TransferRow row;
   row.source = transfer.source;
   row.received_at = utc_text(transfer.at, false);
@@ -140,7 +140,7 @@ TransferRow StoreWorker::row_for(const ReceivedTransfer& transfer, const std::st
   row.lines.reserve(lines.size());
   for (const std::string_view line : lines) row.lines.push_back(utf8_from_cp437(line));
   summary += ", " + std::to_string(lines.size()) + " lines, checksum verified";
-  for (const RecordLayout& layout : layouts_) {
+  for (const RecordLayout& layout : layouts) {
     TypedRecords records;
     records.layout = &layout;
     size_t misfits = 0;
@@ -161,6 +161,13 @@ TransferRow StoreWorker::row_for(const ReceivedTransfer& transfer, const std::st
   return row;
 }
 
+void log_recorded(const std::string& summary, const Recorded& recorded) {
+  std::string line = summary + ", transfer " + std::to_string(recorded.id);
+  if (recorded.duplicate_of)
+    line += ", duplicate of transfer " + std::to_string(*recorded.duplicate_of) + ": lines not imported again";
+  log_transfer(line);
+}
+
 // In order; the first that fails stays first for the next attempt.
 bool StoreWorker::record_pending() {
   while (!pending_.empty()) {
@@ -176,10 +183,7 @@ bool StoreWorker::record_pending() {
     }
     if (failing_) log_error("the database records again");
     failing_ = false;
-    std::string line = next.summary + ", transfer " + std::to_string(recorded->id);
-    if (recorded->duplicate_of)
-      line += ", duplicate of transfer " + std::to_string(*recorded->duplicate_of) + ": lines not imported again";
-    log_transfer(line);
+    log_recorded(next.summary, *recorded);
     pending_.pop_front();
   }
   return true;

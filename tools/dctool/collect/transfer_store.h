@@ -28,6 +28,14 @@ struct ReceivedTransfer {
   std::chrono::system_clock::time_point at;
 };
 
+// The row of a transfer kept in the inbox as file, with its lines and
+// records cut by the layouts; summary gets the log line (without the
+// transfer number).
+TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& file,
+                         const std::vector<RecordLayout>& layouts, std::string& summary);
+// Logs the line of a transfer recorded.
+void log_recorded(const std::string& summary, const Recorded& recorded);
+
 // One store thread: its own database connection, its queue, and the
 // transfers kept in the inbox but not yet recorded, in their order.
 class StoreWorker {
@@ -47,7 +55,6 @@ class StoreWorker {
   void run();
   void keep(ReceivedTransfer& transfer);
   bool record_pending();
-  TransferRow row_for(const ReceivedTransfer& transfer, const std::string& file, std::string& summary) const;
 
   Inbox& inbox_;
   std::unique_ptr<Database> database_;
