@@ -19,15 +19,22 @@ std::string FailureReport::failure_text(const FileEvent& e) {
 
 void FailureReport::file(const FileEvent& event) {
   const std::string text = failure_text(event);
-  if (!text.empty()) tell(text);
+  if (!text.empty()) hold(text);
 }
 
 void FailureReport::line_failed(const char* what, int error) {
-  tell(std::string("cannot ") + what + " the serial line: " + std::strerror(error));
+  hold(std::string("cannot ") + what + " the serial line: " + std::strerror(error));
 }
 
-void FailureReport::tell(const std::string& what) {
+void FailureReport::hold(const std::string& what) {
   const ObserverHub& hub = ObserverHub::instance();
   const std::string where = hub.running_command() ? describe_command(hub.current_offset(), map_) + ": " : "";
-  sink_(where + what);
+  // A command failing without end (a loop of failed writes) holds a bounded number.
+  constexpr size_t kMostHeld = 16;
+  if (held_.size() < kMostHeld) held_.push_back(where + what);
+}
+
+void FailureReport::tell_held() {
+  for (const std::string& line : held_) sink_(line);
+  held_.clear();
 }

@@ -5,8 +5,14 @@
 // The program sees only what the runtime tells it; this is for its writer.
 // Asking for a file that is not there (IF FILE, a FIND, a DELETE) is part of
 // many programs and is left to the trace.
+//
+// A message is told when the command is over (the next command, a wait or
+// the end of the run), never from inside the failed operation: a write that
+// fell short is cut back by its command right after, and nothing should
+// stand between the two.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "sim/observe/run_observer.h"
 #include "sim/observe/source_map.h"
@@ -18,12 +24,17 @@ class FailureReport : public RunObserver {
 
   void file(const FileEvent& event) override;
   void line_failed(const char* what, int error) override;
+  void before_command(uint32_t) override { tell_held(); }
+  void waiting() override { tell_held(); }
+  void run_ending(uint8_t) override { tell_held(); }
 
   // The message for a file event, or "" when it is no failure worth telling.
   static std::string failure_text(const FileEvent& event);
 
  private:
-  void tell(const std::string& what);
+  void hold(const std::string& what);
+  void tell_held();
   const SourceMap& map_;
   Sink sink_;
+  std::vector<std::string> held_;
 };
