@@ -25,6 +25,8 @@ pid_t start(const std::string& directory, const std::vector<std::string>& argume
   dup2(null_fd, 0);
   dup2(out_fd, 1);
   dup2(err_fd, 2);
+  // A suite started in the background has SIGINT ignored, which dcterm keeps.
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
   if (setting.file_limit != 0) {
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{setting.file_limit, setting.file_limit};
@@ -34,10 +36,17 @@ pid_t start(const std::string& directory, const std::vector<std::string>& argume
   _exit(127);
 }
 
+// Waits for the end; a process still there after a minute is killed, so a
+// test fails instead of hanging.
 ProcessOutcome finish(const std::string& directory, pid_t pid) {
   int raw = 0;
   ProcessOutcome outcome;
-  if (pid > 0 && waitpid(pid, &raw, 0) == pid)
+  pid_t ended = 0;
+  for (int waited_ms = 0; pid > 0 && (ended = waitpid(pid, &raw, WNOHANG)) == 0; waited_ms += 5) {
+    if (waited_ms == 60000) kill(pid, SIGKILL);
+    usleep(5000);
+  }
+  if (pid > 0 && ended == pid)
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
   outcome.out = file_text(directory + "/.out");
   outcome.err = file_text(directory + "/.err");
