@@ -43,6 +43,10 @@ const char kUsage[] =
     "                          (a tab and a symbology code may follow the code)\n"
     "  --mono                  no colours (also when NO_COLOR is set)\n"
     "\n"
+    "Debugging from an editor (see docs/debugging.md):\n"
+    "  --dap                   a debug adapter on stdin/stdout; the editor launches the run\n"
+    "  --dap-port PORT         a debug adapter on 127.0.0.1:PORT beside this run; the editor attaches\n"
+    "\n"
     "  --help                  this text\n"
     "  --version               the version of dcterm\n"
     "\n"
@@ -108,6 +112,17 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
     }
     if (std::strcmp(arg, "--mono") == 0) {
       options.mono = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--dap") == 0) {
+      options.dap = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--dap-port") == 0) {
+      const std::optional<long> port = i + 1 < argc ? number(argv[i + 1], 0xFFFF) : std::nullopt;
+      if (!port) return error = "--dap-port needs a port number from 0 to 65535", std::nullopt;
+      options.dap_port = static_cast<uint16_t>(*port);
+      ++i;
       continue;
     }
     if (std::strcmp(arg, "--version") == 0) {

@@ -29,6 +29,8 @@ struct Options {
   std::optional<uint8_t> terminal_type;
   std::optional<uint8_t> keyboard_variant;
   std::vector<std::string> arguments;  // as given, for the head of a recording
+  bool dap = false;           // a debug adapter on stdin/stdout; the client launches the run
+  std::optional<uint16_t> dap_port;  // a debug adapter on 127.0.0.1 beside the run
   bool help = false;
   bool version = false;
 };

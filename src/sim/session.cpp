@@ -12,6 +12,7 @@
 #include "core/program_area.h"
 #include "core/startup.h"
 #include "platform/terminal.h"
+#include "sim/dap/dap_server.h"
 #include "sim/headless.h"
 #include "sim/observe/coverage.h"
 #include "sim/observe/failure_report.h"
@@ -112,6 +113,7 @@ std::optional<std::string> script_text(const Options& options, std::string& erro
 }  // namespace
 
 int run_session(const Options& options) {
+  if (options.dap) return run_dap(options);
   std::optional<std::vector<ScriptEvent>> events;
   const std::string script_name = options.test_file.empty() ? options.script : options.test_file;
   if (!script_name.empty()) {
@@ -158,6 +160,12 @@ int run_session(const Options& options) {
   std::unique_ptr<SerialLine> line = open_serial_line(options.serial, serial_out, line_error);
   if (!line) return fail(line_error);
   terminal.set_serial_line(std::move(line));
+  int debugger_listener = -1;
+  if (options.dap_port) {
+    std::string error;
+    debugger_listener = listen_for_debugger(*options.dap_port, error);
+    if (debugger_listener < 0) return fail(error);
+  }
   if (events) {
     static HeadlessFrontEnd front_end(std::move(*events));
     front_end.write_screens_to(screens);
@@ -182,6 +190,8 @@ int run_session(const Options& options) {
   }
   std::string observer_error;
   if (!install_option_observers(options, program_map, terminal, observer_error)) return fail(observer_error);
+  if (debugger_listener >= 0)
+    terminal.set_front_end(attach_debugger(debugger_listener, terminal, *terminal.front_end(), program_map));
   static FailureReport failures(program_map, report_failure);
   ObserverHub& hub = ObserverHub::instance();
   hub.add(&failures);

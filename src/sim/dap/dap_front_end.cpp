@@ -1,0 +1,67 @@
+#include "sim/dap/dap_front_end.h"
+
+#include <filesystem>
+
+#include "core/screen.h"
+#include "platform/serial_line.h"
+
+namespace {
+// Host bytes wait on the line until a reception reads them; keys and scans are for this wait.
+bool input_waiting(const Terminal& terminal) { return !terminal.keys.empty() || !terminal.scans.empty(); }
+}  // namespace
+
+void deliver_event(Terminal& terminal, const ScriptEvent& event) {
+  switch (event.kind) {
+    case ScriptEvent::Kind::Key: terminal.keys.push_back(event.key); break;
+    case ScriptEvent::Kind::Scan: terminal.scans.push_back(Scan{event.text, event.symbology}); break;
+    case ScriptEvent::Kind::Host:
+      if (auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial())) line->deliver(event.text);
+      break;
+  }
+}
+
+// Input still there at the next pass is input this wait does not take (a
+// scan while the program waits for a key): it is dropped, and said so.
+void DapFrontEnd::drop_untaken(Terminal& terminal) {
+  const std::string what = !terminal.keys.empty() ? "key" : "scan";
+  session_.output("the wait at pc " + std::to_string(terminal.program_counter()) + " does not take the " + what +
+                      " given to it: dropped",
+                  "important");
+  terminal.keys.clear();
+  terminal.scans.clear();
+}
+
+void DapFrontEnd::wait_pass(Terminal& terminal) {
+  session_.wait_pass();
+  if (input_waiting(terminal)) drop_untaken(terminal);
+  // The "End of program" screen waits for a key that no one needs to press.
+  if (session_.program_ended()) return terminal.keys.push_back(KEY_ENTER);
+  if (next_ < script_.size()) return deliver_event(terminal, script_[next_++]);
+  std::optional<ScriptEvent> typed = session_.take_input();
+  if (!typed && session_.wait_for_input()) typed = session_.take_input();
+  if (!typed) terminal.terminate(0);
+  deliver_event(terminal, *typed);
+}
+
+// A live line runs on the host's clock: the timeline moves on once it is quiet.
+void DapFrontEnd::serial_wait_pass(Terminal& terminal) {
+  if (terminal.serial().settled()) wait_pass(terminal);
+}
+
+void DapFrontEnd::terminating(Terminal&, uint8_t) {
+  if (temporary_disk_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(temporary_disk_, ignored);
+}
+
+void AttachedFrontEnd::wait_pass(Terminal& terminal) {
+  window_.wait_pass(terminal);
+  session_.wait_pass();
+  if (!input_waiting(terminal))
+    if (std::optional<ScriptEvent> typed = session_.take_input()) deliver_event(terminal, *typed);
+}
+
+void AttachedFrontEnd::serial_wait_pass(Terminal& terminal) {
+  window_.serial_wait_pass(terminal);
+  session_.wait_pass();
+}

@@ -1,0 +1,84 @@
+#include "sim/dap/dap_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "core/startup.h"
+#include "sim/dap/dap_front_end.h"
+#include "sim/dap/dap_launch.h"
+#include "sim/dap/debug_session.h"
+#include "sim/observe/run_observer.h"
+
+int run_dap(const Options& options) {
+  // A client that goes away must not kill the adapter mid-write.
+  signal(SIGPIPE, SIG_IGN);
+  // The protocol keeps standard output to itself; anything else printed goes to stderr.
+  const int protocol_out = dup(1);
+  if (protocol_out < 0 || dup2(2, 1) < 0) {
+    std::fprintf(stderr, "dcterm: cannot set up the protocol's output: %s\n", std::strerror(errno));
+    return 2;
+  }
+  // Lives as long as the process: the run ends in _exit, not by returning.
+  static std::unique_ptr<DebugSession> session;
+  session = std::make_unique<DebugSession>(
+      [&options](const nlohmann::json& arguments) { return launch_run(arguments, options, *session); });
+  auto connection = std::make_shared<Connection>(0, protocol_out, false);
+  session->offer(connection);
+  connection->channel.start();
+  if (!session->serve_until_configured()) return 0;
+  runtime_main();
+}
+
+int listen_for_debugger(uint16_t port, std::string& error) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return error = std::string("cannot open a socket: ") + std::strerror(errno), -1;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
+    error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+namespace {
+
+// One client at a time: the next is accepted once the last one's stream ended.
+void accept_clients(int listener, DebugSession& session) {
+  for (;;) {
+    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    auto connection = std::make_shared<Connection>(fd, fd, true);
+    connection->channel.start();
+    session.offer(connection);
+    connection->channel.join();
+  }
+}
+
+}  // namespace
+
+FrontEnd* attach_debugger(int listener, Terminal& terminal, FrontEnd& window, const SourceMap& map) {
+  signal(SIGPIPE, SIG_IGN);
+  static DebugSession session(nullptr);
+  session.watch(terminal, map);
+  ObserverHub::instance().add(&session);
+  static AttachedFrontEnd front_end(window, session);
+  std::thread(accept_clients, listener, std::ref(session)).detach();
+  return &front_end;
+}

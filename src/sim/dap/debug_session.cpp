@@ -1,0 +1,272 @@
+// Run control: the serve points, stopping, stepping forwards and backwards,
+// the end of the run and of the client.
+#include "sim/dap/debug_session.h"
+
+#include "core/interpreter.h"
+#include "core/program_area.h"
+#include "core/state.h"
+#include "platform/terminal.h"
+#include "sim/headless.h"
+#include "sim/observe/command_place.h"
+#include "sim/observe/failure_report.h"
+
+#include <cstring>
+
+using nlohmann::json;
+
+DebugSession::DebugSession(Launcher launcher) : launcher_(std::move(launcher)), attach_mode_(!launcher_) {}
+
+DebugSession::~DebugSession() = default;
+
+void DebugSession::offer(std::shared_ptr<Connection> connection) {
+  std::lock_guard<std::mutex> lock(offer_mutex_);
+  offered_ = std::move(connection);
+  has_offer_.store(true, std::memory_order_release);
+}
+
+void DebugSession::adopt_offered() {
+  if (!has_offer_.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(offer_mutex_);
+  connection_ = std::move(offered_);
+  has_offer_.store(false, std::memory_order_release);
+  channel_ = &connection_->channel;
+  queue_ = &connection_->queue;
+  disconnected_ = launched_ = configured_ = false;
+}
+
+void DebugSession::output(const std::string& text, const std::string& category) {
+  if (channel_ != nullptr) channel_->output(text, category);
+}
+
+std::string DebugSession::place(uint32_t offset) const { return describe_command(offset, map_); }
+
+void DebugSession::watch(Terminal& terminal, const SourceMap& map) {
+  terminal_ = &terminal;
+  map_ = map;
+  history_ = std::make_unique<RunHistory>(terminal);
+}
+
+bool DebugSession::serve_until_configured() {
+  adopt_offered();
+  while (!(launched_ && configured_)) {
+    std::optional<json> request = queue_->take(true);
+    if (!request) return false;
+    handle(*request);
+    if (disconnected_) return false;
+  }
+  return true;
+}
+
+void DebugSession::serve_pending() {
+  while (channel_ != nullptr && queue_->pending()) {
+    std::optional<json> request = queue_->take(false);
+    if (!request) {
+      if (queue_->closed()) client_gone();
+      return;
+    }
+    handle(*request);
+  }
+}
+
+void DebugSession::stop(const std::string& reason, const std::string& text, const std::vector<int>& ids) {
+  if (channel_ == nullptr) return;
+  stopped_ = true;
+  mode_ = kRun;
+  pause_requested_ = false;
+  json body = {{"reason", reason}, {"description", text}, {"text", text}, {"threadId", 1}, {"allThreadsStopped", true}};
+  if (!ids.empty()) body["hitBreakpointIds"] = ids;
+  channel_->event("stopped", body);
+  stay_stopped();
+}
+
+void DebugSession::stay_stopped() {
+  while (stopped_ && channel_ != nullptr) {
+    std::optional<json> request = queue_->take(true);
+    if (!request) return client_gone();
+    handle(*request);
+  }
+}
+
+// Launch mode: the run ends with its client. Attach mode: the window goes on
+// undisturbed and the next client may attach.
+void DebugSession::client_gone() {
+  channel_ = nullptr;
+  queue_ = nullptr;
+  connection_.reset();
+  stopped_ = false;
+  mode_ = kRun;
+  breakpoints_.clear();
+  if (!attach_mode_ && terminal_ != nullptr && !ending_) terminal_->terminate(0);
+}
+
+void DebugSession::before_command(uint32_t offset) {
+  current_ = offset;
+  ++commands_;
+  if (channel_ == nullptr) adopt_offered();
+  if (channel_ == nullptr || history_ == nullptr) return;
+  history_->record(offset);
+  at_command_ = true;
+  if (command_limit_ != 0 && commands_ > command_limit_) {
+    output("the run reached maxCommands (" + std::to_string(command_limit_) + ") at " + place(offset), "important");
+    terminal_->terminate(3);
+  }
+  serve_pending();
+  const uint8_t opcode = offset < kProgramCapacity ? ProgramImage.program[offset] : kEndOpcode;
+  std::string reason, text;
+  std::vector<int> ids;
+  evaluating_ = true;
+  const bool at_breakpoint = breakpoints_.any_at(offset) && breakpoints_.hit(offset);
+  evaluating_ = false;
+  if (commands_ == 1 && stop_on_entry_) reason = "entry", text = "at the first command";
+  else if (at_breakpoint) reason = "breakpoint", text = "breakpoint at " + place(offset), ids = breakpoints_.ids_at(offset);
+  else if (pause_requested_) reason = "pause", text = "paused at " + place(offset);
+  else if (mode_ == kStep || (mode_ == kStepOut && waited_)) reason = "step", text = place(offset);
+  else if (opcode != kEndOpcode && find_opcode(opcode) == nullptr && break_on_unknown_)
+    reason = "exception", text = "Unknown command " + std::to_string(opcode) + " at offset " + std::to_string(offset);
+  if (!reason.empty()) stop(reason, text, ids);
+  at_command_ = false;
+  program_ended_ = pc >= kProgramCapacity || ProgramImage.program[pc] == kEndOpcode;
+  if (program_ended_) output("the program ends" + (map_.where(pc).empty() ? "" : " at " + map_.where(pc)));
+}
+
+void DebugSession::wait_pass() {
+  if (channel_ == nullptr) adopt_offered();
+  if (channel_ == nullptr || terminal_ == nullptr) return;
+  waited_ = true;
+  if (shown_at_ != commands_) {
+    shown_at_ = commands_;
+    std::string screen = display_snapshot(*terminal_, static_cast<int>(commands_));
+    screen.erase(0, screen.find('\n') + 1);
+    output("waits at " + place(current_) + ":\n" + screen.substr(0, screen.size() - 1));
+  }
+  serve_pending();
+  if (pause_requested_ && channel_ != nullptr) stop("pause", "paused while the program waits at " + place(current_));
+}
+
+std::optional<ScriptEvent> DebugSession::take_input() {
+  if (input_.empty()) return std::nullopt;
+  ScriptEvent event = input_.front();
+  input_.pop_front();
+  return event;
+}
+
+bool DebugSession::wait_for_input() {
+  bool told = false;
+  while (input_.empty()) {
+    if (channel_ == nullptr) return false;
+    if (!told) {
+      output("the program waits for input: type a script line in the debug console (ENTER, type 123, scan 4006381333931)");
+      told = true;
+    }
+    std::optional<json> request = queue_->take(true);
+    if (!request) {
+      client_gone();
+      return false;
+    }
+    handle(*request);
+    if (pause_requested_ && channel_ != nullptr) stop("pause", "paused while the program waits at " + place(current_));
+  }
+  return true;
+}
+
+void DebugSession::file(const FileEvent& event) {
+  if (evaluating_ || channel_ == nullptr) return;
+  const std::string text = FailureReport::failure_text(event);
+  if (text.empty()) return;
+  output(place(current_) + ": " + text, "stderr");
+  if (break_on_failure_) stop("exception", text);
+}
+
+void DebugSession::line_failed(const char* what, int error) {
+  if (channel_ == nullptr) return;
+  const std::string text = std::string("cannot ") + what + " the serial line: " + std::strerror(error);
+  output(place(current_) + ": " + text, "stderr");
+  if (break_on_failure_) stop("exception", text);
+}
+
+void DebugSession::run_ending(uint8_t code) {
+  if (channel_ == nullptr || ending_) return;
+  ending_ = true;
+  stopped_ = false;
+  channel_->event("exited", {{"exitCode", code}});
+  channel_->event("terminated");
+  if (attach_mode_ || disconnected_) return;
+  // The client still says goodbye; answer until it does or goes away.
+  while (!disconnected_) {
+    std::optional<json> request = queue_->take(true);
+    if (!request) return;
+    handle(*request);
+  }
+}
+
+void DebugSession::resume(const json& request, int mode) {
+  mode_ = static_cast<Mode>(mode);
+  waited_ = false;
+  stopped_ = false;
+  channel_->respond(request, {{"allThreadsContinued", true}});
+}
+
+void DebugSession::on_continue(const json& request) { resume(request, kRun); }
+void DebugSession::on_next(const json& request) { resume(request, kStep); }
+void DebugSession::on_step_out(const json& request) { resume(request, kStepOut); }
+
+void DebugSession::on_pause(const json& request) {
+  channel_->respond(request);
+  if (!stopped_) pause_requested_ = true;
+}
+
+void DebugSession::tell_history_limits() {
+  if (history_told_) return;
+  history_told_ = true;
+  output("stepping back restores fields, codes, pc, the display and the settings; files on the disk, bytes on "
+         "the line and keys or scans already taken stay as they are",
+         "important");
+}
+
+void DebugSession::on_step_back(const json& request) {
+  if (!stopped_ || !at_command_) return channel_->fail(request, "step back works when stopped before a command, not inside a wait");
+  if (history_->empty()) return channel_->fail(request, "no earlier command is recorded");
+  tell_history_limits();
+  current_ = pc = history_->step_back();
+  channel_->respond(request);
+  channel_->event("stopped", {{"reason", "step"}, {"description", place(current_)}, {"threadId", 1}, {"allThreadsStopped", true}});
+}
+
+void DebugSession::on_reverse_continue(const json& request) {
+  if (!stopped_ || !at_command_) return channel_->fail(request, "reverse continue works when stopped before a command, not inside a wait");
+  tell_history_limits();
+  channel_->respond(request);
+  std::string reason = "step", text = "the first recorded command";
+  std::vector<int> ids;
+  while (!history_->empty()) {
+    current_ = pc = history_->step_back();
+    evaluating_ = true;
+    const bool hit = breakpoints_.any_at(current_) && breakpoints_.hit(current_);
+    evaluating_ = false;
+    if (hit) {
+      reason = "breakpoint", text = "breakpoint at " + place(current_), ids = breakpoints_.ids_at(current_);
+      break;
+    }
+  }
+  json body = {{"reason", reason}, {"description", text}, {"threadId", 1}, {"allThreadsStopped", true}};
+  if (!ids.empty()) body["hitBreakpointIds"] = ids;
+  channel_->event("stopped", body);
+}
+
+void DebugSession::on_terminate(const json& request) {
+  channel_->respond(request);
+  terminal_->terminate(0);
+}
+
+void DebugSession::on_disconnect(const json& request) {
+  const bool end_run = !attach_mode_ || request.value("arguments", json::object()).value("terminateDebuggee", false);
+  channel_->respond(request);
+  disconnected_ = true;
+  if (ending_) return;
+  if (end_run && terminal_ != nullptr) {
+    channel_ = nullptr;
+    terminal_->terminate(0);
+  }
+  if (terminal_ == nullptr) return;
+  client_gone();
+}

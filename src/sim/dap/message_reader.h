@@ -1,0 +1,35 @@
+#pragma once
+// The framing of the debug protocol: each message is a header block of
+// "Name: value" lines ended by an empty line, of which Content-Length gives
+// the size of the JSON body that follows. The reader takes bytes as they come
+// and hands out whole bodies, or a framing error after which it looks for the
+// next header, so that one bad frame costs that frame and nothing else.
+#include <cstddef>
+#include <optional>
+#include <string>
+
+class MessageReader {
+ public:
+  static constexpr size_t kMaxHeaderBytes = 1024;
+  static constexpr size_t kMaxBodyBytes = 1 << 20;
+
+  struct Item {
+    bool ok = false;
+    std::string body;   // the JSON text, when ok
+    std::string error;  // why the frame was dropped, when not ok
+  };
+
+  void feed(const char* bytes, size_t count) { buffer_.append(bytes, count); }
+  // The next whole message or framing error; nothing until more bytes come.
+  std::optional<Item> next();
+
+ private:
+  std::optional<Item> next_header();
+  // Drops bytes up to the next line that starts a header.
+  void resynchronise();
+
+  std::string buffer_;
+  size_t body_length_ = 0;
+  bool in_body_ = false;
+  size_t to_skip_ = 0;  // body bytes of an oversized frame still to drop
+};
