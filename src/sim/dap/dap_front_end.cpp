@@ -17,6 +17,9 @@ void deliver_event(Terminal& terminal, const ScriptEvent& event) {
     case ScriptEvent::Kind::Host:
       if (auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial())) line->deliver(event.text);
       break;
+    case ScriptEvent::Kind::Clock:
+      if (const auto clock = parse_clock(event.text)) terminal.clock = *clock;
+      break;
   }
 }
 
@@ -36,11 +39,16 @@ void DapFrontEnd::wait_pass(Terminal& terminal) {
   if (input_waiting(terminal)) drop_untaken(terminal);
   // The "End of program" screen waits for a key that no one needs to press.
   if (session_.program_ended()) return terminal.keys.push_back(KEY_ENTER);
-  if (next_ < script_.size()) return deliver_event(terminal, script_[next_++]);
-  std::optional<ScriptEvent> typed = session_.take_input();
-  if (!typed && session_.wait_for_input()) typed = session_.take_input();
-  if (!typed) terminal.terminate(0);
-  deliver_event(terminal, *typed);
+  // The script's timeline first, then what is typed in the console; a new
+  // clock is no input, so the wait still gets the event after it.
+  for (;;) {
+    std::optional<ScriptEvent> event;
+    if (next_ < script_.size()) event = script_[next_++];
+    else if (!(event = session_.take_input()) && !session_.wait_for_input()) terminal.terminate(0);
+    if (!event) continue;
+    deliver_event(terminal, *event);
+    if (event->is_input()) return;
+  }
 }
 
 // A live line runs on the host's clock: the timeline moves on once it is quiet.

@@ -35,14 +35,15 @@ std::vector<Row> listing() {
     at = end + 1;
     const size_t mark = line.rfind("; ");
     if (mark == std::string::npos || line.find_first_not_of(' ') == mark) continue;
-    unsigned offset = 0;
+    // "; 24 0018  06 00 ...": the offset in decimal and in hex, then the bytes.
+    unsigned offset = 0, hex = 0;
     int used = 0;
-    if (std::sscanf(line.c_str() + mark + 2, "%4x%n", &offset, &used) != 1 || used != 4) continue;
+    if (std::sscanf(line.c_str() + mark + 2, " %u %x%n", &offset, &hex, &used) != 2 || offset != hex) continue;
     std::string instruction = line.substr(0, mark);
     while (!instruction.empty() && instruction.back() == ' ') instruction.pop_back();
     const size_t first = instruction.find_first_not_of(' ');
     instruction = first == std::string::npos ? "" : instruction.substr(first);
-    std::string code = line.substr(mark + 2 + 4);
+    std::string code = line.substr(mark + 2 + static_cast<size_t>(used));
     const size_t begin = code.find_first_not_of(' ');
     rows.push_back({offset, instruction, begin == std::string::npos ? "" : code.substr(begin)});
   }

@@ -1,0 +1,141 @@
+// dcterm --dap driven by the debug adapter test client, as an editor drives
+// it: a breakpoint moved to the next command line, input typed in the debug
+// console, a conditional breakpoint, variables, setVariable, stepping
+// forwards and backwards, a label breakpoint and the end of the run.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const path = require('node:path');
+const { DebugClient } = require('@vscode/debugadapter-testsupport');
+
+const DCTERM = process.env.DCTERM || path.join(__dirname, '../../build/src/dcterm');
+const PROGRAM = path.join(__dirname, 'counter.dcm');
+const LINE = { input: 9, set: 11, text: 12, goto: 13, done: 15 };
+
+async function fields(dc) {
+  const scopes = (await dc.scopesRequest({ frameId: 1 })).body.scopes;
+  const table = scopes.find((s) => s.name === 'Table 1');
+  assert.ok(table, 'a scope for the defined table');
+  const variables = (await dc.variablesRequest({ variablesReference: table.variablesReference })).body.variables;
+  return Object.fromEntries(variables.map((v) => [v.name, v.value]));
+}
+
+async function stoppedAt(dc, reason, line) {
+  const response = await dc.assertStoppedLocation(reason, { path: PROGRAM, line });
+  return response.body.stackFrames[0];
+}
+
+// The stopped event may come in the same read as the response: listen first.
+async function resume(dc, request, reason, line) {
+  const stopped = stoppedAt(dc, reason, line);
+  await request;
+  return stopped;
+}
+
+async function type(dc, line) {
+  const response = await dc.evaluateRequest({ expression: line, context: 'repl' });
+  assert.match(response.body.result, /queued/);
+}
+
+test('a launched run: breakpoints, console input, variables, stepping back, the end', async () => {
+  const dc = new DebugClient(DCTERM, '--dap', 'dcterm');
+  dc.defaultTimeout = 20000;
+  const screens = [];
+  dc.on('output', (e) => screens.push(e.body.output));
+  if (process.env.DAP_TRACE) { dc.on('output', (e) => console.log(e.body.output)); dc.on('stopped', (e) => console.log(e.body)); }
+  await dc.start();
+  try {
+    // Line 8 is blank: the breakpoint moves to the INPUT on line 9.
+    await dc.hitBreakpoint({ program: PROGRAM }, { path: PROGRAM, line: 8 },
+      { path: PROGRAM, line: LINE.input }, { path: PROGRAM, line: LINE.input });
+
+    const moved = await dc.setBreakpointsRequest({
+      source: { path: PROGRAM },
+      breakpoints: [{ line: 8 }, { line: LINE.text, condition: '1.1 > "1"' }, { line: 14 }],
+    });
+    const [first, conditional, last] = moved.body.breakpoints;
+    assert.equal(first.line, LINE.input);
+    assert.match(first.message, /moved/);
+    assert.equal(conditional.verified, true);
+    assert.equal(last.line, LINE.done, 'a blank line before a label moves to the labelled command');
+    await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [{ line: LINE.text, condition: '1.1 > "1"' }] });
+
+    // The first entry passes the conditional breakpoint (count 1), the second stops there.
+    await type(dc, 'type 42');
+    await type(dc, 'ENTER');
+    await type(dc, 'type 7');
+    await type(dc, 'ENTER');
+    await resume(dc, dc.continueRequest({ threadId: 1 }), 'breakpoint', LINE.text);
+    assert.deepEqual(await fields(dc), { '1.1': '"2."', '1.2': '"7"', 'record line': '""' });
+    assert.ok(screens.some((s) => s.includes('|Count:          |')), 'each wait shows the display');
+
+    const result = await dc.evaluateRequest({ expression: 'RESULT', context: 'watch' });
+    assert.equal(result.body.result, '0');
+
+    await resume(dc, dc.nextRequest({ threadId: 1 }), 'step', LINE.goto);
+    const display = (await dc.variablesRequest({ variablesReference: 2 })).body.variables;
+    assert.equal(display.find((v) => v.name === 'row 2').value, '|2               |');
+
+    // Back over TEXT and SET: the count and the display are as before them.
+    await resume(dc, dc.stepBackRequest({ threadId: 1 }), 'step', LINE.text);
+    await resume(dc, dc.stepBackRequest({ threadId: 1 }), 'step', LINE.set);
+    assert.equal((await fields(dc))['1.1'], '"1."');
+    const before = (await dc.variablesRequest({ variablesReference: 2 })).body.variables;
+    assert.equal(before.find((v) => v.name === 'row 2').value, '|1               |');
+
+    const set = await dc.setVariableRequest({ variablesReference: 10, name: '1.1', value: '40' });
+    assert.equal(set.body.value, '"40"');
+    await assert.rejects(dc.setVariableRequest({ variablesReference: 10, name: '1.1', value: 'many' }), /not a number/);
+    await resume(dc, dc.continueRequest({ threadId: 1 }), 'breakpoint', LINE.text);
+    assert.equal((await dc.evaluateRequest({ expression: '1.1', context: 'hover' })).body.result, '"41."');
+
+    // A label breakpoint, then F4 from the console ends the loop and the run.
+    await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [] });
+    const label = await dc.setFunctionBreakpointsRequest({ breakpoints: [{ name: 'done' }, { name: 'nowhere' }] });
+    assert.deepEqual(label.body.breakpoints.map((b) => b.verified), [true, false]);
+    await type(dc, 'F4');
+    await resume(dc, dc.continueRequest({ threadId: 1 }), 'breakpoint', LINE.done);
+    const exited = dc.waitForEvent('exited');
+    const terminated = dc.waitForEvent('terminated');
+    await dc.continueRequest({ threadId: 1 });
+    assert.equal((await exited).body.exitCode, 0);
+    await terminated;
+  } finally {
+    await dc.stop();
+  }
+});
+
+test('stopOnEntry, an instruction breakpoint and the command limit', async () => {
+  const dc = new DebugClient(DCTERM, '--dap', 'dcterm');
+  dc.defaultTimeout = 20000;
+  if (process.env.DAP_TRACE) { dc.on('output', (e) => console.log(e.body.output)); dc.on('stopped', (e) => console.log(e.body)); }
+  await dc.start();
+  try {
+    await Promise.all([
+      dc.configurationSequence(),
+      dc.launch({ program: PROGRAM, stopOnEntry: true, maxCommands: 50 }),
+      dc.waitForEvent('stopped').then((e) => assert.equal(e.body.reason, 'entry')),
+    ]);
+    const code = await dc.disassembleRequest({ memoryReference: '0x0018', instructionCount: 2 });
+    const [input, test] = code.body.instructions;
+    assert.match(input.instruction, /^INPUT/);
+    assert.equal(input.line, LINE.input);
+    const placed = await dc.customRequest('setInstructionBreakpoints', {
+      breakpoints: [{ instructionReference: test.address }, { instructionReference: '0x0019' }],
+    });
+    assert.deepEqual(placed.body.breakpoints.map((b) => b.verified), [true, false]);
+    await type(dc, 'type 5');
+    await type(dc, 'ENTER');
+    await resume(dc, dc.continueRequest({ threadId: 1 }), 'breakpoint', 10);
+    const memory = await dc.customRequest('readMemory', { memoryReference: '0x0000', count: 2 });
+    assert.equal(Buffer.from(memory.body.data, 'base64').toString('hex'), 'f04e', 'DATADEF and the type of its first field');
+    // An endless supply of input: the limit ends the run.
+    await dc.customRequest('setInstructionBreakpoints', { breakpoints: [] });
+    for (let i = 0; i < 30; ++i) await type(dc, 'type 5\nENTER');
+    const exited = dc.waitForEvent('exited');
+    await dc.continueRequest({ threadId: 1 });
+    assert.equal((await exited).body.exitCode, 3);
+  } finally {
+    await dc.stop();
+  }
+});
