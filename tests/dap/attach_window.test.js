@@ -1,0 +1,88 @@
+// dcterm --dap-port beside the interactive window, in a tmux window of a
+// fixed size: the client attaches to the running program, a key pressed in
+// the window runs it into a breakpoint, the client steps and lets go, and the
+// window goes on by itself.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { DebugClient } = require('@vscode/debugadapter-testsupport');
+
+const DCTERM = process.env.DCTERM || path.join(__dirname, '../../build/src/dcterm');
+const PROGRAM = path.join(__dirname, 'counter.dcm');
+const SOCKET = `dcterm-dap-${process.pid}`;
+
+function haveTmux() {
+  try {
+    execFileSync('tmux', ['-V'], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+const tmux = (...args) => execFileSync('tmux', ['-L', SOCKET, '-f', '/dev/null', ...args]).toString();
+const screen = () => tmux('capture-pane', '-p');
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Waits until the window shows text; fails after a generous limit.
+async function shows(text) {
+  for (let i = 0; i < 300; ++i) {
+    if (screen().includes(text)) return;
+    await sleep(50);
+  }
+  assert.fail(`the window never showed '${text}':\n${screen()}`);
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+test('attach to the window: a key in the window runs into a breakpoint', { skip: !haveTmux() && 'tmux is not installed', timeout: 60000 }, async () => {
+  const disk = fs.mkdtempSync(path.join(os.tmpdir(), 'dcterm-dap-disk-'));
+  const port = await freePort();
+  tmux('new-session', '-d', '-x', '80', '-y', '24',
+    `env LANG=C.UTF-8 TERM=screen ${DCTERM} --disk ${disk} --program ${PROGRAM} --dap-port ${port}; sleep 60`);
+  const dc = new DebugClient('unused', 'unused', 'dcterm');
+  try {
+    await shows('Count:');
+    await dc.start(port);
+    await dc.initializeRequest({ adapterID: 'dcterm' });
+    const initialized = dc.waitForEvent('initialized');
+    await dc.attachRequest({});
+    await initialized;
+    const placed = await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [{ line: 11 }] });
+    assert.equal(placed.body.breakpoints[0].verified, true);
+    await dc.configurationDoneRequest();
+
+    const stopped = dc.assertStoppedLocation('breakpoint', { path: PROGRAM, line: 11 });
+    tmux('send-keys', '4', 'Enter');
+    await stopped;
+    const table = (await dc.variablesRequest({ variablesReference: 10 })).body.variables;
+    assert.equal(table.find((v) => v.name === '1.2').value, '"4"', 'the key pressed in the window is in the field');
+
+    const stepped = dc.assertStoppedLocation('step', { path: PROGRAM, line: 12 });
+    await dc.nextRequest({ threadId: 1 });
+    await stepped;
+    await dc.setVariableRequest({ variablesReference: 10, name: '1.1', value: '41' });
+    await dc.disconnectRequest({});
+
+    // Let go: the window shows the count the editor set and takes keys by itself.
+    await shows('41');
+    tmux('send-keys', '5', 'Enter');
+    await shows('42');
+  } finally {
+    dc.stopAdapter();
+    try { tmux('kill-server'); } catch { /* already gone */ }
+    fs.rmSync(disk, { recursive: true, force: true });
+  }
+});
