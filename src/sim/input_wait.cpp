@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kHangUpNapMs = 5;
 unsigned long Waits = 0;
+int WakeDescriptor = -1;
 
 // The resize signal is held back outside the wait and let through only
 // inside it, so one that comes just before the wait still ends it.
@@ -41,6 +42,7 @@ void wait_for_input(std::initializer_list<int> descriptors, int timeout_ms) {
   for (int fd : descriptors) {
     if (fd >= 0 && count < sizeof waiting / sizeof waiting[0]) waiting[count++] = pollfd{fd, POLLIN, 0};
   }
+  if (WakeDescriptor >= 0 && count < sizeof waiting / sizeof waiting[0]) waiting[count++] = pollfd{WakeDescriptor, POLLIN, 0};
   timespec storage{};
   const int ready = ppoll(waiting, count, timeout_of(timeout_ms, storage), &during);
   ++Waits;
@@ -51,5 +53,7 @@ void wait_for_input(std::initializer_list<int> descriptors, int timeout_ms) {
   timespec nap{0, kHangUpNapMs * 1000000L};
   ppoll(nullptr, 0, &nap, &during);
 }
+
+void wake_waits_with(int descriptor) { WakeDescriptor = descriptor; }
 
 unsigned long input_waits() { return Waits; }

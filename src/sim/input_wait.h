@@ -13,5 +13,9 @@ constexpr int kWaitForever = -1;
 // every wait at once; such a wait naps a few milliseconds instead.
 void wait_for_input(std::initializer_list<int> descriptors, int timeout_ms);
 
+// A descriptor that ends every wait too when readable (a debugger's
+// requests); -1 for none. Whoever sets it drains it.
+void wake_waits_with(int descriptor);
+
 // Counts the waits that returned, for measurements and tests.
 unsigned long input_waits();

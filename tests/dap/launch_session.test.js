@@ -134,7 +134,7 @@ test('stopOnEntry, an instruction breakpoint and the command limit', async () =>
     for (let i = 0; i < 30; ++i) await type(dc, 'type 5\nENTER');
     const exited = dc.waitForEvent('exited');
     await dc.continueRequest({ threadId: 1 });
-    assert.equal((await exited).body.exitCode, 3);
+    assert.equal((await exited).body.exitCode, 4, 'the status of a run that reached its command limit');
   } finally {
     await dc.stop();
   }

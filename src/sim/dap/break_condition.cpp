@@ -2,16 +2,22 @@
 
 #include <string_view>
 
-#include "core/state.h"
 #include "core/text.h"
 #include "decimal/operands.h"
 #include "dctool/assembler.h"
 #include "records/record_file.h"
 #include "records/tables.h"
+#include "sim/observe/runtime_view.h"
 
 namespace {
 
 constexpr uint8_t kNotBit = 0x80;
+
+// The field of a reference, read through the runtime's view; nullptr when it names none.
+const FieldDef* field_of(uint8_t table, uint8_t field) {
+  const RecordTable* t = runtime_view::table(table);
+  return t != nullptr && field >= 1 && field <= kFieldCount ? &t->fields[field - 1] : nullptr;
+}
 
 // "a > b" is "b < a" and "a >= b" is "b <= a", which IF has: the operator is
 // looked for outside quotes.
@@ -39,8 +45,8 @@ Value read_value(const std::vector<uint8_t>& bytes, size_t& at) {
   if (first >= 1 && first <= 30) {
     const uint8_t field = at + 1 < bytes.size() ? bytes[at + 1] : 0;
     at += 2;
-    const FieldDef* def = field_at(first, field);
-    return def == nullptr ? Value{} : Value{def->value, def->type};
+    const FieldDef* def = field_of(first, field);
+    return def == nullptr ? Value{} : Value{std::string(runtime_view::field_value(*def)), def->type};
   }
   Value v;
   while (at < bytes.size() && bytes[at] != 0) v.text += static_cast<char>(bytes[at++]);
@@ -62,9 +68,10 @@ bool compare(uint8_t code, const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 bool field_empty(const std::vector<uint8_t>& bytes) {
-  const FieldDef* def = bytes.size() >= 3 ? field_at(bytes[1], bytes[2]) : nullptr;
+  const FieldDef* def = bytes.size() >= 3 ? field_of(bytes[1], bytes[2]) : nullptr;
   if (def == nullptr) return true;
-  return def->value[0] == 0 || (def->type == 'N' && compare_decimal(def->value, "0") == 0);
+  const std::string value(runtime_view::field_value(*def));
+  return value.empty() || (def->type == 'N' && compare_decimal(value.c_str(), "0") == 0);
 }
 
 uint8_t byte_at(const std::vector<uint8_t>& bytes, size_t at) { return at < bytes.size() ? bytes[at] : 0; }
@@ -94,7 +101,7 @@ bool condition_holds(const BreakCondition& condition) {
   const uint8_t code = b[0] & static_cast<uint8_t>(~kNotBit);
   bool holds = false;
   switch (code) {
-    case 1: holds = ResultCode == byte_at(b, 1); break;
+    case 1: holds = runtime_view::registers().result_code == byte_at(b, 1); break;
     case 2: holds = data_file_nonempty() == 1; break;
     case 3: holds = field_empty(b); break;
     case 4: {
@@ -103,8 +110,8 @@ bool condition_holds(const BreakCondition& condition) {
       holds = file_size(name.c_str()) > 0;
       break;
     }
-    case 5: holds = BarcodeType == byte_at(b, 1); break;
-    case 6: holds = (InputFlags & byte_at(b, 1)) == byte_at(b, 1); break;
+    case 5: holds = runtime_view::registers().barcode_type == byte_at(b, 1); break;
+    case 6: holds = (runtime_view::registers().input_flags & byte_at(b, 1)) == byte_at(b, 1); break;
     case 65:
     case 66:
     case 67:

@@ -1,5 +1,7 @@
 #include "sim/dap/dap_front_end.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core/screen.h"
@@ -62,8 +64,15 @@ void DapFrontEnd::terminating(Terminal&, uint8_t) {
   std::filesystem::remove_all(temporary_disk_, ignored);
 }
 
+// Drained before the requests are served: one that comes after wakes the next wait.
+void AttachedFrontEnd::drain_wake() {
+  uint64_t count = 0;
+  (void)!read(wake_, &count, sizeof count);
+}
+
 void AttachedFrontEnd::wait_pass(Terminal& terminal) {
   window_.wait_pass(terminal);
+  drain_wake();
   session_.wait_pass();
   if (!input_waiting(terminal))
     if (std::optional<ScriptEvent> typed = session_.take_input()) deliver_event(terminal, *typed);
@@ -71,5 +80,6 @@ void AttachedFrontEnd::wait_pass(Terminal& terminal) {
 
 void AttachedFrontEnd::serial_wait_pass(Terminal& terminal) {
   window_.serial_wait_pass(terminal);
+  drain_wake();
   session_.wait_pass();
 }

@@ -35,7 +35,8 @@ class DapFrontEnd : public FrontEnd {
 
 class AttachedFrontEnd : public FrontEnd {
  public:
-  AttachedFrontEnd(FrontEnd& window, DebugSession& session) : window_(window), session_(session) {}
+  // wake: the eventfd that ends the window's waits when a request comes.
+  AttachedFrontEnd(FrontEnd& window, DebugSession& session, int wake) : window_(window), session_(session), wake_(wake) {}
 
   void wait_pass(Terminal& terminal) override;
   void serial_wait_pass(Terminal& terminal) override;
@@ -44,6 +45,9 @@ class AttachedFrontEnd : public FrontEnd {
   void terminating(Terminal& terminal, uint8_t code) override { window_.terminating(terminal, code); }
 
  private:
+  void drain_wake();
+
   FrontEnd& window_;
   DebugSession& session_;
+  int wake_;
 };

@@ -12,6 +12,7 @@
 #include "platform/terminal.h"
 #include "sim/dap/dap_front_end.h"
 #include "sim/dap/debug_session.h"
+#include "sim/observe/run_limits.h"
 #include "sim/observe/run_observer.h"
 #include "sim/program_source.h"
 
@@ -100,9 +101,14 @@ std::string launch_run(const json& arguments, const Options& options, DebugSessi
   front_end = std::make_unique<DapFrontEnd>(session, std::move(*script));
   if (disk.temporary) front_end->remove_at_end(disk.directory);
   terminal->set_front_end(front_end.get());
-  session.set_command_limit(static_cast<uint64_t>(limit));
-  session.watch(*terminal, program->map);
+  static SourceMap map;
+  map = program->map;
+  session.watch(*terminal, map);
+  // The same limit as --max-commands: the run ends with its status before the command.
+  static std::unique_ptr<RunLimits> limits;
+  limits = std::make_unique<RunLimits>(RunLimitSettings{static_cast<uint64_t>(limit), ""}, map, *terminal);
   ObserverHub& hub = ObserverHub::instance();
+  hub.add(limits.get());
   hub.add(&session);
   hub.attach(*terminal);
   install_terminal(terminal.get());

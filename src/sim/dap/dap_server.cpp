@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "sim/dap/dap_front_end.h"
 #include "sim/dap/dap_launch.h"
 #include "sim/dap/debug_session.h"
+#include "sim/input_wait.h"
 #include "sim/observe/run_observer.h"
 
 int run_dap(const Options& options) {
@@ -57,7 +59,7 @@ int listen_for_debugger(uint16_t port, std::string& error) {
 namespace {
 
 // One client at a time: the next is accepted once the last one's stream ended.
-void accept_clients(int listener, DebugSession& session) {
+void accept_clients(int listener, int wake, DebugSession& session) {
   for (;;) {
     const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
@@ -65,8 +67,9 @@ void accept_clients(int listener, DebugSession& session) {
       return;
     }
     auto connection = std::make_shared<Connection>(fd, fd, true);
-    connection->channel.start();
+    connection->queue.wake_with(wake);
     session.offer(connection);
+    connection->channel.start();
     connection->channel.join();
   }
 }
@@ -78,7 +81,10 @@ FrontEnd* attach_debugger(int listener, Terminal& terminal, FrontEnd& window, co
   static DebugSession session(nullptr);
   session.watch(terminal, map);
   ObserverHub::instance().add(&session);
-  static AttachedFrontEnd front_end(window, session);
-  std::thread(accept_clients, listener, std::ref(session)).detach();
+  // The window sleeps in one poll: a request must end that sleep.
+  const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  wake_waits_with(wake);
+  static AttachedFrontEnd front_end(window, session, wake);
+  std::thread(accept_clients, listener, wake, std::ref(session)).detach();
   return &front_end;
 }

@@ -106,10 +106,6 @@ void DebugSession::before_command(uint32_t offset) {
   if (channel_ == nullptr || history_ == nullptr) return;
   history_->record(offset);
   at_command_ = true;
-  if (command_limit_ != 0 && commands_ > command_limit_) {
-    output("the run reached maxCommands (" + std::to_string(command_limit_) + ") at " + place(offset), "important");
-    terminal_->terminate(3);
-  }
   serve_pending();
   const uint8_t opcode = offset < kProgramCapacity ? ProgramImage.program[offset] : kEndOpcode;
   std::string reason, text;
@@ -188,6 +184,7 @@ void DebugSession::run_ending(uint8_t code) {
   if (channel_ == nullptr || ending_) return;
   ending_ = true;
   stopped_ = false;
+  if (code != 0) output("the run ends with exit status " + std::to_string(code) + " at " + place(current_), "important");
   channel_->event("exited", {{"exitCode", code}});
   channel_->event("terminated");
   if (attach_mode_ || disconnected_) return;

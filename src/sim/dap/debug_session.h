@@ -44,7 +44,6 @@ class DebugSession : public RunObserver {
   bool serve_until_configured();
   // The run the session watches (after launch, or at once in attach mode).
   void watch(Terminal& terminal, const SourceMap& map);
-  void set_command_limit(uint64_t limit) { command_limit_ = limit; }
   void set_stop_on_entry(bool on) { stop_on_entry_ = on; }
 
   // RunObserver
@@ -142,6 +141,5 @@ class DebugSession : public RunObserver {
   uint32_t current_ = 0;
   uint64_t commands_ = 0;
   uint64_t shown_at_ = UINT64_MAX;  // commands_ when the display was last written out
-  uint64_t command_limit_ = 0;
   std::deque<ScriptEvent> input_;
 };

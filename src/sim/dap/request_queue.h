@@ -9,17 +9,23 @@
 #include <mutex>
 #include <optional>
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 class RequestQueue {
  public:
+  // Also tells this descriptor (an eventfd that a front end's wait polls) of
+  // each request, for a runtime that sleeps outside the queue; -1 for none.
+  void wake_with(int descriptor) { wake_ = descriptor; }
+
   void push(nlohmann::json request) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(std::move(request));
       pending_.store(true, std::memory_order_release);
     }
-    ready_.notify_all();
+    notify();
   }
   void close() {
     {
@@ -27,7 +33,7 @@ class RequestQueue {
       closed_ = true;
       pending_.store(true, std::memory_order_release);
     }
-    ready_.notify_all();
+    notify();
   }
   // Opens again for the next client (attach).
   void reopen() {
@@ -54,6 +60,14 @@ class RequestQueue {
   }
 
  private:
+  void notify() {
+    ready_.notify_all();
+    if (wake_ < 0) return;
+    const uint64_t one = 1;
+    (void)!write(wake_, &one, sizeof one);
+  }
+
+  int wake_ = -1;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<nlohmann::json> requests_;

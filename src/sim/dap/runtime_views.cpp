@@ -9,24 +9,27 @@
 #include "decimal/operands.h"
 #include "platform/terminal.h"
 #include "records/tables.h"
+#include "sim/observe/runtime_view.h"
 
 using nlohmann::json;
 
 namespace runtime_views {
 namespace {
 
-// The registers a person can read and change, as the trace and IF name them.
+// The registers a person can read (through the runtime's view) and change
+// (here, the one place that writes them), as the trace and IF name them.
 struct Register {
   const char* name;
   const char* alias;  // the word of IF conditions, or ""
+  long (*read)();
   uint8_t* byte;
   uint16_t* word;
 };
 const Register kRegisters[] = {
-    {"ResultCode", "RESULT", &ResultCode, nullptr},
-    {"InputFlags", "FLAGS", &InputFlags, nullptr},
-    {"BarcodeType", "BARCODE", &BarcodeType, nullptr},
-    {"DebugMode", "", nullptr, &DebugMode},
+    {"ResultCode", "RESULT", [] { return static_cast<long>(runtime_view::registers().result_code); }, &ResultCode, nullptr},
+    {"InputFlags", "FLAGS", [] { return static_cast<long>(runtime_view::registers().input_flags); }, &InputFlags, nullptr},
+    {"BarcodeType", "BARCODE", [] { return static_cast<long>(runtime_view::registers().barcode_type); }, &BarcodeType, nullptr},
+    {"DebugMode", "", [] { return static_cast<long>(runtime_view::debug_mode()); }, nullptr, &DebugMode},
 };
 
 struct Setting {
@@ -34,14 +37,14 @@ struct Setting {
   long (*get)();
 };
 const Setting kSettings[] = {
-    {"BaudRate", [] { return static_cast<long>(Settings.BaudRate); }},
-    {"BaudRateSet", [] { return static_cast<long>(Settings.BaudRateSet); }},
-    {"UseChecksum", [] { return static_cast<long>(Settings.UseChecksum); }},
-    {"ProtocolMode", [] { return static_cast<long>(Settings.ProtocolMode); }},
-    {"Option3Value", [] { return static_cast<long>(Settings.Option3Value); }},
-    {"Option3Set", [] { return static_cast<long>(Settings.Option3Set); }},
-    {"AlphaKeyboard", [] { return static_cast<long>(Settings.AlphaKeyboard); }},
-    {"FirmwareSwitch", [] { return static_cast<long>(Settings.FirmwareSwitch); }},
+    {"BaudRate", [] { return static_cast<long>(runtime_view::settings().BaudRate); }},
+    {"BaudRateSet", [] { return static_cast<long>(runtime_view::settings().BaudRateSet); }},
+    {"UseChecksum", [] { return static_cast<long>(runtime_view::settings().UseChecksum); }},
+    {"ProtocolMode", [] { return static_cast<long>(runtime_view::settings().ProtocolMode); }},
+    {"Option3Value", [] { return static_cast<long>(runtime_view::settings().Option3Value); }},
+    {"Option3Set", [] { return static_cast<long>(runtime_view::settings().Option3Set); }},
+    {"AlphaKeyboard", [] { return static_cast<long>(runtime_view::settings().AlphaKeyboard); }},
+    {"FirmwareSwitch", [] { return static_cast<long>(runtime_view::settings().FirmwareSwitch); }},
 };
 
 bool same_word(const std::string& a, const char* b) {
@@ -57,7 +60,7 @@ const Register* find_register(const std::string& name) {
   return nullptr;
 }
 
-long register_value(const Register& r) { return r.byte != nullptr ? *r.byte : *r.word; }
+long register_value(const Register& r) { return r.read(); }
 
 json variable(const std::string& name, const std::string& value, const std::string& type = "") {
   json v = {{"name", name}, {"value", value}, {"variablesReference", 0}};
@@ -99,7 +102,9 @@ std::string unquoted(const std::string& text) {
   return text;
 }
 
-bool table_defined(int index) { return index >= 0 && index < kTableCount && index < DefinedTables; }
+bool table_defined(int index) { return index >= 0 && index < kTableCount && index < runtime_view::defined_tables(); }
+
+std::string text(std::string_view view) { return std::string(view); }
 
 }  // namespace
 
@@ -112,7 +117,7 @@ json scopes() {
     if (!table_defined(t)) continue;
     list.push_back({{"name", "Table " + std::to_string(t + 1)},
                     {"variablesReference", kFirstTableScope + t},
-                    {"namedVariables", Tables[t].field_count},
+                    {"namedVariables", runtime_view::table(t + 1)->field_count},
                     {"expensive", false}});
   }
   list.push_back({{"name", "Display"}, {"variablesReference", kDisplayScope}, {"expensive", false}});
@@ -126,7 +131,7 @@ json variables(int reference, const Terminal& terminal) {
     list.push_back(variable("pc", std::to_string(pc), "program offset"));
     for (const Register& r : kRegisters) list.push_back(variable(r.name, std::to_string(register_value(r)), "byte"));
     list.back()["type"] = "word";
-    list.push_back(variable("DefinedTables", std::to_string(DefinedTables), "word"));
+    list.push_back(variable("DefinedTables", std::to_string(runtime_view::defined_tables()), "word"));
   } else if (reference == kDisplayScope) {
     const Display& d = terminal.display;
     for (int row = 0; row < Display::kRows; ++row) list.push_back(variable("row " + std::to_string(row), "|" + d.row_text(row) + "|"));
@@ -134,15 +139,18 @@ json variables(int reference, const Terminal& terminal) {
                                           (d.cursor_visible() ? " shown" : " hidden")));
   } else if (reference == kSettingsScope) {
     for (const Setting& s : kSettings) list.push_back(variable(s.name, std::to_string(s.get())));
-    list.push_back(variable("StatusText", quoted(Settings.StatusText)));
+    const SettingsBlock& settings = runtime_view::settings();
+    list.push_back(variable("StatusText", quoted(text(std::string_view(settings.StatusText, strnlen(settings.StatusText, sizeof settings.StatusText))))));
   } else if (table_defined(reference - kFirstTableScope)) {
     const int t = reference - kFirstTableScope;
-    const RecordTable& table = Tables[t];
+    const RecordTable& table = *runtime_view::table(t + 1);
     for (int f = 0; f < table.field_count && f < kFieldCount; ++f) {
       const FieldDef& field = table.fields[f];
-      list.push_back(variable(std::to_string(t + 1) + "." + std::to_string(f + 1), quoted(field.value), field_type(field)));
+      list.push_back(variable(std::to_string(t + 1) + "." + std::to_string(f + 1), quoted(text(runtime_view::field_value(field))),
+                              field_type(field)));
     }
-    list.push_back(variable("record line", quoted(table.record_line), "width " + std::to_string(table.record_length)));
+    list.push_back(variable("record line", quoted(text(runtime_view::record_line(table))),
+                            "width " + std::to_string(table.record_length)));
   }
   return list;
 }
@@ -166,9 +174,10 @@ std::optional<std::string> set_variable(int reference, const std::string& name, 
   }
   int table = 0, field = 0;
   const int t = reference - kFirstTableScope;
-  FieldDef* def = table_defined(t) && parse_field_ref(name, table, field) && table == t + 1 && field <= Tables[t].field_count
-                      ? field_at(static_cast<uint8_t>(table), static_cast<uint8_t>(field))
-                      : nullptr;
+  // The one write to a field from outside the runtime: only fields that DATADEF defined.
+  const bool defined = table_defined(t) && parse_field_ref(name, table, field) && table == t + 1 && field >= 1 &&
+                       field <= runtime_view::table(table)->field_count;
+  FieldDef* def = defined ? field_at(static_cast<uint8_t>(table), static_cast<uint8_t>(field)) : nullptr;
   if (def == nullptr) {
     error = "only the registers and the fields of defined tables can be changed";
     return std::nullopt;
@@ -184,17 +193,16 @@ std::optional<std::string> set_variable(int reference, const std::string& name, 
     return std::nullopt;
   }
   std::memcpy(def->value, text.c_str(), text.size() + 1);
-  return quoted(def->value);
+  return quoted(text);
 }
 
 std::optional<std::string> value_of(const std::string& expression, const Terminal& terminal) {
   (void)terminal;
   int table = 0, field = 0;
   if (parse_field_ref(expression, table, field)) {
-    if (table < 1 || table > kTableCount || field < 1 || field > kFieldCount) return std::nullopt;
-    const FieldDef* def = field_at(static_cast<uint8_t>(table), static_cast<uint8_t>(field));
-    if (def == nullptr || table > DefinedTables || field > Tables[table - 1].field_count) return std::nullopt;
-    return quoted(def->value);
+    const RecordTable* t = runtime_view::table(table);
+    if (t == nullptr || table > runtime_view::defined_tables() || field < 1 || field > t->field_count) return std::nullopt;
+    return quoted(text(runtime_view::field_value(t->fields[field - 1])));
   }
   if (same_word(expression, "pc")) return std::to_string(pc);
   if (const Register* r = find_register(expression)) return std::to_string(register_value(*r));

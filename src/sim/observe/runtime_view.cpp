@@ -15,6 +15,8 @@ std::string_view bounded(const char* text, size_t capacity) {
 }  // namespace
 
 Registers registers() { return Registers{ResultCode, InputFlags, BarcodeType}; }
+uint16_t debug_mode() { return DebugMode; }
+const SettingsBlock& settings() { return ProgramImage.settings; }
 uint16_t defined_tables() { return DefinedTables; }
 const RecordTable* table(int number) {
   return number >= 1 && number <= kTableCount ? &Tables[number - 1] : nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/program_area.h"
 #include "records/tables.h"
 
 namespace runtime_view {
@@ -15,6 +16,9 @@ struct Registers {
 };
 
 Registers registers();
+uint16_t debug_mode();
+// The settings of the run (CONFIG changes them).
+const SettingsBlock& settings();
 uint16_t defined_tables();
 // Table 1 to 10; nullptr for any other number.
 const RecordTable* table(int number);
