@@ -22,6 +22,7 @@ void deliver_event(Terminal& terminal, const ScriptEvent& event) {
     case ScriptEvent::Kind::Clock:
       if (const auto clock = parse_clock(event.text)) terminal.clock = *clock;
       break;
+    case ScriptEvent::Kind::Expect: break;  // a test's check: under the debugger a person looks instead
   }
 }
 
@@ -40,7 +41,10 @@ void DapFrontEnd::wait_pass(Terminal& terminal) {
   session_.wait_pass();
   if (input_waiting(terminal)) drop_untaken(terminal);
   // The "End of program" screen waits for a key that no one needs to press.
-  if (session_.program_ended()) return terminal.keys.push_back(KEY_ENTER);
+  if (session_.program_ended()) {
+    terminal.keys.push_back(KEY_ENTER);
+    return;
+  }
   // The script's timeline first, then what is typed in the console; a new
   // clock is no input, so the wait still gets the event after it.
   for (;;) {
