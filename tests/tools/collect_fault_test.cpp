@@ -118,6 +118,7 @@ TEST(CollectFaults, AVerifiedFileThatAKilledRunDidNotRecordIsRecordedAtTheNextSt
   ASSERT_EQ(mkdir(inbox.c_str(), 0755), 0);
   ASSERT_EQ(mkdir((inbox + "/dev_ttyUSB0").c_str(), 0755), 0);
   std::ofstream(inbox + "/dev_ttyUSB0/20261224T080000Z-000007", std::ios::binary) << "AB\r\nC\r\n";
+  std::ofstream(inbox + "/dev_ttyUSB0/notes.txt", std::ios::binary) << "an operator's file, no transfer";
   Collector collector({"--inbox", inbox, "--listen", "0"});
   ASSERT_TRUE(collector.wait_for_transfers(1)) << collector.errors();
   EXPECT_NE(collector.transfers()[0].find("checksum verified (found in the inbox unrecorded), transfer 1"), std::string::npos)

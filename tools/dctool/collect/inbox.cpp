@@ -110,6 +110,16 @@ std::optional<std::string> Inbox::keep(const std::string& folder, std::string_vi
   }
 }
 
+bool is_transfer_file_name(const std::string& name) {
+  constexpr std::string_view kPattern = "99999999T999999Z-999999";
+  if (name.size() < kPattern.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char expected = i < kPattern.size() ? kPattern[i] : '9';  // the sequence may grow past six digits
+    if (expected == '9' ? (name[i] < '0' || name[i] > '9') : name[i] != expected) return false;
+  }
+  return true;
+}
+
 std::string folder_for_source(const std::string& source) {
   std::string folder;
   for (const char c : source) {

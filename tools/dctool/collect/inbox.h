@@ -31,6 +31,10 @@ class Inbox {
   std::atomic<uint64_t> sequence_{0};  // shared by the store threads
 };
 
+// Whether name is one that keep gives ("20261224T011500Z-000042"): only
+// such files are taken for transfers when the inbox is looked through.
+bool is_transfer_file_name(const std::string& name);
+
 // A source's folder name: its letters, digits, '.', '-' and '_'; any other
 // character becomes '_' ("/dev/ttyUSB3" gives "dev_ttyUSB3").
 std::string folder_for_source(const std::string& source);

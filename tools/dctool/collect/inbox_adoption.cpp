@@ -47,7 +47,7 @@ bool adopt_unrecorded_files(const Inbox& inbox, Database& database, const std::v
     if (folder == kRejectedFolder) continue;
     for (const std::string& name : names_in(inbox.directory() + "/" + folder, false)) {
       const std::string file = folder + "/" + name;
-      if (known.count(file) != 0) continue;
+      if (!is_transfer_file_name(name) || known.count(file) != 0) continue;
       const std::optional<std::string> content = read_file(inbox.directory() + "/" + file);
       if (!content) continue;
       ReceivedTransfer transfer;

@@ -139,7 +139,7 @@ TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& fi
   const std::vector<std::string_view> lines = split_lines(transfer.content);
   row.lines.reserve(lines.size());
   for (const std::string_view line : lines) row.lines.push_back(utf8_from_cp437(line));
-  summary += ", " + std::to_string(lines.size()) + " lines, checksum verified";
+  summary += ", " + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") + ", checksum verified";
   for (const RecordLayout& layout : layouts) {
     TypedRecords records;
     records.layout = &layout;
