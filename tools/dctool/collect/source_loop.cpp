@@ -216,6 +216,7 @@ struct SourceLoop::State {
       w.fd = fd;
       w.name = peer_name(peer);
       w.feed = std::make_unique<Feed>(source_name(w.name), store);
+      log_error(w.name + ": connected");
       watch(watched.emplace_back(std::move(w)));
     }
   }
@@ -241,6 +242,7 @@ struct SourceLoop::State {
       log_error(w.name + ": the line closed; opening it again when it is back");
       w.retry_at = Clock::now() + kLineRetry;
     } else {
+      log_error(w.name + ": disconnected");
       --connections;
       w.feed.reset();
     }
