@@ -1,7 +1,9 @@
 #include "sim/interactive.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "platform/serial_pty.h"
 #include "sim/headless.h"
@@ -40,9 +42,6 @@ std::string shown_moment(const ClockMoment& m) {
   text[10] = ' ';
   return text;
 }
-
-// A snapshot without its "screen N" line, to compare screens.
-std::string screen_body(const std::string& snapshot) { return snapshot.substr(snapshot.find('\n') + 1); }
 
 }  // namespace
 
@@ -215,44 +214,69 @@ void InteractiveFrontEnd::beeped(Terminal&) {
   alert_until_ = std::chrono::steady_clock::now() + kBeepFlash;
 }
 
-StatusLine InteractiveFrontEnd::status(Terminal& terminal) const {
-  if (prompt_.is_open()) return prompt_.status();
-  if (clock_prompt_.is_open()) return clock_prompt_.status();
-  StatusLine line;
+// The status line into status_, whose strings keep their room from pass to
+// pass: a pass that shows what the last one showed allocates nothing.
+void InteractiveFrontEnd::update_status(Terminal& terminal) {
+  if (prompt_.is_open()) {
+    status_ = prompt_.status();
+    return;
+  }
+  if (clock_prompt_.is_open()) {
+    status_ = clock_prompt_.status();
+    return;
+  }
+  StatusLine& line = status_;
   line.alert = std::chrono::steady_clock::now() < alert_until_;
-  line.text = line.alert ? " BEEP " : note_;
+  line.text.assign(line.alert ? std::string_view(" BEEP ") : std::string_view(note_));
+  line.cursor_column.reset();
+  size_t count = 0;
+  const auto indicator = [&line, &count](std::string_view first, std::string_view second = {}) {
+    if (line.right.size() <= count) line.right.emplace_back();
+    line.right[count].assign(first).append(second);
+    ++count;
+  };
   // A host connects to the pseudo-terminal by its path, so it stays in view.
-  if (const auto* pty = dynamic_cast<PtyLine*>(&terminal.serial())) line.right.push_back("line " + pty->path());
+  if (const auto* pty = dynamic_cast<PtyLine*>(&terminal.serial())) indicator("line ", pty->path());
   if (!terminal.clock.follows_host())
-    line.right.push_back("clock " + shown_moment(clock_reading(terminal.clock, std::time(nullptr))));
-  if (terminal.scanner_on) line.right.push_back("scanner on");
-  if (recorder_ != nullptr) line.right.push_back("REC");
-  return line;
+    indicator("clock ", shown_moment(clock_reading(terminal.clock, std::time(nullptr))));
+  if (terminal.scanner_on) indicator("scanner on");
+  if (recorder_ != nullptr) indicator("REC");
+  line.right.resize(count);
 }
 
 void InteractiveFrontEnd::draw(Terminal& terminal) {
-  const StatusLine line = status(terminal);
+  update_status(terminal);
+  const StatusLine& line = status_;
   clock_ticks_ = terminal.clock.running && !key_table_shown_ && !prompt_.is_open() && !clock_prompt_.is_open();
   const int width = console_->width(), height = console_->height();
-  std::string shown = display_snapshot(terminal, 0) + line.text + '\n';
-  for (const std::string& indicator : line.right) shown += indicator + '\n';
-  shown += std::to_string(line.alert) + std::to_string(line.cursor_column.value_or(-1)) + ' ' +
-           std::to_string(width) + 'x' + std::to_string(height) + (key_table_shown_ ? " keys" : "");
+  write_snapshot(terminal, 0, snapshot_);
+  std::string& shown = shown_;
+  shown.assign(snapshot_.text, snapshot_.length).append(line.text).push_back('\n');
+  for (const std::string& indicator : line.right) shown.append(indicator).push_back('\n');
+  char sizes[64];
+  std::snprintf(sizes, sizeof sizes, "%d%d %dx%d%s", line.alert ? 1 : 0, line.cursor_column.value_or(-1), width,
+                height, key_table_shown_ ? " keys" : "");
+  shown.append(sizes);
   if (shown == drawn_) return;
-  drawn_ = shown;
+  drawn_.assign(shown);
   console_->draw(key_table_shown_ ? lay_out_key_table(legend_, width, height)
                                   : lay_out(terminal.display, line, legend_, width, height, console_->ascii()));
 }
 
+// Compared and kept in buffers that keep their room: only a new screen is written.
 void InteractiveFrontEnd::note_screen(const Terminal& terminal) {
   if (!keep_screens_ && screens_file_ == nullptr) return;
-  const std::string body = screen_body(display_snapshot(terminal, 0));
+  write_snapshot(terminal, 0, snapshot_);
+  const std::string_view snapshot(snapshot_.text, snapshot_.length);
+  const std::string_view body = snapshot.substr(snapshot.find('\n') + 1);
   if (body == last_screen_) return;
-  last_screen_ = body;
-  const std::string snapshot = "screen " + std::to_string(++screen_count_) + "\n" + body;
-  if (keep_screens_) screens_.push_back(snapshot);
+  last_screen_.assign(body);
+  char heading[32];
+  std::snprintf(heading, sizeof heading, "screen %d\n", ++screen_count_);
+  if (keep_screens_) screens_.push_back(heading + last_screen_);
   if (screens_file_ != nullptr) {
-    std::fputs(snapshot.c_str(), screens_file_);
+    std::fputs(heading, screens_file_);
+    std::fwrite(last_screen_.data(), 1, last_screen_.size(), screens_file_);
     std::fflush(screens_file_);
   }
 }

@@ -22,6 +22,7 @@
 #include "sim/interactive_scan_prompt.h"
 #include "sim/interactive_scanner.h"
 #include "sim/key_map.h"
+#include "sim/snapshot.h"
 
 class InteractiveFrontEnd : public FrontEnd {
  public:
@@ -57,7 +58,7 @@ class InteractiveFrontEnd : public FrontEnd {
   void change_clock(Terminal& terminal, const std::string& change);
   void note_screen(const Terminal& terminal);
   void draw(Terminal& terminal);
-  StatusLine status(Terminal& terminal) const;
+  void update_status(Terminal& terminal);
 
   std::unique_ptr<Console> console_;
   KeyMap keys_;
@@ -72,6 +73,9 @@ class InteractiveFrontEnd : public FrontEnd {
   std::string note_;  // the status line's last message
   std::chrono::steady_clock::time_point alert_until_{};
   std::string drawn_;  // what the window shows now, to draw only changes
+  std::string shown_;  // what it would show this pass
+  StatusLine status_;
+  SnapshotText snapshot_;
   FILE* screens_file_ = nullptr;
   bool keep_screens_ = false;
   std::vector<std::string> screens_;

@@ -2,7 +2,8 @@
 // allocate nothing: a program that loops over every kind of command (file
 // commands, transfers and waits included) is run in-process with an
 // allocation counter, and every command after the first passes must leave
-// the count where it found it.
+// the count where it found it. The window's passes that show nothing new
+// allocate nothing either.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/state.h"
 #include "platform/terminal.h"
 #include "sim/headless.h"
+#include "sim/interactive.h"
 #include "sim/script.h"
 #include "support/harness.h"
 
@@ -127,6 +129,50 @@ TEST(Allocations, NoneAfterStartUpInALoopOverEveryKindOfCommand) {
   }
   EXPECT_EQ(passes, kPasses);
   EXPECT_EQ(after_start, 0u) << "commands that allocated:" << allocating;
+}
+
+// A window that brings no key for a while, then switches off; it notes the
+// allocation count at two of its idle passes.
+class IdleConsole : public Console {
+ public:
+  static constexpr int kFirst = 100, kLast = 400;
+  std::string read_key(int) override {
+    ++passes_;
+    if (passes_ == kFirst) first = heap_allocations();
+    if (passes_ == kLast) last = heap_allocations();
+    return passes_ <= kLast ? "" : "C-q";
+  }
+  int width() const override { return 80; }
+  int height() const override { return 24; }
+  void draw(const Canvas&) override { ++draws; }
+  void bell() override {}
+  void restore() override {}
+  uint64_t first = 0, last = 0;
+  int draws = 0;
+
+ private:
+  int passes_ = 0;
+};
+
+TEST(Allocations, NoneInTheWindowsPassesWhileNothingChanges) {
+  Harness h;
+  h.write_source("TEXT 0, 0, \"Waiting\"\nINKEY 0, 1, [KEY_ENTER]\nEND\n");
+  reset_runtime_state();
+  Terminal terminal(h.identity, Disk(h.disk));
+  auto console = std::make_unique<IdleConsole>();
+  IdleConsole& idle = *console;
+  InteractiveFrontEnd front_end(std::move(console), KeyMap{});
+  front_end.throw_on_end(true);
+  terminal.set_front_end(&front_end);
+  install_terminal(&terminal);
+  try {
+    runtime_main();
+  } catch (const RunEnded&) {
+  }
+  install_terminal(nullptr);
+  EXPECT_EQ(idle.draws, 1);  // the screen was drawn once, then left as it was
+  EXPECT_GT(idle.first, 0u);
+  EXPECT_EQ(idle.last - idle.first, 0u);
 }
 
 }  // namespace
