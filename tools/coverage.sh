@@ -10,11 +10,14 @@ build=build-coverage
 cmake -S . -B "$build" -DDCTERM_COVERAGE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j"${DCTERM_JOBS:-2}"
 find "$build" -name '*.gcda' -delete
+# libgcov's own complaints (a file size limit of a test, functions merged from
+# several executables) go here rather than into the stderr the tests check.
+export GCOV_ERROR_FILE="$PWD/$build/gcov-errors.log"
 ctest --test-dir "$build" --output-on-failure -j"${DCTERM_JOBS:-2}" "$@" >"$build/ctest.log" 2>&1 ||
   echo "coverage: some tests failed (see $build/ctest.log); the figures count what ran"
 mkdir -p "$build/coverage"
 gcovr --root . --object-directory "$build" --filter 'src/' --filter 'tools/' \
-  --exclude-throw-branches --exclude-unreachable-branches \
+  --exclude-throw-branches --exclude-unreachable-branches --gcov-ignore-parse-errors \
   --json-summary "$build/coverage/summary.json" --html-details "$build/coverage/index.html" >/dev/null
 python3 - "$build/coverage/summary.json" <<'PY'
 import json, os, sys
