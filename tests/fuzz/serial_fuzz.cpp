@@ -1,8 +1,8 @@
 // The live serial line behind SEND and RECEIVE: a line that delivers the
 // input's host bytes in bursts of arbitrary sizes with gaps between them,
-// hangs up at some point (from then on it delivers nothing and takes nothing)
-// and takes what is sent only as fast as it chooses. One of a few programs of
-// transfers runs over it, on a disk with DATA and ART.
+// and hangs up at some point (from then on it delivers nothing); what is sent
+// goes nowhere. One of a few programs of transfers runs over it, on a disk
+// with DATA and ART, with a few keys (F4 abandons a reception).
 #include <string>
 
 #include "dctool/assembler.h"
