@@ -4,9 +4,13 @@
 // termination. A platform supplies them; the runtime calls nothing else of the
 // operating system.
 //
-// File names are DOS names: matched case-insensitively, an optional "A:" and
-// backslashes accepted. A name that would leave the disk (a "..", an absolute
-// path, a device) is refused as a missing file would be.
+// File names are DOS names, formed as DOS forms them (upper case, 8.3,
+// trailing points and blanks dropped) and matched case-insensitively, an
+// optional "A:" and backslashes accepted. A name that would leave the disk (a
+// "..", a link, a device) or that DOS refuses is refused as a missing file
+// would be, and so is an entry that is no regular file. A file with more than
+// one link is never opened for writing. Sizes and positions are 32-bit: a file
+// of 2 GiB or more has the size 2147483647 and is not written past it.
 #include <cstddef>
 #include <cstdint>
 
