@@ -206,6 +206,30 @@ TEST_P(CollectTest, BrokenTransfersAreKeptAsRejectedWithoutLinesAndTheNextOneSti
   EXPECT_EQ(db_.one("SELECT text FROM lines"), "fine");
 }
 
+TEST(CollectPostgres, TransfersWhileTheServerIsDownAreKeptAndRecordedWhenItIsBack) {
+  collect_test::PostgresServer& server = postgres_server();
+  if (!server.installed()) GTEST_SKIP() << "the PostgreSQL server programs are not installed";
+  ASSERT_TRUE(server.running());
+  ScratchDirectory dir;
+  const std::string url = server.new_database("collect_outage");
+  Collector collector({"--inbox", dir.file("inbox"), "--db", url, "--listen", "0"});
+  const int port = collector.port();
+  ASSERT_TRUE(server.stop());
+  for (const char* content : {"during\r\n", "still during\r\n"}) {
+    Terminal terminal(port);
+    ASSERT_TRUE(terminal.send(collect_test::framed(content)));
+  }
+  const std::string failed = collector.wait_for_error("but not recorded");
+  EXPECT_NE(failed.find("trying again every 5 s"), std::string::npos) << failed;
+  EXPECT_TRUE(collector.transfers().empty());
+  ASSERT_TRUE(server.start());
+  ASSERT_TRUE(collector.wait_for_transfers(2)) << collector.errors();
+  EXPECT_NE(collector.errors().find("the database records again"), std::string::npos) << collector.errors();
+  EXPECT_EQ(collector.stop(), 0);
+  EXPECT_EQ(collect_test::postgres_rows(url, "SELECT text FROM lines ORDER BY text"),
+            (Rows{{"during"}, {"still during"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, CollectTest, testing::Values("sqlite", "postgresql"));
 
 }  // namespace

@@ -258,9 +258,14 @@ class PostgresServer {
     }
     const std::string init = as_user_ + bin_ + "/initdb -D " + dir_ + "/data -A trust -U collect --no-sync >" +
                              dir_ + "/initdb.log 2>&1";
-    const std::string start = as_user_ + bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/server.log -w -o \"-k " +
-                              dir_ + " -c listen_addresses= -c fsync=off\" start >/dev/null 2>&1";
-    running_ = std::system(init.c_str()) == 0 && std::system(start.c_str()) == 0;
+    running_ = std::system(init.c_str()) == 0 && start();
+  }
+  bool start() {
+    return std::system((as_user_ + bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/server.log -w -o \"-k " + dir_ +
+                        " -c listen_addresses= -c fsync=off\" start >/dev/null 2>&1").c_str()) == 0;
+  }
+  bool stop() {
+    return std::system((as_user_ + bin_ + "/pg_ctl -D " + dir_ + "/data -m fast -w stop >/dev/null 2>&1").c_str()) == 0;
   }
   ~PostgresServer() {
     if (running_) std::system((as_user_ + bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate stop >/dev/null 2>&1").c_str());

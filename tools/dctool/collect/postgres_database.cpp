@@ -56,6 +56,13 @@ void append_copy_value(std::string& out, const std::string& value) {
   }
 }
 
+// What every session of the collector runs with, also after a reconnection.
+void settle_session(PGconn* connection) {
+  // Notices (a table that already exists) are no news for the log.
+  PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+  PQclear(PQexec(connection, "SET client_encoding = 'UTF8'"));
+}
+
 class PostgresDatabase : public Database {
  public:
   explicit PostgresDatabase(PGconn* connection) : connection_(connection) {}
@@ -71,7 +78,10 @@ class PostgresDatabase : public Database {
   }
 
   std::optional<Recorded> record(const TransferRow& row, std::string& error) override {
-    if (PQstatus(connection_) != CONNECTION_OK) PQreset(connection_);
+    if (PQstatus(connection_) != CONNECTION_OK) {
+      PQreset(connection_);
+      if (PQstatus(connection_) == CONNECTION_OK) settle_session(connection_);
+    }
     if (!execute("BEGIN", error)) return std::nullopt;
     std::optional<Recorded> recorded = insert(row, error);
     if (recorded && execute("COMMIT", error)) return recorded;
@@ -205,9 +215,7 @@ std::unique_ptr<Database> open_postgres_database(const std::string& url, std::st
     PQfinish(connection);
     return nullptr;
   }
-  // Notices (a table that already exists) are no news for the log.
-  PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
-  PQclear(PQexec(connection, "SET client_encoding = 'UTF8'"));
+  settle_session(connection);
   return std::make_unique<PostgresDatabase>(connection);
 }
 
