@@ -1,12 +1,19 @@
 // The live serial line behind SEND and RECEIVE: a line that delivers the
 // input's host bytes in bursts of arbitrary sizes with gaps between them,
 // and hangs up at some point (from then on it delivers nothing); what is sent
-// goes nowhere. One of a few programs of transfers runs over it, on a disk
-// with DATA and ART, with a few keys (F4 abandons a reception).
+// goes nowhere. Or (first byte 0x80 and more) the runtime's own line over a
+// socket whose peer wrote the bytes and hung up. One of a few programs of
+// transfers runs over it, on a disk with DATA and ART, with a few keys (F4
+// abandons a reception).
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
 
 #include "dctool/assembler.h"
 #include "fuzz_run.h"
+#include "platform/serial_fd_line.h"
 
 namespace {
 
@@ -87,7 +94,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     key.key = keys[i];
     setup.events.push_back(key);
   }
-  setup.line = std::make_unique<FuzzLine>(data + 1 + in.at, size - 1 - in.at);
+  const uint8_t* line_bytes = data + 1 + in.at;
+  const size_t line_size = size - 1 - in.at;
+  if (data[0] < 0x80) {
+    setup.line = std::make_unique<FuzzLine>(line_bytes, line_size);
+    fuzz::run(std::move(setup));
+    return 0;
+  }
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) std::abort();
+  const int peer_buffer = 1 << 20;
+  setsockopt(pair[0], SOL_SOCKET, SO_RCVBUF, &peer_buffer, sizeof peer_buffer);
+  setsockopt(pair[1], SOL_SOCKET, SO_SNDBUF, &peer_buffer, sizeof peer_buffer);
+  for (size_t at = 0; at < line_size;) {
+    const ssize_t n = write(pair[1], line_bytes + at, line_size - at);
+    if (n <= 0) break;  // the socket is full: the rest is lost, as on a line
+    at += static_cast<size_t>(n);
+  }
+  shutdown(pair[1], SHUT_WR);
+  auto line = std::make_unique<FdSerialLine>(pair[0]);
+  line->set_limits(std::chrono::milliseconds(20), std::chrono::milliseconds(0));
+  setup.line = std::move(line);
   fuzz::run(std::move(setup));
+  close(pair[1]);
   return 0;
 }
