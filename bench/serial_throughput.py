@@ -11,7 +11,7 @@ includes starting them, the checksum, writing the received file in place
 (with its fsync) and ending. The two ways take turns, run by run, so that a
 busy machine weighs on both alike. Shown are the median and the best wall
 time, the throughput ratio (cat's time over dcterm's; the goal is at least
-0.5), and the median processor time (user and system) of each end.
+0.8), and the median processor time (user and system) of each end.
 
 usage: bench/serial_throughput.py [--build DIR] [--megabytes N] [--runs N] [--dir DIR]
 """
