@@ -125,9 +125,10 @@ TEST(CollectFaults, AVerifiedFileThatAKilledRunDidNotRecordIsRecordedAtTheNextSt
       << collector.transfers()[0];
   EXPECT_EQ(collector.stop(), 0);
   EXPECT_EQ(collect_test::sqlite_rows(inbox + "/collect.sqlite",
-                                      "SELECT t.source, t.status, t.checksum, l.line_no, l.text FROM transfers t "
-                                      "JOIN lines l ON l.transfer_id = t.id ORDER BY l.line_no"),
-            (Rows{{"dev_ttyUSB0", "ok", "198", "1", "AB"}, {"dev_ttyUSB0", "ok", "198", "2", "C"}}));
+                                      "SELECT t.source, t.status, t.checksum, t.received_at, l.line_no, l.text "
+                                      "FROM transfers t JOIN lines l ON l.transfer_id = t.id ORDER BY l.line_no"),
+            (Rows{{"dev_ttyUSB0", "ok", "198", "2026-12-24T08:00:00.000Z", "1", "AB"},
+                  {"dev_ttyUSB0", "ok", "198", "2026-12-24T08:00:00.000Z", "2", "C"}}));
 }
 
 TEST(CollectFaults, AFullInboxDiskRefusesTheTransferWithAMessageAndTheServiceGoesOn) {

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <set>
 
@@ -34,6 +36,18 @@ std::vector<std::string> names_in(const std::string& path, bool folders) {
   return names;
 }
 
+// The moment in a transfer file's name ("20261224T011500Z-..."), when it was received.
+std::chrono::system_clock::time_point stamp_of(const std::string& name) {
+  std::tm parts{};
+  if (std::sscanf(name.c_str(), "%4d%2d%2dT%2d%2d%2dZ", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
+                  &parts.tm_hour, &parts.tm_min, &parts.tm_sec) != 6) {
+    return std::chrono::system_clock::now();
+  }
+  parts.tm_year -= 1900;
+  parts.tm_mon -= 1;
+  return std::chrono::system_clock::from_time_t(timegm(&parts));
+}
+
 }  // namespace
 
 bool adopt_unrecorded_files(const Inbox& inbox, Database& database, const std::vector<RecordLayout>& layouts,
@@ -57,7 +71,7 @@ bool adopt_unrecorded_files(const Inbox& inbox, Database& database, const std::v
       transfer.outcome.status = TransferStatus::Verified;
       transfer.outcome.bytes = content->size();
       transfer.outcome.checksum = wire_checksum(*content);
-      transfer.at = std::chrono::system_clock::now();
+      transfer.at = stamp_of(name);
       std::string summary;
       const TransferRow row = transfer_row(transfer, file, layouts, summary);
       const std::optional<Recorded> done = database.record(row, error);
