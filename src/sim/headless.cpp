@@ -144,14 +144,9 @@ void HeadlessFrontEnd::fail(Terminal& terminal, const ScriptEvent& event, const 
 // A live line (a device or a pseudo-terminal) runs on the host's clock, not
 // the script's: the script moves on only once the line has gone quiet.
 void HeadlessFrontEnd::serial_wait_pass(Terminal& terminal) {
-  SerialLine& line = terminal.serial();
-  if (line.settled()) return wait_pass(terminal);
-  // Until then only the line can bring anything: wait on it, or nap on a
-  // line that cannot be waited on.
-  constexpr int kNapMs = 5;
-  const int descriptor = line.wait_descriptor();
-  const int settle = line.settle_wait_ms();
-  wait_for_input({descriptor}, descriptor >= 0 || settle < kNapMs ? settle : kNapMs);
+  if (terminal.serial().settled()) return wait_pass(terminal);
+  // Until then only the line can bring anything.
+  wait_on_unsettled_line(terminal.serial());
 }
 
 void HeadlessFrontEnd::end_run(Terminal& terminal, const std::string& reason) {

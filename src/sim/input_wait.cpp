@@ -5,10 +5,11 @@
 
 #include <cerrno>
 
+#include "platform/serial_line.h"
+
 namespace {
 
 constexpr int kHangUpNapMs = 5;
-unsigned long Waits = 0;
 int WakeDescriptor = -1;
 
 // The resize signal is held back outside the wait and let through only
@@ -45,7 +46,6 @@ void wait_for_input(std::initializer_list<int> descriptors, int timeout_ms) {
   if (WakeDescriptor >= 0 && count < sizeof waiting / sizeof waiting[0]) waiting[count++] = pollfd{WakeDescriptor, POLLIN, 0};
   timespec storage{};
   const int ready = ppoll(waiting, count, timeout_of(timeout_ms, storage), &during);
-  ++Waits;
   if (ready <= 0) return;
   for (nfds_t i = 0; i < count; ++i) {
     if ((waiting[i].revents & POLLIN) != 0) return;
@@ -56,4 +56,9 @@ void wait_for_input(std::initializer_list<int> descriptors, int timeout_ms) {
 
 void wake_waits_with(int descriptor) { WakeDescriptor = descriptor; }
 
-unsigned long input_waits() { return Waits; }
+void wait_on_unsettled_line(const SerialLine& line) {
+  constexpr int kNapMs = 5;
+  const int descriptor = line.wait_descriptor();
+  const int settle = line.settle_wait_ms();
+  wait_for_input({descriptor}, descriptor >= 0 || settle < kNapMs ? settle : kNapMs);
+}

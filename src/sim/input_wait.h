@@ -17,5 +17,7 @@ void wait_for_input(std::initializer_list<int> descriptors, int timeout_ms);
 // requests); -1 for none. Whoever sets it drains it.
 void wake_waits_with(int descriptor);
 
-// Counts the waits that returned, for measurements and tests.
-unsigned long input_waits();
+class SerialLine;
+// Waits until bytes arrive on a live line that has not settled, or until it
+// settles; a line without a descriptor is looked at again after a short nap.
+void wait_on_unsettled_line(const SerialLine& line);

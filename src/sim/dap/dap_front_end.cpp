@@ -6,6 +6,7 @@
 
 #include "core/screen.h"
 #include "platform/serial_line.h"
+#include "sim/input_wait.h"
 
 namespace {
 // Host bytes wait on the line until a reception reads them; keys and scans are for this wait.
@@ -58,8 +59,10 @@ void DapFrontEnd::wait_pass(Terminal& terminal) {
 }
 
 // A live line runs on the host's clock: the timeline moves on once it is quiet.
+// Until then only the line can bring anything: the pass sleeps on it.
 void DapFrontEnd::serial_wait_pass(Terminal& terminal) {
-  if (terminal.serial().settled()) wait_pass(terminal);
+  if (terminal.serial().settled()) return wait_pass(terminal);
+  wait_on_unsettled_line(terminal.serial());
 }
 
 void DapFrontEnd::terminating(Terminal&, uint8_t) {
