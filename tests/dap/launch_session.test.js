@@ -139,3 +139,56 @@ test('stopOnEntry, an instruction breakpoint and the command limit', async () =>
     await dc.stop();
   }
 });
+
+test('pause inside a wait, step out past it, run back to a breakpoint, terminate', async () => {
+  const dc = new DebugClient(DCTERM, '--dap', 'dcterm');
+  dc.defaultTimeout = 20000;
+  await dc.start();
+  try {
+    const waiting = new Promise((resolve) => dc.on('output', (e) => e.body.output.includes('waits for input') && resolve()));
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: PROGRAM })]);
+    await waiting;
+    const paused = await resume(dc, dc.pauseRequest({ threadId: 1 }), 'pause', LINE.input);
+    assert.equal(paused.name, 'loop: 24 INPUT (' + PROGRAM + ':9)');
+    await assert.rejects(dc.stepBackRequest({ threadId: 1 }), /not inside a wait/);
+
+    await type(dc, 'type 3\nENTER');
+    await resume(dc, dc.stepOutRequest({ threadId: 1 }), 'step', 10);
+    assert.equal((await fields(dc))['1.2'], '"3"');
+
+    await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [{ line: 7 }] });
+    await resume(dc, dc.reverseContinueRequest({ threadId: 1 }), 'breakpoint', 7);
+    assert.equal((await fields(dc))['1.2'], '""', 'the entry is undone');
+
+    const terminated = dc.waitForEvent('terminated');
+    await dc.terminateRequest({});
+    await terminated;
+  } finally {
+    await dc.stop();
+  }
+});
+
+test('a failed disk operation stops the run when its filter is on', async () => {
+  const dc = new DebugClient(DCTERM, '--dap', 'dcterm');
+  dc.defaultTimeout = 20000;
+  await dc.start();
+  try {
+    const failed = dc.waitForEvent('stopped');
+    await Promise.all([
+      dc.waitForEvent('initialized')
+        .then(() => dc.setExceptionBreakpointsRequest({ filters: ['failure'] }))
+        .then(() => dc.configurationDoneRequest()),
+      dc.launch({ program: path.join(__dirname, 'failing.dcm'), diskFixture: path.join(__dirname, 'fixtures/data-is-a-folder') }),
+    ]);
+    const stopped = await failed;
+    assert.equal(stopped.body.reason, 'exception');
+    assert.match(stopped.body.text, /cannot .* DATA/);
+    const frame = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
+    assert.equal(frame.line, 6, 'the STOREDATA that failed');
+    const exited = dc.waitForEvent('exited');
+    await dc.continueRequest({ threadId: 1 });
+    assert.equal((await exited).body.exitCode, 0);
+  } finally {
+    await dc.stop();
+  }
+});
