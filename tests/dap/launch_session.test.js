@@ -20,14 +20,14 @@ async function fields(dc) {
   return Object.fromEntries(variables.map((v) => [v.name, v.value]));
 }
 
-async function stoppedAt(dc, reason, line) {
-  const response = await dc.assertStoppedLocation(reason, { path: PROGRAM, line });
+async function stoppedAt(dc, reason, line, program = PROGRAM) {
+  const response = await dc.assertStoppedLocation(reason, { path: program, line });
   return response.body.stackFrames[0];
 }
 
 // The stopped event may come in the same read as the response: listen first.
-async function resume(dc, request, reason, line) {
-  const stopped = stoppedAt(dc, reason, line);
+async function resume(dc, request, reason, line, program = PROGRAM) {
+  const stopped = stoppedAt(dc, reason, line, program);
   await request;
   return stopped;
 }
@@ -188,6 +188,29 @@ test('a failed disk operation stops the run when its filter is on', async () => 
     const exited = dc.waitForEvent('exited');
     await dc.continueRequest({ threadId: 1 });
     assert.equal((await exited).body.exitCode, 0);
+  } finally {
+    await dc.stop();
+  }
+});
+
+test('back over more than ten thousand commands to the start', async () => {
+  const dc = new DebugClient(DCTERM, '--dap', 'dcterm');
+  dc.defaultTimeout = 60000;
+  const LOOP = path.join(__dirname, 'loop.dcm');
+  await dc.start();
+  try {
+    await Promise.all([
+      dc.waitForEvent('initialized')
+        .then(() => dc.setBreakpointsRequest({ source: { path: LOOP }, breakpoints: [{ line: 5, hitCondition: '6000' }] }))
+        .then(() => dc.configurationDoneRequest()),
+      dc.launch({ program: LOOP }),
+      dc.assertStoppedLocation('breakpoint', { path: LOOP, line: 5 }),
+    ]);
+    assert.equal((await dc.evaluateRequest({ expression: '1.1', context: 'watch' })).body.result, '"5999."');
+    await dc.setBreakpointsRequest({ source: { path: LOOP }, breakpoints: [{ line: 2 }] });
+    await resume(dc, dc.reverseContinueRequest({ threadId: 1 }), 'breakpoint', 2, LOOP);
+    const scopes = (await dc.scopesRequest({ frameId: 1 })).body.scopes.map((s) => s.name);
+    assert.deepEqual(scopes, ['Runtime', 'Display', 'Settings'], 'before DATADEF no table is defined');
   } finally {
     await dc.stop();
   }

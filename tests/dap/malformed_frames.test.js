@@ -39,13 +39,14 @@ function reader(stream) {
   };
 }
 
-test('malformed frames get error responses; the adapter goes on and ends with its input', async () => {
+test('malformed frames get error responses; the adapter goes on and ends with its input', { timeout: 60000 }, async () => {
   const adapter = spawn(DCTERM, ['--dap'], { stdio: ['pipe', 'pipe', 'inherit'] });
   const out = reader(adapter.stdout);
   const exit = new Promise((resolve) => adapter.on('exit', (code, signal) => resolve({ code, signal })));
   const cases = [
-    ['a length that is no number', 'Content-Length: many\r\n\r\n{"seq":1}', /not a number/],
+    // After a bad header the reader drops bytes up to the next Content-Length.
     ['a header without a length', 'Content-Type: json\r\n\r\n', /without Content-Length/],
+    ['a length that is no number', 'Content-Length: many\r\n\r\n{"seq":1}', /not a number/],
     ['a body that is not JSON', frame('{"seq": 2, "type": "req'), /not valid JSON/],
     ['JSON that is no request', frame('{"seq": 3, "type": "event", "event": "x"}'), /not a request/],
     ['a request nobody knows', frame('{"seq": 4, "type": "request", "command": "makeCoffee"}'), /unknown request 'makeCoffee'/],

@@ -1,32 +1,30 @@
 #include "sim/dap/message_reader.h"
 
 #include <cctype>
-#include <cstring>
 
 namespace {
 
 constexpr char kLengthName[] = "content-length:";
+constexpr size_t kLengthNameSize = sizeof kLengthName - 1;
+constexpr char kHeaderEnd[] = "\r\n\r\n";
 
-bool starts_with_length(const std::string& text, size_t at) {
-  const size_t n = sizeof kLengthName - 1;
-  if (text.size() - at < n) return false;
-  for (size_t i = 0; i < n; ++i)
+bool is_length_name_at(const std::string& text, size_t at) {
+  if (text.size() - at < kLengthNameSize) return false;
+  for (size_t i = 0; i < kLengthNameSize; ++i)
     if (std::tolower(static_cast<unsigned char>(text[at + i])) != kLengthName[i]) return false;
   return true;
 }
 
 // The value of a Content-Length line, or nothing when it is not a plain number.
 std::optional<size_t> length_value(const std::string& line) {
-  size_t i = sizeof kLengthName - 1;
+  size_t i = kLengthNameSize;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   if (i == line.size()) return std::nullopt;
   size_t value = 0;
-  for (; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == ' ' || c == '\t') break;
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<size_t>(c - '0');
-    if (value > MessageReader::kMaxBodyBytes * 16) return value;  // far too big either way
+  for (; i < line.size() && line[i] != ' ' && line[i] != '\t'; ++i) {
+    if (line[i] < '0' || line[i] > '9') return std::nullopt;
+    // Past the limit the exact size no longer matters, only that it is too big.
+    if (value <= MessageReader::kMaxBodyBytes) value = value * 10 + static_cast<size_t>(line[i] - '0');
   }
   for (; i < line.size(); ++i)
     if (line[i] != ' ' && line[i] != '\t') return std::nullopt;
@@ -37,52 +35,51 @@ MessageReader::Item failure(std::string why) { return MessageReader::Item{false,
 
 }  // namespace
 
-void MessageReader::resynchronise() {
-  for (size_t at = 0; at < buffer_.size(); ++at) {
-    if ((at == 0 || buffer_[at - 1] == '\n') && starts_with_length(buffer_, at)) {
-      buffer_.erase(0, at);
-      return;
-    }
+bool MessageReader::resynchronise() {
+  for (size_t at = 0; at + kLengthNameSize <= buffer_.size(); ++at) {
+    if (!is_length_name_at(buffer_, at)) continue;
+    buffer_.erase(0, at);
+    resynchronising_ = false;
+    return true;
   }
-  // Keep a tail that may be the start of the next header.
-  const size_t keep = std::min(buffer_.size(), sizeof kLengthName);
+  // Only the last bytes can still be the start of a header.
+  const size_t keep = std::min(buffer_.size(), kLengthNameSize - 1);
   buffer_.erase(0, buffer_.size() - keep);
-  while (!buffer_.empty() && buffer_[0] != '\n') buffer_.erase(0, 1);
+  return false;
 }
 
+// Reads the header block at the start of the buffer: sets up its body, or
+// returns why it is no header (and looks for the next one).
 std::optional<MessageReader::Item> MessageReader::next_header() {
-  const size_t end = buffer_.find("\r\n\r\n");
+  const size_t window = std::min(buffer_.size(), kMaxHeaderBytes + sizeof kHeaderEnd - 1);
+  const size_t end = buffer_.substr(0, window).find(kHeaderEnd);
   if (end == std::string::npos) {
-    if (buffer_.size() <= kMaxHeaderBytes) return std::nullopt;
+    if (buffer_.size() < kMaxHeaderBytes + sizeof kHeaderEnd - 1) return std::nullopt;
     buffer_.erase(0, 1);
-    resynchronise();
+    resynchronising_ = true;
     return failure("a header longer than " + std::to_string(kMaxHeaderBytes) + " bytes");
   }
   const std::string header = buffer_.substr(0, end);
-  buffer_.erase(0, end + 4);
-  std::optional<size_t> length;
+  buffer_.erase(0, end + sizeof kHeaderEnd - 1);
   bool seen = false;
+  std::optional<size_t> length;
   for (size_t at = 0; at <= header.size();) {
     size_t stop = header.find("\r\n", at);
     if (stop == std::string::npos) stop = header.size();
     const std::string line = header.substr(at, stop - at);
-    if (starts_with_length(line, 0)) {
+    if (is_length_name_at(line, 0)) {
       seen = true;
       length = length_value(line);
     }
     at = stop + 2;
   }
-  if (!seen) {
-    resynchronise();
-    return failure("a header without Content-Length");
-  }
-  if (!length) {
-    resynchronise();
-    return failure("a Content-Length that is not a number");
+  if (!seen || !length) {
+    resynchronising_ = true;
+    return failure(seen ? "a Content-Length that is not a number" : "a header without Content-Length");
   }
   if (*length > kMaxBodyBytes) {
     to_skip_ = *length;
-    return failure("a body of " + std::to_string(*length) + " bytes, more than " + std::to_string(kMaxBodyBytes));
+    return failure("a body of more than " + std::to_string(kMaxBodyBytes) + " bytes");
   }
   body_length_ = *length;
   in_body_ = true;
@@ -97,6 +94,7 @@ std::optional<MessageReader::Item> MessageReader::next() {
       to_skip_ -= n;
       if (to_skip_ > 0) return std::nullopt;
     }
+    if (resynchronising_ && !resynchronise()) return std::nullopt;
     if (in_body_) {
       if (buffer_.size() < body_length_) return std::nullopt;
       Item item{true, buffer_.substr(0, body_length_), ""};
@@ -104,8 +102,8 @@ std::optional<MessageReader::Item> MessageReader::next() {
       in_body_ = false;
       return item;
     }
-    const size_t before = buffer_.size();
+    if (buffer_.empty()) return std::nullopt;
     if (auto item = next_header()) return item;
-    if (!in_body_ && to_skip_ == 0 && buffer_.size() == before) return std::nullopt;
+    if (!in_body_) return std::nullopt;
   }
 }

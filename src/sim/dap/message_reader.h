@@ -2,8 +2,10 @@
 // The framing of the debug protocol: each message is a header block of
 // "Name: value" lines ended by an empty line, of which Content-Length gives
 // the size of the JSON body that follows. The reader takes bytes as they come
-// and hands out whole bodies, or a framing error after which it looks for the
-// next header, so that one bad frame costs that frame and nothing else.
+// and hands out whole bodies, or a framing error after which it drops bytes
+// up to the next "Content-Length:", so that one bad frame costs that frame
+// and nothing else. What it hands out does not depend on how the bytes were
+// split into pieces.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -25,11 +27,12 @@ class MessageReader {
 
  private:
   std::optional<Item> next_header();
-  // Drops bytes up to the next line that starts a header.
-  void resynchronise();
+  // Drops bytes up to the next header; false while none has come yet.
+  bool resynchronise();
 
   std::string buffer_;
   size_t body_length_ = 0;
   bool in_body_ = false;
   size_t to_skip_ = 0;  // body bytes of an oversized frame still to drop
+  bool resynchronising_ = false;
 };

@@ -35,14 +35,15 @@ RunHistory::RunHistory(Terminal& terminal) {
 
 void RunHistory::record(uint32_t offset) {
   // Gather the live state chunk by chunk and keep what changed since the last command.
-  std::vector<uint8_t> live(image_.size(), 0);
+  std::vector<uint8_t>& live = live_;
+  live.resize(image_.size());
   size_t at = 0;
   for (const Region& r : regions_) {
     std::memcpy(live.data() + at, r.address, r.size);
     at += r.size;
   }
   if (!recorded_) {
-    image_ = std::move(live);
+    image_ = live;
     recorded_ = true;
     newest_offset_ = offset;
     return;
@@ -55,7 +56,7 @@ void RunHistory::record(uint32_t offset) {
     step.undo.push_back(static_cast<uint8_t>(chunk >> 8));
     step.undo.insert(step.undo.end(), old_bytes, old_bytes + kChunk);
   }
-  image_ = std::move(live);
+  std::swap(image_, live);
   newest_offset_ = offset;
   bytes_ += step.undo.size();
   steps_.push_back(std::move(step));

@@ -39,6 +39,7 @@ class RunHistory {
 
   std::vector<Region> regions_;
   std::vector<uint8_t> image_;  // the state at the newest recorded command
+  std::vector<uint8_t> live_;   // the state now, gathered to compare (kept to spare an allocation a command)
   bool recorded_ = false;
   uint32_t newest_offset_ = 0;
   std::deque<Step> steps_;
