@@ -215,3 +215,21 @@ test('back over more than ten thousand commands to the start', async () => {
     await dc.stop();
   }
 });
+
+test('a byte that is no command stops the run before it', async () => {
+  const dc = new DebugClient(DCTERM, '--dap', 'dcterm');
+  dc.defaultTimeout = 20000;
+  await dc.start();
+  try {
+    const stopped = dc.waitForEvent('stopped');
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: path.join(__dirname, 'unknown.dcm') })]);
+    const event = await stopped;
+    assert.equal(event.body.reason, 'exception');
+    assert.equal(event.body.text, 'Unknown command 22 at offset 10');
+    const frame = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
+    assert.equal(frame.instructionPointerReference, '0x000a');
+    assert.equal(frame.source, undefined, 'DB bytes are data, with no command line');
+  } finally {
+    await dc.stop();
+  }
+});

@@ -98,7 +98,8 @@ void DebugSession::on_initialize(const json& request) {
 }
 
 void DebugSession::on_launch(const json& request) {
-  if (attach_mode_ || terminal_ != nullptr) return channel_->fail(request, "this adapter attaches to a running window: use attach");
+  if (attach_mode_) return channel_->fail(request, "this adapter attaches to a running window: use attach");
+  if (terminal_ != nullptr) return channel_->fail(request, "the run is launched already");
   const json arguments = arguments_of(request);
   const std::string error = launcher_(arguments);
   if (!error.empty()) return channel_->fail(request, error);
