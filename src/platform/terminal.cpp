@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -62,9 +63,14 @@ void Terminal::wait_pass() {
   if (front_end_ != nullptr) front_end_->wait_pass(*this);
 }
 
+// Without a front end a reception still waits on its line, a little at a
+// time, rather than spinning: reading the line never waits by itself.
 void Terminal::serial_wait_pass() {
   if (events != nullptr) events->waiting();
-  if (front_end_ != nullptr) front_end_->serial_wait_pass(*this);
+  if (front_end_ != nullptr) return front_end_->serial_wait_pass(*this);
+  constexpr int kNapMs = 5;
+  pollfd waiting{serial_->wait_descriptor(), POLLIN, 0};
+  poll(&waiting, waiting.fd >= 0 ? 1 : 0, kNapMs);
 }
 
 void Terminal::beep() {
