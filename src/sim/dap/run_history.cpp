@@ -60,7 +60,7 @@ void RunHistory::record(uint32_t offset) {
   newest_offset_ = offset;
   bytes_ += step.undo.size();
   steps_.push_back(std::move(step));
-  if (steps_.size() > kDepth) {
+  while (steps_.size() > kDepth || (bytes_ > kByteBudget && steps_.size() > kKeptDepth)) {
     bytes_ -= steps_.front().undo.size();
     steps_.pop_front();
   }

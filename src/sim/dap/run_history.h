@@ -14,6 +14,10 @@ class Terminal;
 class RunHistory {
  public:
   static constexpr size_t kDepth = 16384;  // commands that can be stepped back over
+  // Beyond this many bytes of undo steps the oldest go, down to the depth
+  // that is always kept (even if each of those commands changed everything).
+  static constexpr size_t kByteBudget = 64u << 20;
+  static constexpr size_t kKeptDepth = 10000;
 
   explicit RunHistory(Terminal& terminal);
   // The runtime is about to run the command at offset: remember the state.
