@@ -259,8 +259,18 @@ void InteractiveFrontEnd::draw(Terminal& terminal) {
   shown.append(sizes);
   if (shown == drawn_) return;
   drawn_.assign(shown);
-  console_->draw(key_table_shown_ ? lay_out_key_table(legend_, width, height)
-                                  : lay_out(terminal.display, line, legend_, width, height, console_->ascii()));
+  // The frame, the legend and the status line stay as they were laid out
+  // while the status line and the size do: then only the display is redrawn,
+  // into the canvas laid out before.
+  const std::string_view layout(shown.data() + snapshot_.length, shown.size() - snapshot_.length);
+  if (!key_table_shown_ && layout == laid_out_ &&
+      lay_out_display(canvas_, terminal.display, line, console_->ascii()))
+    return console_->draw(canvas_);
+  laid_out_.assign(layout);
+  canvas_ = key_table_shown_ ? lay_out_key_table(legend_, width, height)
+                             : lay_out(terminal.display, line, legend_, width, height, console_->ascii());
+  if (key_table_shown_) laid_out_.clear();  // the display is not on it
+  console_->draw(canvas_);
 }
 
 // Compared and kept in buffers that keep their room: only a new screen is written.

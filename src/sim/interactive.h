@@ -74,6 +74,8 @@ class InteractiveFrontEnd : public FrontEnd {
   std::chrono::steady_clock::time_point alert_until_{};
   std::string drawn_;  // what the window shows now, to draw only changes
   std::string shown_;  // what it would show this pass
+  std::string laid_out_;  // the status line and size canvas_ was laid out for
+  Canvas canvas_{0, 0};
   StatusLine status_;
   SnapshotText snapshot_;
   FILE* screens_file_ = nullptr;

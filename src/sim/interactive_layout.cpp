@@ -181,6 +181,14 @@ std::string Canvas::row_text(int row) const {
   return text;
 }
 
+bool lay_out_display(Canvas& canvas, const Display& display, const StatusLine& status, bool ascii) {
+  if (canvas.width < kMinimumWidth || canvas.height < kMinimumHeight) return false;
+  canvas.cursor.reset();
+  draw_display(canvas, display, ascii);
+  if (status.cursor_column) canvas.cursor = CanvasPoint{std::min(*status.cursor_column, canvas.width - 1), kStatusRow};
+  return true;
+}
+
 std::string display_glyph(const Display& display, uint8_t code, bool ascii) {
   const std::string text = display.glyph_text(code);
   if (!ascii || (text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80)) return text;

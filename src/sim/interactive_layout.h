@@ -60,6 +60,11 @@ constexpr int kMinimumHeight = 11;
 // ascii: the window cannot show UTF-8, so frame and glyphs fall back to ASCII.
 Canvas lay_out(const Display& display, const StatusLine& status, const std::vector<LegendLine>& legend,
                int width, int height, bool ascii);
+// Redraws only the display (and the cursor) into a canvas that lay_out laid
+// out for the same status line and size: the cells keep their room, so this
+// allocates nothing. False, with the canvas unchanged, for a window too
+// small for the display.
+bool lay_out_display(Canvas& canvas, const Display& display, const StatusLine& status, bool ascii);
 // The whole key table over the window, in as many columns as it needs.
 Canvas lay_out_key_table(const std::vector<LegendLine>& legend, int width, int height);
 // The cell text of a display character, in UTF-8 or its ASCII stand-in.

@@ -17,6 +17,7 @@
 #include "platform/terminal.h"
 #include "sim/headless.h"
 #include "sim/interactive.h"
+#include "sim/interactive_layout.h"
 #include "sim/script.h"
 #include "support/harness.h"
 
@@ -173,6 +174,25 @@ TEST(Allocations, NoneInTheWindowsPassesWhileNothingChanges) {
   EXPECT_EQ(idle.draws, 1);  // the screen was drawn once, then left as it was
   EXPECT_GT(idle.first, 0u);
   EXPECT_EQ(idle.last - idle.first, 0u);
+}
+
+// A new screen of the program is drawn into the canvas laid out before.
+TEST(Allocations, NoneWhenTheWindowRedrawsTheDisplay) {
+  Display display;
+  StatusLine status;
+  status.text = "scanned 4006381333931";
+  const std::vector<LegendLine> legend{{"ENTER", "Enter"}, {"F4", "Esc F4", LegendRole::Essential}};
+  Canvas canvas = lay_out(display, status, legend, 80, 24, false);
+  const uint64_t before = heap_allocations();
+  for (int pass = 0; pass < 50; ++pass) {
+    const char text[] = "\x1b" "7r[Pass\x1b" "0r[ \xf0\xf2 12";
+    display.write(text, sizeof text - 1);
+    display.set_cursor_visible(pass % 2 == 0);
+    ASSERT_TRUE(lay_out_display(canvas, display, status, pass % 3 == 0));
+  }
+  EXPECT_EQ(heap_allocations() - before, 0u);
+  // The canvas is what laying the whole window out afresh gives (the last pass drew UTF-8).
+  EXPECT_TRUE(canvas == lay_out(display, status, legend, 80, 24, false));
 }
 
 }  // namespace
