@@ -36,9 +36,10 @@ class Display {
   std::string glyph_text(uint8_t code) const { return glyph(code); }
   // One row of 16 cells in UTF-8.
   std::string row_text(int row) const;
+  // UTF-8 form of a code of code page 437 (graphics below 32, as displayed).
+  static const char* code_page_text(uint8_t code);
 
  private:
-  static const char* code_page_text(uint8_t code);
   void put(uint8_t code);
   void line_feed();
   void flush_escape();

@@ -17,17 +17,6 @@ namespace {
 
 constexpr uint8_t kDatadefOpcode = 0xF0;
 
-std::vector<std::string_view> split_lines(std::string_view source) {
-  std::vector<std::string_view> lines;
-  while (!source.empty()) {
-    size_t end = source.find('\n');
-    if (end == std::string_view::npos) end = source.size();
-    lines.push_back(source.substr(0, end));
-    source.remove_prefix(std::min(end + 1, source.size()));
-  }
-  return lines;
-}
-
 // One piece of output in program order: a command, or the bytes of a DB.
 struct Unit {
   bool is_data = false;
@@ -315,6 +304,17 @@ std::string format_error(std::string_view file_name, const Problem& problem) {
 
 std::string format_warning(std::string_view file_name, const Problem& problem) {
   return format_problem(file_name, problem, "warning");
+}
+
+std::vector<std::string_view> split_lines(std::string_view source) {
+  std::vector<std::string_view> lines;
+  while (!source.empty()) {
+    size_t end = source.find('\n');
+    if (end == std::string_view::npos) end = source.size();
+    lines.push_back(source.substr(0, end));
+    source.remove_prefix(std::min(end + 1, source.size()));
+  }
+  return lines;
 }
 
 }  // namespace dctool

@@ -71,6 +71,8 @@ struct Assembly {
 };
 
 Assembly assemble(std::string_view source);
+// The lines of a source text without their line feeds.
+std::vector<std::string_view> split_lines(std::string_view source);
 
 // file:line:column: error: message
 std::string format_error(std::string_view file_name, const Problem& problem);

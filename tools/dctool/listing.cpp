@@ -14,17 +14,6 @@ namespace {
 constexpr size_t kBytesPerRow = 8;
 constexpr size_t kBytesColumn = 26;
 
-std::vector<std::string_view> split_lines(std::string_view source) {
-  std::vector<std::string_view> lines;
-  while (!source.empty()) {
-    size_t end = source.find('\n');
-    if (end == std::string_view::npos) end = source.size();
-    lines.push_back(source.substr(0, end));
-    source.remove_prefix(std::min(end + 1, source.size()));
-  }
-  return lines;
-}
-
 std::string hex_bytes(const Bytes& bytes, size_t from, size_t count) {
   std::string text;
   char buffer[4];
