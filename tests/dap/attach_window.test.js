@@ -74,12 +74,22 @@ test('attach to the window: a key in the window runs into a breakpoint', { skip:
     await dc.nextRequest({ threadId: 1 });
     await stepped;
     await dc.setVariableRequest({ variablesReference: 10, name: '1.1', value: '41' });
+
+    // Input typed in the debug console reaches the program in the window.
+    await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [{ line: 12 }] });
+    const typed = await dc.evaluateRequest({ expression: 'type 9\nENTER', context: 'repl' });
+    assert.match(typed.body.result, /queued 2 events/);
+    const again = dc.assertStoppedLocation('breakpoint', { path: PROGRAM, line: 12 });
+    await dc.continueRequest({ threadId: 1 });
+    await again;
+    const after = (await dc.variablesRequest({ variablesReference: 10 })).body.variables;
+    assert.deepEqual(after.slice(0, 2).map((v) => v.value), ['"42."', '"9"']);
     await dc.disconnectRequest({});
 
-    // Let go: the window shows the count the editor set and takes keys by itself.
-    await shows('41');
-    tmux('send-keys', '5', 'Enter');
+    // Let go: the window goes on by itself and takes keys from it again.
     await shows('42');
+    tmux('send-keys', '5', 'Enter');
+    await shows('43');
   } finally {
     dc.stopAdapter();
     try { tmux('kill-server'); } catch { /* already gone */ }

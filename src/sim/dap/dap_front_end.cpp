@@ -77,12 +77,18 @@ void AttachedFrontEnd::drain_wake() {
   (void)!read(wake_, &count, sizeof count);
 }
 
+// Input typed in the console goes first, and then the window's pass, which
+// may sleep until a key, is left out: the wait takes the input at once.
 void AttachedFrontEnd::wait_pass(Terminal& terminal) {
+  if (!input_waiting(terminal)) {
+    if (std::optional<ScriptEvent> typed = session_.take_input()) {
+      deliver_event(terminal, *typed);
+      return;
+    }
+  }
   window_.wait_pass(terminal);
   drain_wake();
   session_.wait_pass();
-  if (!input_waiting(terminal))
-    if (std::optional<ScriptEvent> typed = session_.take_input()) deliver_event(terminal, *typed);
 }
 
 void AttachedFrontEnd::serial_wait_pass(Terminal& terminal) {
