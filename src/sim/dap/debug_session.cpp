@@ -2,6 +2,8 @@
 // the end of the run and of the client.
 #include "sim/dap/debug_session.h"
 
+#include <cstring>
+
 #include "core/interpreter.h"
 #include "core/program_area.h"
 #include "core/state.h"
@@ -9,8 +11,6 @@
 #include "sim/headless.h"
 #include "sim/observe/command_place.h"
 #include "sim/observe/failure_report.h"
-
-#include <cstring>
 
 using nlohmann::json;
 

@@ -7,12 +7,13 @@
 // there until the client lets it go on.
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 

@@ -196,8 +196,7 @@ std::optional<std::string> set_variable(int reference, const std::string& name, 
   return quoted(text);
 }
 
-std::optional<std::string> value_of(const std::string& expression, const Terminal& terminal) {
-  (void)terminal;
+std::optional<std::string> value_of(const std::string& expression) {
   int table = 0, field = 0;
   if (parse_field_ref(expression, table, field)) {
     const RecordTable* t = runtime_view::table(table);

@@ -26,7 +26,7 @@ nlohmann::json variables(int reference, const Terminal& terminal);
 std::optional<std::string> set_variable(int reference, const std::string& name, const std::string& value,
                                         std::string& error);
 // "1.2", "RESULT" (or a register's name), "pc": the value, or nothing.
-std::optional<std::string> value_of(const std::string& expression, const Terminal& terminal);
+std::optional<std::string> value_of(const std::string& expression);
 // A field's value text as shown: in quotes.
 std::string quoted(const std::string& text);
 

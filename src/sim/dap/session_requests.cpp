@@ -188,7 +188,7 @@ void DebugSession::on_evaluate(const json& request) {
   const json arguments = arguments_of(request);
   const std::string expression = arguments.value("expression", "");
   const bool console = arguments.value("context", "") == "repl";
-  if (const auto value = runtime_views::value_of(expression, *terminal_))
+  if (const auto value = runtime_views::value_of(expression))
     return channel_->respond(request, {{"result", *value}, {"variablesReference", 0}});
   if (console) {
     ScriptError error;
