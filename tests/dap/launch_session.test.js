@@ -233,3 +233,24 @@ test('a byte that is no command stops the run before it', async () => {
     await dc.stop();
   }
 });
+
+test('a launch script gives the waits their input, and the run ends by itself', async () => {
+  const dc = new DebugClient(DCTERM, '--dap', 'dcterm');
+  dc.defaultTimeout = 20000;
+  const output = [];
+  dc.on('output', (e) => output.push(e.body.output));
+  await dc.start();
+  try {
+    const exited = dc.waitForEvent('exited');
+    await Promise.all([
+      dc.configurationSequence(),
+      dc.launch({ program: PROGRAM, script: path.join(__dirname, 'counter.script'), clock: '2024-05-17T09:30:00' }),
+    ]);
+    assert.equal((await exited).body.exitCode, 0);
+    const waits = output.filter((o) => o.startsWith('waits at'));
+    assert.ok(waits.some((w) => w.includes('|7               |\n|1               |')), 'one entry counted');
+    assert.match(waits.pop(), /End of program/, 'then F4 ended the loop');
+  } finally {
+    await dc.stop();
+  }
+});
