@@ -207,6 +207,12 @@ test('back over more than ten thousand commands to the start', async () => {
       dc.assertStoppedLocation('breakpoint', { path: LOOP, line: 5 }),
     ]);
     assert.equal((await dc.evaluateRequest({ expression: '1.1', context: 'watch' })).body.result, '"5999."');
+    // The program's EQU name for the field stands in values and conditions.
+    assert.equal((await dc.evaluateRequest({ expression: 'COUNT', context: 'watch' })).body.result, '"5999."');
+    assert.equal((await dc.evaluateRequest({ expression: 'COUNT > "5000"', context: 'watch' })).body.result, 'true');
+    const named = (await dc.variablesRequest({ variablesReference: 10 })).body.variables[0];
+    assert.equal(named.name, '1.1 COUNT');
+    await dc.setVariableRequest({ variablesReference: 10, name: named.name, value: '5999' });
     await dc.setBreakpointsRequest({ source: { path: LOOP }, breakpoints: [{ line: 2 }] });
     await resume(dc, dc.reverseContinueRequest({ threadId: 1 }), 'breakpoint', 2, LOOP);
     const scopes = (await dc.scopesRequest({ frameId: 1 })).body.scopes.map((s) => s.name);

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr uint8_t kNotBit = 0x80;
+constexpr char kTarget[] = "dcterm_breakpoint_target";  // the jump of the IF, dropped
 
 // The field of a reference, read through the runtime's view; nullptr when it names none.
 const FieldDef* field_of(uint8_t table, uint8_t field) {
@@ -76,10 +77,25 @@ bool field_empty(const std::vector<uint8_t>& bytes) {
 
 uint8_t byte_at(const std::vector<uint8_t>& bytes, size_t at) { return at < bytes.size() ? bytes[at] : 0; }
 
+
+// The program's names for numbers and fields, as EQU lines before the condition.
+std::string name_lines(const std::vector<dctool::Symbol>& symbols) {
+  std::string lines;
+  for (const dctool::Symbol& s : symbols) {
+    if (s.name == kTarget) continue;
+    if (s.kind == dctool::SymbolKind::Number) lines += s.name + " EQU " + std::to_string(s.value) + "\n";
+    if (s.kind == dctool::SymbolKind::Field)
+      lines += s.name + " EQU " + std::to_string(s.value) + "." + std::to_string(s.field) + "\n";
+  }
+  return lines;
+}
+
 }  // namespace
 
-std::optional<BreakCondition> compile_condition(const std::string& text, std::string& error) {
-  const std::string source = "here:\n IF " + with_less_than(text) + " GOTO here\n";
+std::optional<BreakCondition> compile_condition(const std::string& text, std::string& error,
+                                                const std::vector<dctool::Symbol>& symbols) {
+  const std::string source = name_lines(symbols) + std::string(kTarget) + ":\n IF " + with_less_than(text) +
+                             " GOTO " + kTarget + "\n";
   const dctool::Assembly assembly = dctool::assemble(source);
   if (!assembly.errors.empty()) {
     error = "not a condition of IF: " + assembly.errors.front().message;

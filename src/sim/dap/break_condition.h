@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "dctool/assembler.h"
+
 struct BreakCondition {
   std::vector<uint8_t> bytes;  // condition byte and its operands
 };
 
 // The compiled condition, or nothing with the assembler's message in error.
-std::optional<BreakCondition> compile_condition(const std::string& text, std::string& error);
+// The program's EQU names (symbols) may stand in it.
+std::optional<BreakCondition> compile_condition(const std::string& text, std::string& error,
+                                                const std::vector<dctool::Symbol>& symbols = {});
 bool condition_holds(const BreakCondition& condition);

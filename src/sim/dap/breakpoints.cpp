@@ -39,7 +39,7 @@ void Breakpoints::drop(Kind kind) {
 
 void Breakpoints::clear() { by_offset_.clear(); }
 
-json Breakpoints::place(Kind kind, const json& request, std::optional<uint32_t> offset) {
+json Breakpoints::place(Kind kind, const json& request, std::optional<uint32_t> offset, const SourceMap& map) {
   json result = {{"id", next_id_}, {"verified", offset.has_value()}};
   if (!offset) return ++next_id_, result;
   Breakpoint b;
@@ -48,7 +48,7 @@ json Breakpoints::place(Kind kind, const json& request, std::optional<uint32_t> 
   b.hit_condition = text_of(request, "hitCondition");
   if (const std::string condition = text_of(request, "condition"); !condition.empty()) {
     std::string error;
-    b.condition = compile_condition(condition, error);
+    b.condition = compile_condition(condition, error, map.symbols());
     if (!b.condition) {
       result["verified"] = false;
       result["message"] = error;
@@ -67,7 +67,7 @@ json Breakpoints::set_source(const json& requested, const std::string& path, con
   for (const json& request : requested) {
     const int line = request.value("line", 0);
     const dctool::CommandPlace* command = ours ? map.command_at_or_after(line) : nullptr;
-    json b = place(Kind::Source, request, command ? std::optional<uint32_t>(command->offset) : std::nullopt);
+    json b = place(Kind::Source, request, command ? std::optional<uint32_t>(command->offset) : std::nullopt, map);
     if (!ours) {
       b["message"] = map.empty() ? "the program runs without its source" : "this file is not the program's source";
     } else if (command == nullptr) {
@@ -92,7 +92,7 @@ json Breakpoints::set_functions(const json& requested, const SourceMap& map) {
     const dctool::LabelPlace* label = nullptr;
     for (const dctool::LabelPlace& l : map.labels())
       if (same_label(l.name, name)) label = &l;
-    json b = place(Kind::Function, request, label ? std::optional<uint32_t>(label->offset) : std::nullopt);
+    json b = place(Kind::Function, request, label ? std::optional<uint32_t>(label->offset) : std::nullopt, map);
     if (label == nullptr) {
       b["message"] = "no label " + name + " in the program";
     } else {
@@ -115,7 +115,7 @@ json Breakpoints::set_instructions(const json& requested, const SourceMap& map) 
       starts_command = false;
       for (const dctool::CommandPlace& c : map.commands()) starts_command |= static_cast<long>(c.offset) == *offset;
     }
-    json b = place(Kind::Instruction, request, starts_command ? std::optional<uint32_t>(*offset) : std::nullopt);
+    json b = place(Kind::Instruction, request, starts_command ? std::optional<uint32_t>(*offset) : std::nullopt, map);
     if (!starts_command) b["message"] = "no command begins at this offset";
     else if (const int line = map.line_of(static_cast<uint32_t>(*offset)); line > 0) {
       b["line"] = line;

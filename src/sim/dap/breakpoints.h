@@ -40,7 +40,7 @@ class Breakpoints {
     long hits = 0;
   };
   // The breakpoint of a response, or an unverified one with message; offset set when it is placed.
-  nlohmann::json place(Kind kind, const nlohmann::json& request, std::optional<uint32_t> offset);
+  nlohmann::json place(Kind kind, const nlohmann::json& request, std::optional<uint32_t> offset, const SourceMap& map);
   void drop(Kind kind);
   static bool hit_count_reached(const std::string& condition, long hits);
 

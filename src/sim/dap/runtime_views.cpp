@@ -84,10 +84,19 @@ std::string field_type(const FieldDef& f) {
   return type + ", width " + std::to_string(f.width) + ", format " + hex_byte(f.format);
 }
 
-// "1.2" -> table 1, field 2.
+// "1.2" (or "1.2 NAME", as variables show it) -> table 1, field 2.
 bool parse_field_ref(const std::string& text, int& table, int& field) {
-  char tail = 0;
-  return std::sscanf(text.c_str(), "%d.%d%c", &table, &field, &tail) == 2;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%d.%d%n", &table, &field, &used) != 2) return false;
+  return text[static_cast<size_t>(used)] == 0 || text[static_cast<size_t>(used)] == ' ';
+}
+
+// "1.3 QTY" when EQU names the field, else "1.3".
+std::string field_name(int table, int field, const std::vector<dctool::Symbol>& symbols) {
+  std::string name = std::to_string(table) + "." + std::to_string(field);
+  for (const dctool::Symbol& s : symbols)
+    if (s.kind == dctool::SymbolKind::Field && s.value == table && s.field == field) return name + " " + s.name;
+  return name;
 }
 
 std::optional<long> parse_code(const std::string& text, long max) {
@@ -125,7 +134,7 @@ json scopes() {
   return list;
 }
 
-json variables(int reference, const Terminal& terminal) {
+json variables(int reference, const Terminal& terminal, const std::vector<dctool::Symbol>& symbols) {
   json list = json::array();
   if (reference == kRuntimeScope) {
     list.push_back(variable("pc", std::to_string(pc), "program offset"));
@@ -146,7 +155,7 @@ json variables(int reference, const Terminal& terminal) {
     const RecordTable& table = *runtime_view::table(t + 1);
     for (int f = 0; f < table.field_count && f < kFieldCount; ++f) {
       const FieldDef& field = table.fields[f];
-      list.push_back(variable(std::to_string(t + 1) + "." + std::to_string(f + 1), quoted(text(runtime_view::field_value(field))),
+      list.push_back(variable(field_name(t + 1, f + 1, symbols), quoted(text(runtime_view::field_value(field))),
                               field_type(field)));
     }
     list.push_back(variable("record line", quoted(text(runtime_view::record_line(table))),
@@ -196,9 +205,15 @@ std::optional<std::string> set_variable(int reference, const std::string& name, 
   return quoted(text);
 }
 
-std::optional<std::string> value_of(const std::string& expression) {
+std::optional<std::string> value_of(const std::string& expression, const std::vector<dctool::Symbol>& symbols) {
   int table = 0, field = 0;
-  if (parse_field_ref(expression, table, field)) {
+  for (const dctool::Symbol& s : symbols) {
+    if (s.kind != dctool::SymbolKind::Field || s.name != expression) continue;
+    table = static_cast<int>(s.value);
+    field = s.field;
+  }
+  const bool one_word = expression.find(' ') == std::string::npos;
+  if (table != 0 || (one_word && parse_field_ref(expression, table, field))) {
     const RecordTable* t = runtime_view::table(table);
     if (t == nullptr || table > runtime_view::defined_tables() || field < 1 || field > t->field_count) return std::nullopt;
     return quoted(text(runtime_view::field_value(t->fields[field - 1])));

@@ -170,7 +170,7 @@ void DebugSession::on_scopes(const json& request) {
 
 void DebugSession::on_variables(const json& request) {
   const int reference = arguments_of(request).value("variablesReference", 0);
-  channel_->respond(request, {{"variables", runtime_views::variables(reference, *terminal_)}});
+  channel_->respond(request, {{"variables", runtime_views::variables(reference, *terminal_, map_.symbols())}});
 }
 
 void DebugSession::on_set_variable(const json& request) {
@@ -188,7 +188,7 @@ void DebugSession::on_evaluate(const json& request) {
   const json arguments = arguments_of(request);
   const std::string expression = arguments.value("expression", "");
   const bool console = arguments.value("context", "") == "repl";
-  if (const auto value = runtime_views::value_of(expression))
+  if (const auto value = runtime_views::value_of(expression, map_.symbols()))
     return channel_->respond(request, {{"result", *value}, {"variablesReference", 0}});
   if (console) {
     ScriptError error;
@@ -200,7 +200,7 @@ void DebugSession::on_evaluate(const json& request) {
     }
   }
   std::string error;
-  if (const auto condition = compile_condition(expression, error)) {
+  if (const auto condition = compile_condition(expression, error, map_.symbols())) {
     evaluating_ = true;
     const bool holds = condition_holds(*condition);
     evaluating_ = false;

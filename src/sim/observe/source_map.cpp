@@ -3,7 +3,7 @@
 #include <algorithm>
 
 SourceMap::SourceMap(std::string path, const dctool::Assembly& assembly)
-    : path_(std::move(path)), commands_(assembly.commands), labels_(assembly.labels) {}
+    : path_(std::move(path)), commands_(assembly.commands), labels_(assembly.labels), symbols_(assembly.symbols) {}
 
 int SourceMap::line_of(uint32_t offset) const {
   auto after = std::upper_bound(commands_.begin(), commands_.end(), offset,

@@ -21,6 +21,8 @@ class SourceMap {
   std::string where(uint32_t offset) const;
   const std::vector<dctool::CommandPlace>& commands() const { return commands_; }
   const std::vector<dctool::LabelPlace>& labels() const { return labels_; }
+  // Labels and the names EQU defined (for conditions and names of fields).
+  const std::vector<dctool::Symbol>& symbols() const { return symbols_; }
   // The first command on line or after it (for breakpoints); nullptr when none.
   const dctool::CommandPlace* command_at_or_after(int line) const;
 
@@ -28,4 +30,5 @@ class SourceMap {
   std::string path_;
   std::vector<dctool::CommandPlace> commands_;  // by offset
   std::vector<dctool::LabelPlace> labels_;
+  std::vector<dctool::Symbol> symbols_;
 };
