@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -95,10 +96,36 @@ class DirectoryReader {
   size_t offset_ = 0;
 };
 
+// The spelling DOS forms is the one new files get, so most names are found
+// under it without reading the directory. False when there is no such entry
+// (path is left as it was), or for a link with errno EACCES.
+bool append_exact_entry(DiskPath& path, const char* dos_name, bool& refused) {
+  const size_t length = path.length;
+  if (!append(path, "/") || !append(path, dos_name)) {
+    path.length = length;
+    path.text[length] = 0;
+    return false;
+  }
+  struct stat st {};
+  if (lstat(path.text, &st) == 0) {
+    refused = S_ISLNK(st.st_mode);
+    if (refused) errno = EACCES;
+    path.name_offset = length + 1;
+    path.entry = S_ISREG(st.st_mode) ? DiskPath::Entry::Regular
+                 : S_ISDIR(st.st_mode) ? DiskPath::Entry::Directory : DiskPath::Entry::Other;
+    return true;
+  }
+  path.length = length;
+  path.text[length] = 0;
+  return false;
+}
+
 // Appends to path the entry of its directory that matches the DOS name (the
 // exact spelling first, else any case), or the DOS name itself when none does.
 // False for a link: it could lead out of the disk.
 bool append_entry(DiskPath& path, const char* dos_name) {
+  bool refused = false;
+  if (append_exact_entry(path, dos_name, refused)) return !refused;
   DirectoryReader directory(path.length == 0 ? "." : path.text);
   char found[256] = {};
   unsigned char found_type = DT_UNKNOWN;
@@ -139,7 +166,8 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 bool form_dos_name(const char* begin, const char* end, char (&out)[kDosNameCapacity]) {
   // Trailing points and blanks carry no meaning: "ART." and "ART " are ART.
   while (end > begin && (end[-1] == '.' || end[-1] == ' ')) --end;
-  const char* point = static_cast<const char*>(std::memchr(begin, '.', end - begin));
+  const char* point = std::find(begin, end, '.');
+  if (point == end) point = nullptr;
   const char* base_end = point != nullptr ? point : end;
   const char* extension = point != nullptr ? point + 1 : end;
   // Blanks before the point pad the name part, as in a directory entry.
