@@ -1,6 +1,7 @@
 #include "platform/serial_pty.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 
 namespace {
+
+constexpr int kLandingWaitMs = 250;
 
 bool make_raw(int fd) {
   termios t {};
@@ -51,12 +54,18 @@ std::unique_ptr<PtyLine> PtyLine::open(std::string& error) {
   return std::unique_ptr<PtyLine>(new PtyLine(master, host_end, name));
 }
 
-// A block just written can take a moment to reach the host end's queue, so
-// an empty queue counts only when it is still empty a millisecond later.
+// A block written to the master passes through the kernel's buffer before it
+// lands in the host end's queue, on the kernel's own schedule, which a loaded
+// machine can hold back for a long time. An empty queue therefore counts only
+// once nothing has landed in it for kLandingWaitMs; whatever lands ends that
+// wait at once.
 int PtyLine::queued_output(bool closing) {
   if (!closing) return 0;
-  const int queued = unread_by_host(host_end_);
-  if (queued > 0) return queued;
-  line_pause_ms(1);
-  return unread_by_host(host_end_);
+  for (;;) {
+    const int queued = unread_by_host(host_end_);
+    if (queued > 0) return queued;
+    pollfd landing{host_end_, POLLIN, 0};
+    const int ready = poll(&landing, 1, kLandingWaitMs);
+    if (ready <= 0 || landing.revents != POLLIN) return unread_by_host(host_end_);
+  }
 }

@@ -70,10 +70,10 @@ TEST(Bind, RefusesRuntimesWithoutExactlyOneWholeProgramArea) {
 class BoundExecutable : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The PID keeps apart suites of several builds running at once.
-    dir = fs::temp_directory_path() / ("dcterm_bind_" + std::to_string(getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
+    // A folder no other run can have, whichever suites run at once.
+    std::string pattern = (fs::temp_directory_path() / "dcterm_bind_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
     fs::create_directories(dir / "disk");
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -2,7 +2,9 @@
 // and TCP, a SQLite file and a PostgreSQL server of the test's own.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <random>
@@ -76,15 +78,41 @@ struct Site {
     bytes << in.rdbuf();
     return bytes.str();
   }
-  // A headless dcterm run of the capture program on a disk of its own, on the serial line given.
-  transfer_test::Child terminal(const std::string& serial) {
+  // A disk of its own holding the capture program.
+  const ScratchDirectory& new_disk() {
     const dctool::Assembly assembly = dctool::assemble(kCaptureTwiceSent);
     EXPECT_TRUE(assembly.errors.empty());
     disks.push_back(std::make_unique<ScratchDirectory>());
     disks.back()->write("MACRO", std::string(assembly.file.begin(), assembly.file.end()));
-    return transfer_test::start({DCTERM_BINARY, "--disk", disks.back()->path, "--script", dir.file("script"),
+    return *disks.back();
+  }
+  // A headless dcterm run of the capture program on disk, on the serial line given.
+  transfer_test::Child terminal_on(const ScratchDirectory& disk, const std::string& serial) {
+    return transfer_test::start({DCTERM_BINARY, "--disk", disk.path, "--script", dir.file("script"),
                                  "--clock", "2026-12-24T08:30:00", "--serial", serial});
   }
+  transfer_test::Child terminal(const std::string& serial) { return terminal_on(new_disk(), serial); }
+};
+
+// The DATA file of a disk, locked as a runtime appending to it holds it: a run
+// on that disk waits at its first STOREDATA until the lock is released.
+class HeldDataFile {
+ public:
+  explicit HeldDataFile(const ScratchDirectory& disk) {
+    disk.write("DATA", "");
+    fd_ = open(disk.file("DATA").c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(flock(fd_, LOCK_EX), 0) << disk.file("DATA");
+  }
+  ~HeldDataFile() { release(); }
+  HeldDataFile(const HeldDataFile&) = delete;
+  HeldDataFile& operator=(const HeldDataFile&) = delete;
+  void release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
 };
 
 class CollectTest : public testing::TestWithParam<std::string> {
@@ -111,10 +139,16 @@ class CollectTest : public testing::TestWithParam<std::string> {
 };
 
 TEST_P(CollectTest, DctermRunsOverAPseudoTerminalAndTcpAreRecordedOnceWithTheirLinesAndTypedFields) {
-  transfer_test::Child pty_terminal = site_.terminal("pty");
+  // A run over a pseudo-terminal waits for its host only so long at its end:
+  // it sends nothing before the collector holds the line.
+  const ScratchDirectory& pty_disk = site_.new_disk();
+  HeldDataFile held(pty_disk);
+  transfer_test::Child pty_terminal = site_.terminal_on(pty_disk, "pty");
   const std::string pty = transfer_test::announced_line(pty_terminal);
   ASSERT_FALSE(pty.empty()) << pty_terminal.stderr_text;
   Collector collector(arguments({"--line", pty, "--listen", "127.0.0.1:0", "--layout", site_.program + ":1"}));
+  ASSERT_FALSE(collector.wait_for_error(pty + ": open, waiting for transfers", 60000).empty()) << collector.errors();
+  held.release();
   transfer_test::Child tcp_terminal = site_.terminal("tcp:127.0.0.1:" + std::to_string(collector.port()));
   EXPECT_EQ(transfer_test::finish(tcp_terminal), 0) << tcp_terminal.stderr_text;
   EXPECT_EQ(transfer_test::finish(pty_terminal), 0) << pty_terminal.stderr_text;

@@ -1,5 +1,6 @@
 // The dctool executable: subcommands, help, exit status, files written or not.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,10 +16,10 @@ namespace fs = std::filesystem;
 class DctoolCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = fs::temp_directory_path() / ("dctool_cli_" + std::to_string(getpid()) + "_" +
-                                              "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
+    // A folder no other run can have, whichever suites run at once.
+    std::string pattern = (fs::temp_directory_path() / "dctool_cli_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
   }
   void TearDown() override { fs::remove_all(directory_); }
 

@@ -60,9 +60,9 @@ TEST(GuideExample, TheLastStepRunsAsTheGuideShows) {
   ASSERT_FALSE(menu_screen.empty());
   ASSERT_FALSE(quantity_screen.empty());
 
-  fs::path directory = fs::temp_directory_path() /
-                       ("guide_example_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  fs::remove_all(directory);
+  std::string pattern = (fs::temp_directory_path() / "guide_example_XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path directory = pattern;
   fs::create_directories(directory / "disk");
   dctool::Assembly assembly = dctool::assemble(programs.back());
   ASSERT_TRUE(assembly.errors.empty());

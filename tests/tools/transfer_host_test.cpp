@@ -1,7 +1,11 @@
 // dctool send and receive against a line this test drives itself: the exit
 // statuses, their one-line reports, and files left as they were on failure.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/serial_device.h"
 #include "platform/serial_pty.h"
@@ -31,12 +35,26 @@ struct HostTool : ::testing::Test {
     for (char c : bytes) terminal_end->put(static_cast<uint8_t>(c));
     terminal_end->flush();
   }
-  // What reaches the terminal's end until nothing more comes for a while.
-  std::string terminal_receives() {
+  // What reached the terminal's end from a dctool that has ended. Bytes
+  // reach it on the kernel's schedule, so a NUL byte (which dctool never
+  // sends) written through the line after them marks where they end.
+  std::string terminal_received() {
+    const int marker = open(line.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(marker, 0) << line;
+    EXPECT_EQ(write(marker, "", 1), 1);
+    close(marker);
     std::string bytes;
     uint8_t block[4096];
-    for (size_t n; (n = terminal_end->read_some(block, sizeof block, 300)) > 0;)
+    while (bytes.empty() || bytes.back() != '\0') {
+      const size_t n = terminal_end->read_some(block, sizeof block, 60000);
+      if (n == 0) break;
       bytes.append(reinterpret_cast<const char*>(block), n);
+    }
+    if (bytes.empty() || bytes.back() != '\0') {
+      ADD_FAILURE() << "the end mark never came";
+      return bytes;
+    }
+    bytes.pop_back();
     return bytes;
   }
 };
@@ -71,10 +89,14 @@ TEST_F(HostTool, ReceiveTimesOutWhenNothingComes) {
 
 TEST_F(HostTool, ReceiveEndedByASignalLeavesNothingBehind) {
   d.write("DATA", "previous\r\n");
-  Child receive = dctool({"receive", d.file("DATA"), "--line", line, "--timeout", "20"});
+  const int created = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(inotify_add_watch(created, d.path.c_str(), IN_CREATE), 0);
+  Child receive = dctool({"receive", d.file("DATA"), "--line", line, "--timeout", "60"});
   terminal_sends("half a transfer");
   // Once dctool has made its file beside DATA, stop it as Ctrl-C would.
-  for (int i = 0; i < 500 && d.entries().size() < 2; ++i) usleep(10000);
+  pollfd made{created, POLLIN, 0};
+  EXPECT_EQ(poll(&made, 1, 60000), 1) << "dctool made no file beside DATA";
+  close(created);
   ASSERT_EQ(d.entries().size(), 2u);
   kill(receive.pid, SIGINT);
   EXPECT_EQ(transfer_test::finish(receive), 128 + SIGINT);
@@ -100,12 +122,12 @@ TEST_F(HostTool, SendFramesTheFileWithItsChecksumOrWithout) {
   d.write("ART", "AB\r\nC\r\n");
   Child with = dctool({"send", d.file("ART"), "--line", line});
   EXPECT_EQ(transfer_test::finish(with), 0) << with.stderr_text;
-  EXPECT_EQ(terminal_receives(), "AB\r\nC\r\n\x02" "198\x02");
+  EXPECT_EQ(terminal_received(), "AB\r\nC\r\n\x02" "198\x02");
   EXPECT_NE(with.stderr_text.find("7 bytes sent, checksum 198"), std::string::npos) << with.stderr_text;
 
   Child without = dctool({"send", d.file("ART"), "--line", line, "--no-checksum"});
   EXPECT_EQ(transfer_test::finish(without), 0) << without.stderr_text;
-  EXPECT_EQ(terminal_receives(), "AB\r\nC\r\n");
+  EXPECT_EQ(terminal_received(), "AB\r\nC\r\n");
 }
 
 TEST_F(HostTool, SendRefusesBytesTheLineCannotCarry) {
@@ -113,7 +135,7 @@ TEST_F(HostTool, SendRefusesBytesTheLineCannotCarry) {
   Child send = dctool({"send", d.file("ART"), "--line", line});
   EXPECT_EQ(transfer_test::finish(send), 1);
   EXPECT_NE(send.stderr_text.find("0x02 at offset 1"), std::string::npos) << send.stderr_text;
-  EXPECT_EQ(terminal_receives(), "");
+  EXPECT_EQ(terminal_received(), "");
 }
 
 TEST_F(HostTool, LineInUseOrMissingCannotBeOpened) {

@@ -122,12 +122,16 @@ class NewFile {
     path_ = directory + "." + name + kNewFileMark + std::to_string(getpid());
     if (path_.size() >= sizeof removed_on_signal) return;
     remove_stale_new_files(directory);
-    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd_ < 0) return;
-    // Held until the rename: other receptions leave a file in use alone.
-    flock(fd_, LOCK_EX | LOCK_NB);
+    // The handlers come first: a signal the moment the file exists removes it.
     std::memcpy(removed_on_signal, path_.c_str(), path_.size() + 1);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, remove_and_end);
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      removed_on_signal[0] = 0;  // never unlink a file of that name that is not ours
+      return;
+    }
+    // Held until the rename: other receptions leave a file in use alone.
+    flock(fd_, LOCK_EX | LOCK_NB);
   }
   ~NewFile() {
     if (fd_ >= 0) close(fd_);
