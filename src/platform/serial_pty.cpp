@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kLandingWaitMs = 250;
+constexpr int kLandingWaitMs = 500;
 
 bool make_raw(int fd) {
   termios t {};

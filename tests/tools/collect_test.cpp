@@ -2,9 +2,7 @@
 // and TCP, a SQLite file and a PostgreSQL server of the test's own.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <random>
@@ -94,27 +92,6 @@ struct Site {
   transfer_test::Child terminal(const std::string& serial) { return terminal_on(new_disk(), serial); }
 };
 
-// The DATA file of a disk, locked as a runtime appending to it holds it: a run
-// on that disk waits at its first STOREDATA until the lock is released.
-class HeldDataFile {
- public:
-  explicit HeldDataFile(const ScratchDirectory& disk) {
-    disk.write("DATA", "");
-    fd_ = open(disk.file("DATA").c_str(), O_RDWR | O_CLOEXEC);
-    EXPECT_EQ(flock(fd_, LOCK_EX), 0) << disk.file("DATA");
-  }
-  ~HeldDataFile() { release(); }
-  HeldDataFile(const HeldDataFile&) = delete;
-  HeldDataFile& operator=(const HeldDataFile&) = delete;
-  void release() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 class CollectTest : public testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -142,7 +119,7 @@ TEST_P(CollectTest, DctermRunsOverAPseudoTerminalAndTcpAreRecordedOnceWithTheirL
   // A run over a pseudo-terminal waits for its host only so long at its end:
   // it sends nothing before the collector holds the line.
   const ScratchDirectory& pty_disk = site_.new_disk();
-  HeldDataFile held(pty_disk);
+  transfer_test::HeldFile held(pty_disk, "DATA");
   transfer_test::Child pty_terminal = site_.terminal_on(pty_disk, "pty");
   const std::string pty = transfer_test::announced_line(pty_terminal);
   ASSERT_FALSE(pty.empty()) << pty_terminal.stderr_text;

@@ -2,8 +2,6 @@
 // statuses, their one-line reports, and files left as they were on failure.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,14 +87,11 @@ TEST_F(HostTool, ReceiveTimesOutWhenNothingComes) {
 
 TEST_F(HostTool, ReceiveEndedByASignalLeavesNothingBehind) {
   d.write("DATA", "previous\r\n");
-  const int created = inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(inotify_add_watch(created, d.path.c_str(), IN_CREATE), 0);
+  const transfer_test::EntryWatch made(d.path);
   Child receive = dctool({"receive", d.file("DATA"), "--line", line, "--timeout", "60"});
   terminal_sends("half a transfer");
   // Once dctool has made its file beside DATA, stop it as Ctrl-C would.
-  pollfd made{created, POLLIN, 0};
-  EXPECT_EQ(poll(&made, 1, 60000), 1) << "dctool made no file beside DATA";
-  close(created);
+  EXPECT_TRUE(made.wait()) << "dctool made no file beside DATA";
   ASSERT_EQ(d.entries().size(), 2u);
   kill(receive.pid, SIGINT);
   EXPECT_EQ(transfer_test::finish(receive), 128 + SIGINT);

@@ -76,9 +76,16 @@ int run_dctool(const std::vector<std::string>& arguments, std::string* message =
 
 TEST(TransferRoundTrip, CaptureProgramsDataReachesTheHostChecksumVerified) {
   Terminal t(kCapture, "scan 4006381333931 2\ntype 5\nENTER\nscan 12345\ntype 12\nENTER\nF4\nENTER\n");
+  // A run waits for its host only so long at its end: it stores (and so
+  // sends) nothing before dctool holds the line and has made its file.
+  transfer_test::HeldFile held(t.disk, "DATA");
   t.start({"--serial-out", t.host.file("sent")});
-  std::string message;
-  const int status = run_dctool({"receive", t.host.file("DATA"), "--line", t.line, "--timeout", "20"}, &message);
+  const transfer_test::EntryWatch made(t.host.path);
+  Child receive = transfer_test::start({DCTOOL_BINARY, "receive", t.host.file("DATA"), "--line", t.line, "--timeout", "60"});
+  EXPECT_TRUE(made.wait()) << "dctool made no file beside DATA";
+  held.release();
+  const int status = transfer_test::finish(receive, 120);
+  const std::string& message = receive.stderr_text;
   ASSERT_EQ(t.finish(), 0) << t.dcterm.stderr_text;
   EXPECT_EQ(status, 0) << message;
   const std::string data = "4006381333931;  5\r\n12345        ; 12\r\n";

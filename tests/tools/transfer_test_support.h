@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -127,6 +129,46 @@ struct ScratchDirectory {
     std::sort(names.begin(), names.end());
     return names;
   }
+};
+
+// A file of a directory (made empty when missing), locked as a runtime
+// appending to it holds it: a run's STOREDATA into it waits until release.
+class HeldFile {
+ public:
+  HeldFile(const ScratchDirectory& directory, const std::string& name) {
+    if (!directory.exists(name)) directory.write(name, "");
+    fd_ = open(directory.file(name).c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_EQ(flock(fd_, LOCK_EX), 0) << directory.file(name);
+  }
+  ~HeldFile() { release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  void release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Tells when an entry is made in a directory after the watch began.
+class EntryWatch {
+ public:
+  explicit EntryWatch(const std::string& directory) : fd_(inotify_init1(IN_CLOEXEC)) {
+    EXPECT_GE(inotify_add_watch(fd_, directory.c_str(), IN_CREATE), 0) << directory;
+  }
+  ~EntryWatch() { close(fd_); }
+  EntryWatch(const EntryWatch&) = delete;
+  EntryWatch& operator=(const EntryWatch&) = delete;
+  // Whether one was made within timeout_s.
+  bool wait(int timeout_s = 60) const {
+    pollfd made{fd_, POLLIN, 0};
+    return poll(&made, 1, timeout_s * 1000) == 1;
+  }
+
+ private:
+  int fd_;
 };
 
 }  // namespace transfer_test
