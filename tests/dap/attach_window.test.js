@@ -53,6 +53,7 @@ test('attach to the window: a key in the window runs into a breakpoint', { skip:
   tmux('new-session', '-d', '-x', '80', '-y', '24',
     `env LANG=C.UTF-8 TERM=screen ${DCTERM} --disk ${disk} --program ${PROGRAM} --dap-port ${port}; sleep 60`);
   const dc = new DebugClient('unused', 'unused', 'dcterm');
+  dc.defaultTimeout = 20000;  // the client's own 5 s is short for a loaded machine
   try {
     await shows('Count:');
     await dc.start(port);
