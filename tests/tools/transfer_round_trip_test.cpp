@@ -140,12 +140,21 @@ TEST(TransferRoundTrip, MissingHostIsLeftWithF4) {
 
 // Megabytes of 0xFF: the sum passes 2^31 and travels as a negative number.
 TEST(TransferRoundTrip, LargeFileWithNegativeChecksumArrivesWhole) {
-  Terminal t("SEND \"BIG\"\nEND\n", "ENTER\n");
+  // A line into DATA first: the run waits at that STOREDATA until dctool
+  // holds the line, since a live line that takes no byte for a while drops
+  // what it was given.
+  Terminal t("        DATADEF\n        FIELD   CONST, 0, \"held\"\n        STOREDATA 1\n"
+             "        SEND    \"BIG\"\n        END\n", "ENTER\n");
   const std::string big(8500000, '\xFF');
   t.disk.write("BIG", big);
+  transfer_test::HeldFile held(t.disk, "DATA");
   t.start();
-  std::string message;
-  const int status = run_dctool({"receive", t.host.file("BIG"), "--line", t.line, "--timeout", "20"}, &message);
+  const transfer_test::EntryWatch made(t.host.path);
+  Child receive = transfer_test::start({DCTOOL_BINARY, "receive", t.host.file("BIG"), "--line", t.line, "--timeout", "60"});
+  EXPECT_TRUE(made.wait()) << "dctool made no file beside BIG";
+  held.release();
+  const int status = transfer_test::finish(receive, 120);
+  const std::string& message = receive.stderr_text;
   ASSERT_EQ(t.finish(), 0) << t.dcterm.stderr_text;
   ASSERT_EQ(status, 0) << message;
   EXPECT_TRUE(t.host.read("BIG") == big);
