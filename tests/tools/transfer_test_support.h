@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -68,25 +69,38 @@ inline std::string read_stderr_line(Child& child, int timeout_ms = 10000) {
 // Waits for the child's end (killing it after timeout_s) and collects the
 // rest of its stderr. The exit status, or -1 when it had to be killed.
 inline int finish(Child& child, int timeout_s = 30) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-  int status = 0;
-  bool ended = false;
+  if (child.pid <= 0) {
+    ADD_FAILURE() << "the child never started";
+    if (child.stderr_fd >= 0) close(child.stderr_fd);
+    return -1;
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(timeout_s);
+  const int exited = static_cast<int>(syscall(SYS_pidfd_open, child.pid, 0));
+  EXPECT_GE(exited, 0) << "pidfd_open";
+  int stderr_fd = child.stderr_fd;
   char block[4096];
-  while (!ended) {
-    pollfd p{child.stderr_fd, POLLIN, 0};
-    if (poll(&p, 1, 10) > 0) {
-      const ssize_t n = read(child.stderr_fd, block, sizeof block);
-      if (n > 0) child.stderr_text.append(block, static_cast<size_t>(n));
-    }
-    ended = waitpid(child.pid, &status, WNOHANG) == child.pid;
-    if (!ended && std::chrono::steady_clock::now() > deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p[2] = {{exited, POLLIN, 0}, {stderr_fd, POLLIN, 0}};
+    if (exited < 0 || left <= 0 || poll(p, 2, static_cast<int>(left)) == 0) {
       kill(child.pid, SIGKILL);
-      waitpid(child.pid, &status, 0);
+      waitpid(child.pid, nullptr, 0);
+      if (exited >= 0) close(exited);
       close(child.stderr_fd);
       return -1;
     }
+    if (p[1].revents != 0) {
+      const ssize_t n = read(stderr_fd, block, sizeof block);
+      if (n > 0) child.stderr_text.append(block, static_cast<size_t>(n));
+      else stderr_fd = -1;  // closed: poll skips it from now on
+    }
+    if ((p[0].revents & POLLIN) != 0) break;
   }
-  for (ssize_t n; (n = read(child.stderr_fd, block, sizeof block)) > 0;)
+  close(exited);
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  for (ssize_t n; stderr_fd >= 0 && (n = read(stderr_fd, block, sizeof block)) > 0;)
     child.stderr_text.append(block, static_cast<size_t>(n));
   close(child.stderr_fd);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
