@@ -184,7 +184,8 @@ TEST(CollectFaults, ALineThatVanishesMidTransferIsOpenedAgainWhenItIsBack) {
   adapter->send(collect_test::framed("first\r\n"));
   ASSERT_TRUE(collector.wait_for_transfers(1)) << collector.errors();
   adapter->send("half of a");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // read before the line goes, or they go with it
+  // read before the line goes, or they go with it
+  ASSERT_TRUE(collector.wait_for_errors(link + ": a transfer begins", 2)) << collector.errors();
   adapter->unplug();
   ASSERT_TRUE(collector.wait_for_transfers(2)) << collector.errors();
   EXPECT_NE(collector.transfers()[1].find("incomplete (the line closed)"), std::string::npos) << collector.transfers()[1];

@@ -11,7 +11,10 @@ constexpr size_t kSinkBlock = 1 << 16;  // content goes to the sink in blocks of
 void TransferReader::feed(const uint8_t* bytes, size_t count) {
   while (count > 0) {
     const size_t used = receiver_.feed(bytes, count, block_);
-    started_ = started_ || std::any_of(bytes, bytes + used, [](uint8_t b) { return b != 0; });
+    if (!started_ && std::any_of(bytes, bytes + used, [](uint8_t b) { return b != 0; })) {
+      started_ = true;
+      sink_.began();
+    }
     bytes += used;
     count -= used;
     if (receiver_.done()) {

@@ -25,6 +25,8 @@ struct TransferOutcome {
 class TransferSink {
  public:
   virtual ~TransferSink() = default;
+  // The first byte of a transfer came.
+  virtual void began() {}
   virtual void content(std::string_view bytes) = 0;
   virtual void finished(const TransferOutcome& outcome) = 0;
 };

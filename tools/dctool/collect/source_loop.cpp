@@ -45,6 +45,7 @@ class Feed : public TransferSink {
   Clock::time_point last_byte() const { return last_byte_; }
   const std::string& name() const { return name_; }
 
+  void began() override { log_error(name_ + ": a transfer begins"); }
   void content(std::string_view bytes) override {
     if (content_.size() + bytes.size() <= kTransferLimit) content_.append(bytes);
     else too_long_ = true;
