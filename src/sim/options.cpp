@@ -46,6 +46,7 @@ const char kUsage[] =
     "Debugging from an editor (see docs/debugging.md):\n"
     "  --dap                   a debug adapter on stdin/stdout; the editor launches the run\n"
     "  --dap-port PORT         a debug adapter on 127.0.0.1:PORT beside this run; the editor attaches\n"
+    "                          (0: a free port, announced on stderr)\n"
     "\n"
     "  --help                  this text\n"
     "  --version               the version of dcterm\n"

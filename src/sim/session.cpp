@@ -163,8 +163,10 @@ int run_session(const Options& options) {
   int debugger_listener = -1;
   if (options.dap_port) {
     std::string error;
-    debugger_listener = listen_for_debugger(*options.dap_port, error);
+    uint16_t port = *options.dap_port;
+    debugger_listener = listen_for_debugger(port, error);
     if (debugger_listener < 0) return fail(error);
+    std::fprintf(stderr, "dcterm: debug adapter listening on 127.0.0.1:%u\n", static_cast<unsigned>(port));
   }
   if (events) {
     static HeadlessFrontEnd front_end(std::move(*events));

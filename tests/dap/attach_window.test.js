@@ -6,10 +6,10 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
+const { once } = require('node:events');
 const { DebugClient } = require('@vscode/debugadapter-testsupport');
 
 const DCTERM = process.env.DCTERM || path.join(__dirname, '../../build/src/dcterm');
@@ -38,23 +38,35 @@ async function shows(text) {
   assert.fail(`the window never showed '${text}':\n${screen()}`);
 }
 
-function freePort() {
-  return new Promise((resolve) => {
-    const server = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
+// The port dcterm --dap-port 0 announces on stderr (written into file),
+// waited for through a watch on the file.
+async function announcedPort(file) {
+  const watcher = fs.watch(file);
+  try {
+    for (;;) {
+      const text = fs.readFileSync(file, 'utf8');
+      const announced = /debug adapter listening on 127\.0\.0\.1:(\d+)\n/.exec(text);
+      if (announced) return Number(announced[1]);
+      if (text.includes('\n')) assert.fail(`dcterm did not listen:\n${text}`);
+      await once(watcher, 'change');
+    }
+  } finally {
+    watcher.close();
+  }
 }
 
 test('attach to the window: a key in the window runs into a breakpoint', { skip: !haveTmux() && 'tmux is not installed', timeout: 60000 }, async () => {
-  const disk = fs.mkdtempSync(path.join(os.tmpdir(), 'dcterm-dap-disk-'));
-  const port = await freePort();
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'dcterm-dap-'));
+  const disk = path.join(scratch, 'disk');
+  const errors = path.join(scratch, 'stderr');
+  fs.mkdirSync(disk);
+  fs.writeFileSync(errors, '');
   tmux('new-session', '-d', '-x', '80', '-y', '24',
-    `env LANG=C.UTF-8 TERM=screen ${DCTERM} --disk ${disk} --program ${PROGRAM} --dap-port ${port}; sleep 60`);
+    `env LANG=C.UTF-8 TERM=screen ${DCTERM} --disk ${disk} --program ${PROGRAM} --dap-port 0 2>>${errors}; sleep 60`);
   const dc = new DebugClient('unused', 'unused', 'dcterm');
   dc.defaultTimeout = 20000;  // the client's own 5 s is short for a loaded machine
   try {
+    const port = await announcedPort(errors);
     await shows('Count:');
     await dc.start(port);
     await dc.initializeRequest({ adapterID: 'dcterm' });
@@ -94,6 +106,6 @@ test('attach to the window: a key in the window runs into a breakpoint', { skip:
   } finally {
     dc.stopAdapter();
     try { tmux('kill-server'); } catch { /* already gone */ }
-    fs.rmSync(disk, { recursive: true, force: true });
+    fs.rmSync(scratch, { recursive: true, force: true });
   }
 });

@@ -39,7 +39,7 @@ int run_dap(const Options& options) {
   runtime_main();
 }
 
-int listen_for_debugger(uint16_t port, std::string& error) {
+int listen_for_debugger(uint16_t& port, std::string& error) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return error = std::string("cannot open a socket: ") + std::strerror(errno), -1;
   const int on = 1;
@@ -53,6 +53,9 @@ int listen_for_debugger(uint16_t port, std::string& error) {
     close(fd);
     return -1;
   }
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
   return fd;
 }
 

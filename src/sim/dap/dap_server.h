@@ -19,7 +19,8 @@ int run_dap(const Options& options);
 
 // The listening socket on 127.0.0.1:port, or -1 with error set; taken
 // before the window opens, so a port in use is a plain error message.
-int listen_for_debugger(uint16_t port, std::string& error);
+// Port 0 lets the system choose; port is then the one it chose.
+int listen_for_debugger(uint16_t& port, std::string& error);
 // Serves clients of the run in terminal from the listener; returns the front
 // end that wraps the window for them.
 FrontEnd* attach_debugger(int listener, Terminal& terminal, FrontEnd& window, const SourceMap& map);
