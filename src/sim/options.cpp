@@ -30,7 +30,7 @@ const char kUsage[] =
     "  --terminal-type N       simulated terminal type (information block byte 4)\n"
     "  --keyboard-variant N    information block byte 27 (0x84: F4 labelled ESC)\n"
     "  --coverage FILE         write the program's line and IF coverage as an lcov\n"
-    "                          tracefile (programs run from source)\n"
+    "                          tracefile (programs run from source; - for stdout)\n"
     "  --test FILE             headless run of a test file's script (header lines skipped;\n"
     "                          the end of the script ends the run with status 0)\n"
     "  --update-screens FILE   with --test: write the display at each expect-screen\n"

@@ -238,6 +238,22 @@ TEST(Coverage, TheRunnerSumsTheTestsAndMarksIfsThatNeverRan) {
   EXPECT_TRUE(h.file_exists("html/index.html"));
 }
 
+TEST(Coverage, ADashWritesTheTracefileToStdoutAndTheRunnersReportToStderr) {
+  Harness h;
+  h.write_file("loop.dcm", kLoop);
+  h.write_file("s", "type 1\nENTER\ntype 2\nENTER\nF4\nENTER\n");
+  const Outcome run = run_in(h.disk, std::string(DCTERM_BINARY) + " --disk . --program loop.dcm --script s --coverage -");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "TN:\nSF:" + h.disk + "/loop.dcm\n" + kLoopCoverage);
+
+  h.write_file("one.test", "program loop.dcm\ntype 1\nENTER\ntype 2\nENTER\nF4\nENTER\nexpect-end\n");
+  const Outcome tests = dcterm_test(h.disk, "--coverage - one.test");
+  EXPECT_EQ(tests.status, 0) << tests.err;
+  EXPECT_EQ(tests.out, "TN:\nSF:" + h.disk + "/loop.dcm\n" + kLoopCoverage);
+  EXPECT_EQ(tests.err, "PASS one.test\n1 passed, 0 failed\n");
+  EXPECT_FALSE(h.file_exists("-"));
+}
+
 TEST(Coverage, TracefilesReadBackAndMergeByLineAndBranch) {
   std::string error;
   const auto a = parse_lcov("SF:p.dcm\nDA:3,1\nBRDA:3,0,0,-\nBRDA:3,0,1,-\nend_of_record\n", error);

@@ -52,12 +52,14 @@ Coverage ProgramCoverage::coverage() const {
 }
 
 void ProgramCoverage::run_ending(uint8_t) {
-  FILE* out = std::fopen(output_.c_str(), "wb");
+  const bool to_stdout = output_ == "-";
+  FILE* out = to_stdout ? stdout : std::fopen(output_.c_str(), "wb");
   if (out == nullptr) {
     std::fprintf(stderr, "dcterm: cannot write coverage %s\n", output_.c_str());
     return;
   }
   const std::string text = lcov_text(coverage());
   std::fwrite(text.data(), 1, text.size(), out);
-  std::fclose(out);
+  if (to_stdout) std::fflush(out);
+  else std::fclose(out);
 }

@@ -33,6 +33,7 @@ const char kTestUsage[] =
     "  --junit FILE      write the results as JUnit XML\n"
     "  --jobs N          run N tests at a time (default 1)\n"
     "  --coverage FILE   write the programs' coverage over all tests as an lcov tracefile\n"
+    "                    (- for stdout; the report then goes to stderr)\n"
     "  --timeout S       seconds a test may run unless it says otherwise (default 10)\n"
     "  --help            this text\n";
 
@@ -102,17 +103,20 @@ std::string own_executable() {
   return n > 0 ? std::string(path, static_cast<size_t>(n)) : "";
 }
 
+// The report's stream: stdout, unless stdout carries the coverage.
+FILE* report = stdout;
+
 void print_outcome(const TestOutcome& o) {
   if (o.passed) {
-    std::printf("PASS %s\n", o.name.c_str());
+    std::fprintf(report, "PASS %s\n", o.name.c_str());
   } else {
     std::istringstream lines(o.message);
     std::string line;
     std::getline(lines, line);
-    std::printf("FAIL %s: %s\n", o.name.c_str(), line.c_str());
-    while (std::getline(lines, line)) std::printf("%s%s\n", line.rfind("  ", 0) == 0 ? "" : "  ", line.c_str());
+    std::fprintf(report, "FAIL %s: %s\n", o.name.c_str(), line.c_str());
+    while (std::getline(lines, line)) std::fprintf(report, "%s%s\n", line.rfind("  ", 0) == 0 ? "" : "  ", line.c_str());
   }
-  std::fflush(stdout);
+  std::fflush(report);
 }
 
 void update_snapshots(const TestOutcome& o) {
@@ -122,9 +126,9 @@ void update_snapshots(const TestOutcome& o) {
   text << in.rdbuf();
   const size_t blocks = static_cast<size_t>(std::count(o.screen_updates.begin(), o.screen_updates.end(), '\n')) / 9;
   if (!replace_file(o.name, update_screen_blocks(text.str(), o.screen_updates)))
-    std::printf("cannot update %s: %s\n", o.name.c_str(), std::strerror(errno));
+    std::fprintf(report, "cannot update %s: %s\n", o.name.c_str(), std::strerror(errno));
   else
-    std::printf("updated %s: %zu screen%s\n", o.name.c_str(), blocks, blocks == 1 ? "" : "s");
+    std::fprintf(report, "updated %s: %zu screen%s\n", o.name.c_str(), blocks, blocks == 1 ? "" : "s");
 }
 
 // Runs the tests, at most jobs at a time, reporting each in order as soon
@@ -174,6 +178,7 @@ std::vector<TestOutcome> run_all(const std::vector<std::string>& tests, const Ru
 }
 
 bool write_text(const std::string& path, const std::string& text) {
+  if (path == "-") return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
   std::ofstream out(path, std::ios::binary);
   out << text;
   return static_cast<bool>(out.flush());
@@ -190,6 +195,7 @@ int run_tests(int argc, char** argv) {
   const std::optional<std::vector<std::string>> tests = find_tests(options->paths, error);
   if (!tests) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
 
+  if (options->coverage == "-") report = stderr;
   const std::vector<TestOutcome> outcomes = run_all(*tests, *options);
   const size_t failed = static_cast<size_t>(std::count_if(outcomes.begin(), outcomes.end(), [](const TestOutcome& o) { return !o.passed; }));
   int status = failed > 0 ? 1 : 0;
@@ -208,6 +214,6 @@ int run_tests(int argc, char** argv) {
       status = 2;
     }
   }
-  std::printf("%zu passed, %zu failed\n", outcomes.size() - failed, failed);
+  std::fprintf(report, "%zu passed, %zu failed\n", outcomes.size() - failed, failed);
   return status;
 }
