@@ -57,12 +57,29 @@ const WarningCase kWarningCases[] = {
      "p.dcm:6:8: warning: the key label of 1 character reaches the last cell (column 15, row 7): the display scrolls up one row"},
     {"  TEXT 10, 7, 1.1",
      "p.dcm:6:8: warning: the field 1.1 of 13 characters runs past the end of the display: the display scrolls up"},
-    {"  INPUT 3, 7, KEYPAD, 1.1",
+    {"  INPUT 3, 7, SCANNER, 1.1",
      "p.dcm:6:9: warning: the entry field 1.1 of 13 characters reaches the last cell (column 15, row 7): the display scrolls up one row"},
     {"  INKEY 0, 8, [KEY_ENTER]",
      "p.dcm:6:9: warning: column 0, row 8 is beyond the display's rows 0 to 7: the runtime shows it at column 0, row 0"},
-    {"  MENU 0, 6, 1, [\"one\", \"two\", \"three\"]",
-     "p.dcm:6:32: warning: column 0, row 8 is beyond the display's rows 0 to 7: the runtime shows it at column 0, row 0"},
+    {"  MENU 4, 6, 1, [\"one\", \"two\", \"three\"]",
+     "p.dcm:6:32: warning: column 4, row 8 is beyond the display's rows 0 to 7: the runtime shows it at column 4, row 0"},
+    // Typing into an alphanumeric or numeric field opens an editor, which
+    // blanks row 7 up to column 14 for its hints; without the keypad, or for a
+    // constant, none opens.
+    {"  INPUT 0, 7, KEYPAD, 2.1",
+     "p.dcm:6:9: warning: the entry field 2.1 lies on row 7, where the editor writes its key hints: typing blanks the field there"},
+    {"  INPUT 16, 6, KEYPAD|SCANNER, 1.1",
+     "p.dcm:6:9: warning: the entry field 1.1 lies on row 7, where the editor writes its key hints: typing blanks the field there"},
+    {"  INPUT 0, 6, KEYPAD, 2.1", ""},
+    {"  INPUT 0, 7, SCANNER, 2.1", ""},
+    {"  INPUT 0, 7, KEYPAD, 2.2", ""},
+    // The menu's hints take columns 1 to 3 of row 7, and 12 to 14 with ALLOW_F4.
+    {"  MENU 0, 6, 1, [\"one\", \"two\"]",
+     "p.dcm:6:25: warning: menu item 2 reaches row 7, where the menu writes its key hints: they overwrite part of it"},
+    {"  MENU 8, 7, 1, [\"items\"], ALLOW_F4",
+     "p.dcm:6:18: warning: menu item 1 reaches row 7, where the menu writes its key hints: they overwrite part of it"},
+    {"  MENU 8, 7, 1, [\"items\"]", ""},
+    {"  MENU 4, 7, 1, [\"items\"], ALLOW_F4", ""},
 };
 
 TEST(AssemblerWarnings, EachMistakeTheSourceShowsForCertainIsWarnedAtItsOperand) {
@@ -90,6 +107,28 @@ TEST(AssemblerWarnings, CommandsAfterGotoOrEndThatNoJumpReachesAreWarnedOncePerS
 TEST(AssemblerWarnings, LabelsNeverUsedAreWarned) {
   EXPECT_EQ(warnings_of("start: BEEP\nagain: BEEP\n  IF DATA GOTO again\n  END\n"),
             std::vector<std::string>{"p.dcm:1:1: warning: label 'start' is never used: no GOTO or IF names it"});
+}
+
+TEST(AssemblerWarnings, NamesDefinedWithEquAndNeverUsedAreWarned) {
+  EXPECT_EQ(warnings_of("width EQU 4\nspare EQU 2.1\nname EQU 1.1\ntop EQU 0\nwider EQU width + 1\n"
+                        "  DATADEF\n  FIELD ALPHA, 0, wider\n  TEXT 0, 0, name\n  IF DATA GOTO top\n  END\n"),
+            std::vector<std::string>{"p.dcm:2:1: warning: 'spare' is defined with EQU and never used: no command reads it"});
+}
+
+// TEXT 0, 0, "ab" takes the seven bytes 0 to 6; BEEP is byte 7.
+std::vector<std::string> jump_warnings(const std::string& jumps) {
+  return warnings_of("top: TEXT 0, 0, \"ab\"\n  BEEP\n" + jumps +
+                     "  IF DATA GOTO data\n  IF DATA GOTO end\n  END\ndata: DB 3, 0, 0\nend:\n");
+}
+
+TEST(AssemblerWarnings, JumpsIntoTheMiddleOfACommandAreWarned) {
+  EXPECT_EQ(jump_warnings("  IF DATA GOTO top+1\n  IF DATA GOTO @6\n  IF DATA GOTO top-0\n"),
+            (std::vector<std::string>{
+                "p.dcm:3:16: warning: jump target 1 lands 1 byte into the command on line 1, which starts at 0: its operand bytes run as commands",
+                "p.dcm:4:16: warning: jump target 6 lands 6 bytes into the command on line 1, which starts at 0: its operand bytes run as commands",
+            }));
+  // Each command's first byte, DB bytes and the trailer's END bytes are fine.
+  EXPECT_TRUE(jump_warnings("  IF DATA GOTO top+7\n  IF DATA GOTO data+1\n  IF DATA GOTO end+3\n  IF DATA GOTO @0\n").empty());
 }
 
 TEST(AssemblerWarnings, AProgramWithErrorsReportsNoWarnings) {

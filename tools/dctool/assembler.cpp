@@ -68,12 +68,15 @@ class Assembler {
     ProgramView program;
     program.jump_targets = jump_targets_;
     for (const Unit& unit : units_)
-      program.commands.push_back({unit.is_data ? nullptr : &unit.instruction, unit.offset, unit.line});
+      program.commands.push_back({unit.is_data ? nullptr : &unit.instruction, unit.offset, unit_size(unit), unit.line});
     std::vector<Problem> found = find_warnings(program);
     for (const Symbol& symbol : symbols_)
       if (symbol.kind == SymbolKind::Label && !used_labels_.count(symbol.name))
         found.push_back({label_positions_.at(symbol.name),
                          "label '" + symbol.name + "' is never used: no GOTO or IF names it"});
+    for (const auto& [name, where] : constant_positions_)
+      if (!used_names_.count(name))
+        found.push_back({where, "'" + name + "' is defined with EQU and never used: no command reads it"});
     sort_problems(found);
     return found;
   }
@@ -93,6 +96,7 @@ class Assembler {
                                  std::to_string(it->second.line) + ")");
       return;
     }
+    constant_positions_[statement.name] = statement.where;
     const Constant& constant = statement.constant;
     symbols_.push_back({statement.name, constant.is_field ? SymbolKind::Field : SymbolKind::Number,
                         constant.is_field ? constant.table : constant.value, constant.field, statement.where.line});
@@ -102,6 +106,7 @@ class Assembler {
     ParsedLine parsed = parse_line(text, line, constants_);
     Statement& statement = parsed.statement;
     for (Problem& problem : parsed.errors) error(problem.where, std::move(problem.message));
+    used_names_.insert(parsed.names_used.begin(), parsed.names_used.end());
     bool failed = !parsed.errors.empty();
     bool field = statement.kind == StatementKind::Field && statement.labels.empty();
     if (field && open_datadef_) {
@@ -278,6 +283,8 @@ class Assembler {
   std::map<std::string, SourcePosition> label_positions_;
   Constants constants_;
   std::set<std::string> used_labels_;
+  std::map<std::string, SourcePosition> constant_positions_;
+  std::set<std::string> used_names_;  // EQU names some line reads
   std::set<size_t> jump_targets_;
   std::vector<Symbol> symbols_;
   std::vector<Problem> errors_;

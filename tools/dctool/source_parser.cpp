@@ -135,6 +135,7 @@ class Parser {
   // Labels read before a failure stay in labels_read, so that they do not
   // also turn up as labels never defined.
   std::vector<Label> labels_read;
+  std::vector<std::string> names_used;  // EQU names this line reads
 
   void read_labels() {
     while (peek().kind == TokenKind::Name && peek(1).kind == TokenKind::Symbol && peek(1).text == ":") {
@@ -268,7 +269,7 @@ class Parser {
       }
       if (const Constant* defined = constant(token)) {
         if (defined->is_field) fail(token, "'" + token.text + "' names a field, not " + std::string(set_description(set)));
-        take();
+        names_used.push_back(take().text);
         return defined->value;
       }
       std::string suggestion = did_you_mean(token.text, names_of(set));
@@ -295,7 +296,7 @@ class Parser {
   Operand field_ref(OperandKind kind = OperandKind::FieldRef) {
     Operand operand = operand_at(kind, peek());
     if (const Constant* field = field_constant(peek())) {
-      take();
+      names_used.push_back(take().text);
       operand.table = field->table;
       operand.field = field->field;
       return operand;
@@ -343,7 +344,7 @@ class Parser {
     if (start.kind == TokenKind::Address) {
       value = take().value;
     } else if (const Constant* defined = constant(start); defined && !defined->is_field) {
-      take();
+      names_used.push_back(take().text);
       value = defined->value;
     } else {
       operand.label = expect_kind(TokenKind::Name, "a label or @offset").text;
@@ -715,6 +716,7 @@ ParsedLine parse_line(std::string_view line, int line_number, const Constants& c
   }
   try {
     result.statement = parser.statement();
+    result.names_used = std::move(parser.names_used);
   } catch (const ParseError& error) {
     result.errors.push_back({{line_number, error.column}, error.message});
     result.statement = Statement{};

@@ -48,6 +48,7 @@ struct Statement {
 struct ParsedLine {
   Statement statement;
   std::vector<Problem> errors;  // at most one per line: parsing stops at the first
+  std::vector<std::string> names_used;  // names defined with EQU that the line reads
 };
 
 ParsedLine parse_line(std::string_view line, int line_number);

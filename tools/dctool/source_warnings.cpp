@@ -18,6 +18,16 @@ constexpr int kColumns = 16;
 constexpr int kRows = 8;
 constexpr int kCells = kColumns * kRows;
 
+constexpr int kHintRow = 7;
+constexpr int kEditorHintColumns = 15;  // the editors blank row 7 up to column 14
+constexpr int kMenuCapacity = 8;        // items beyond it are not drawn
+constexpr int kInputModeKeypad = 0x01;
+// Cells of row 7 the menu's hints write: KEY_PREV, KEY_NEXT, KEY_ENTER; " F4".
+constexpr int kMenuHintCells[] = {1, 2, 3};
+constexpr int kMenuF4HintColumn = 12;
+constexpr int kMenuF4HintLength = 3;
+constexpr char kMenuAllowF4 = 0x01;
+
 constexpr int kTextKindLiteral = 0x00;
 constexpr int kTextKindField = 0x10;
 constexpr int kTextKindKeyLabel = 0x20;
@@ -42,6 +52,7 @@ class WarningFinder {
       check_display(*command.instruction);
     }
     check_reachable();
+    check_jumps();
     return std::move(warnings_);
   }
 
@@ -161,6 +172,47 @@ class WarningFinder {
     check_shown(text.operands[0], text.operands[0].number, text.operands[1].number, length, what);
   }
 
+  // The first cell of a place on the display, or -1 beyond it.
+  static int cell_of(int column, int row) {
+    int shown_row = row % kRows + column / kColumns;
+    return row < kRows && shown_row < kRows ? shown_row * kColumns + column % kColumns : -1;
+  }
+
+  static bool overlaps(int cell, int length, int first, int count) {
+    return cell < first + count && first < cell + length;
+  }
+
+  // Typing into a numeric or alphanumeric field opens an editor, which blanks
+  // row 7 up to column 14 for its hints.
+  void check_input_hints(const Instruction& input) {
+    const auto& operands = input.operands;
+    const Operand* field = definition(operands[3]);
+    if (!(operands[2].number & kInputModeKeypad) || !field || (field->number != 'A' && field->number != 'N')) return;
+    int cell = cell_of(operands[0].number, operands[1].number);
+    int width = dctool::field_width(*field);
+    if (cell < 0 || !overlaps(cell, width, kHintRow * kColumns, kEditorHintColumns)) return;
+    warn(operands[0].where, "the entry field " + field_name(operands[3]) +
+                                " lies on row 7, where the editor writes its key hints: typing blanks the field there");
+  }
+
+  // The menu draws its items, then its hints over row 7 without blanking it.
+  void check_menu_hints(const Instruction& menu) {
+    const auto& operands = menu.operands;
+    const auto& items = operands[3].parts;
+    bool f4 = operands.size() > 4 && !operands[4].text.empty() && operands[4].text[0] == kMenuAllowF4;
+    int row7 = kHintRow * kColumns;
+    for (size_t i = 0; i < items.size() && i < static_cast<size_t>(kMenuCapacity); ++i) {
+      int cell = cell_of(operands[0].number, operands[1].number + static_cast<int>(i));
+      int length = static_cast<int>(items[i].text.size());
+      if (cell < 0) continue;
+      bool hit = f4 && overlaps(cell, length, row7 + kMenuF4HintColumn, kMenuF4HintLength);
+      for (int column : kMenuHintCells) hit = hit || overlaps(cell, length, row7 + column, 1);
+      if (hit)
+        warn(items[i].where, "menu item " + std::to_string(i + 1) +
+                                 " reaches row 7, where the menu writes its key hints: they overwrite part of it");
+    }
+  }
+
   void check_display(const Instruction& instruction) {
     const auto& operands = instruction.operands;
     switch (instruction.opcode) {
@@ -168,6 +220,7 @@ class WarningFinder {
       case kInputOpcode:
         check_shown(operands[0], operands[0].number, operands[1].number, field_width_of(operands[3]),
                     "the entry field " + field_name(operands[3]));
+        check_input_hints(instruction);
         break;
       case kInkeyOpcode: check_shown(operands[0], operands[0].number, operands[1].number, 0, ""); break;
       case kMenuOpcode: {
@@ -175,6 +228,7 @@ class WarningFinder {
         for (size_t i = 0; i < items.size(); ++i)
           check_shown(i == 0 ? operands[0] : items[i], operands[0].number, operands[1].number + static_cast<int>(i),
                       static_cast<int>(items[i].text.size()), "menu item " + std::to_string(i + 1));
+        check_menu_hints(instruction);
         break;
       }
       default: break;
@@ -201,6 +255,28 @@ class WarningFinder {
         last_opcode_ = opcode;
         reported = false;
       }
+    }
+  }
+
+  // A target inside a command's bytes runs its operands as commands. One
+  // inside DB bytes may be code the source does not show, so it is left be.
+  void check_jumps() {
+    for (const PlacedCommand& command : program_.commands) {
+      if (!command.instruction) continue;
+      for (const Operand& operand : command.instruction->operands)
+        if (operand.kind == OperandKind::JumpTarget) check_jump(operand);
+    }
+  }
+
+  void check_jump(const Operand& target) {
+    size_t at = static_cast<size_t>(target.number);
+    for (const PlacedCommand& command : program_.commands) {
+      if (!command.instruction || at <= command.offset || at >= command.offset + command.size) continue;
+      warn(target.where, "jump target " + std::to_string(at) + " lands " + std::to_string(at - command.offset) +
+                             (at - command.offset == 1 ? " byte" : " bytes") + " into the command on line " +
+                             std::to_string(command.line) + ", which starts at " + std::to_string(command.offset) +
+                             ": its operand bytes run as commands");
+      return;
     }
   }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Warnings about a program that assembles but will not do what its source
 // seems to say: fields of tables no DATADEF defines, texts placed beyond the
-// display or scrolling it, commands no jump reaches. Each says what happens
-// at run time.
+// display, scrolling it or under the key hints of row 7, jumps into the
+// middle of a command, commands no jump reaches. Each says what happens at
+// run time.
 #include <cstddef>
 #include <set>
 #include <vector>
@@ -15,6 +16,7 @@ namespace dctool {
 struct PlacedCommand {
   const Instruction* instruction = nullptr;  // nullptr for DB bytes
   size_t offset = 0;
+  size_t size = 0;  // bytes
   int line = 0;
 };
 
