@@ -204,12 +204,6 @@ class Assembler {
     for (const Label& label : end_labels_) define_label(label, end_offset_);
   }
 
-  void export_labels(Assembly& result) const {
-    for (const auto& [name, place] : labels_) result.labels.push_back({name, place.first, place.second});
-    std::sort(result.labels.begin(), result.labels.end(),
-              [](const LabelPlace& a, const LabelPlace& b) { return a.offset < b.offset; });
-  }
-
   std::vector<std::string> label_names() const {
     std::vector<std::string> names;
     for (const auto& [name, definition] : labels_) names.push_back(name);
@@ -271,7 +265,6 @@ class Assembler {
       if (!unit.is_data && unit.instruction.opcode == kDatadefOpcode) list_datadef(result, unit);
       else list(result, unit.line, unit.offset, std::move(bytes));
     }
-    export_labels(result);
     result.trailer_offset = result.file.size();
     if (trailer_) result.file.insert(result.file.end(), kTrailerSize, kTrailerByte);
   }

@@ -62,7 +62,6 @@ struct Assembly {
   std::vector<Problem> errors;      // in source order
   std::vector<ListedLine> listing;  // lines that produced bytes, in source order
   std::vector<CommandPlace> commands;  // every command (not DB data), in program order
-  std::vector<LabelPlace> labels;      // by offset
   size_t trailer_offset = 0;
   bool trailer = true;
   std::vector<Problem> warnings;    // in source order; found only when there are no errors

@@ -3,7 +3,12 @@
 #include <algorithm>
 
 SourceMap::SourceMap(std::string path, const dctool::Assembly& assembly)
-    : path_(std::move(path)), commands_(assembly.commands), labels_(assembly.labels), symbols_(assembly.symbols) {}
+    : path_(std::move(path)), commands_(assembly.commands), symbols_(assembly.symbols) {
+  for (const dctool::Symbol& s : symbols_)
+    if (s.kind == dctool::SymbolKind::Label) labels_.push_back({s.name, static_cast<size_t>(s.value), s.line});
+  std::stable_sort(labels_.begin(), labels_.end(),
+                   [](const dctool::LabelPlace& a, const dctool::LabelPlace& b) { return a.offset < b.offset; });
+}
 
 int SourceMap::line_of(uint32_t offset) const {
   auto after = std::upper_bound(commands_.begin(), commands_.end(), offset,
