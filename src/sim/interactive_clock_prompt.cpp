@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr const char* kPrompt = "Clock: ";
-constexpr size_t kLongestText = 40;
 constexpr int64_t kLongestShift = int64_t{200} * 366 * 86400;  // more than the years a clock can tell
 
 struct ShiftUnit {
@@ -56,38 +54,21 @@ std::optional<ClockSetting> changed_clock(const std::string& text, const ClockSe
   return changed;
 }
 
-void ClockPrompt::open() {
-  open_ = true;
-  text_.clear();
-  problem_.clear();
-}
+ClockPrompt::ClockPrompt() : line_("Clock: ", 40, "+1h -10m +1d, a moment, host", false) {}
 
 ClockPrompt::Outcome ClockPrompt::key(const std::string& host_key, const ClockSetting& clock, std::time_t host_now,
                                       std::string& change) {
-  if (host_key == "Esc" || host_key == "C-g" || (host_key == "Enter" && text_.empty())) {
-    open_ = false;
-    return Outcome::Cancelled;
+  switch (line_.key(host_key)) {
+    case PromptLine::Key::Editing: return Outcome::Editing;
+    case PromptLine::Key::Cancelled: return Outcome::Cancelled;
+    case PromptLine::Key::Entered: break;
   }
-  if (host_key == "Enter") {
-    if (!changed_clock(text_, clock, host_now, problem_)) return Outcome::Editing;
-    change = text_;
-    open_ = false;
-    return Outcome::Changed;
+  std::string problem;
+  if (!changed_clock(line_.text(), clock, host_now, problem)) {
+    line_.fail(problem);
+    return Outcome::Editing;
   }
-  problem_.clear();
-  if (host_key == "Backspace" || host_key == "Delete") {
-    if (!text_.empty()) text_.pop_back();
-  } else if (text_.size() < kLongestText && host_key.size() == 1) {
-    text_ += host_key[0];
-  }
-  return Outcome::Editing;
-}
-
-StatusLine ClockPrompt::status() const {
-  StatusLine status;
-  status.text = kPrompt + text_;
-  status.right = {problem_.empty() ? "+1h -10m +1d, a moment, host" : problem_};
-  status.alert = !problem_.empty();
-  status.cursor_column = static_cast<int>(status.text.size());
-  return status;
+  change = line_.text();
+  line_.close();
+  return Outcome::Changed;
 }

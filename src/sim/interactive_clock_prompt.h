@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "sim/interactive_layout.h"
+#include "sim/interactive_prompt_line.h"
 
 // The clock after a change written as the prompt takes it; nothing, with
 // problem set, for a text it does not take.
@@ -18,15 +19,14 @@ class ClockPrompt {
  public:
   enum class Outcome { Editing, Changed, Cancelled };
 
-  void open();
-  bool is_open() const { return open_; }
+  ClockPrompt();
+  void open() { line_.open(); }
+  bool is_open() const { return line_.is_open(); }
   // Takes one host key; Changed puts the change, as changed_clock takes it,
   // into change (checked against the clock as it stands now).
   Outcome key(const std::string& host_key, const ClockSetting& clock, std::time_t host_now, std::string& change);
-  StatusLine status() const;
+  StatusLine status() const { return line_.status(); }
 
  private:
-  bool open_ = false;
-  std::string text_;
-  std::string problem_;
+  PromptLine line_;
 };

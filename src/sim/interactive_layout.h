@@ -42,7 +42,7 @@ struct StatusLine {
   std::string text;
   bool alert = false;                 // a beep: shown in the alert style
   std::vector<std::string> right;     // right-aligned indicators, the first most wanted
-  std::optional<int> cursor_column;   // the scan prompt's cursor
+  std::optional<int> cursor_column;   // an open prompt's cursor
 };
 
 // What a legend line is to a window too small for all of them.

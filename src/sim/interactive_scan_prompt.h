@@ -6,20 +6,20 @@
 #include <string>
 
 #include "sim/interactive_layout.h"
+#include "sim/interactive_prompt_line.h"
 #include "sim/script.h"
 
 class ScanPrompt {
  public:
   enum class Outcome { Editing, Scanned, Cancelled };
 
-  void open();
-  bool is_open() const { return open_; }
+  ScanPrompt();
+  void open() { line_.open(); }
+  bool is_open() const { return line_.is_open(); }
   // Takes one host key; Scanned puts the scan into scan.
   Outcome key(const std::string& host_key, std::optional<ScriptEvent>& scan);
-  StatusLine status() const;
+  StatusLine status() const { return line_.status(); }
 
  private:
-  bool open_ = false;
-  std::string text_;
-  std::string problem_;
+  PromptLine line_;
 };

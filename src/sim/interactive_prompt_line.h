@@ -1,0 +1,35 @@
+#pragma once
+// The text a status-line prompt edits: typed characters, Backspace, Esc to
+// cancel, and a problem shown on the right until the next key.
+#include <cstddef>
+#include <string>
+
+#include "sim/interactive_layout.h"
+
+class PromptLine {
+ public:
+  enum class Key { Editing, Entered, Cancelled };
+
+  // takes_blank: the Space key types a blank into the text.
+  PromptLine(const char* prompt, size_t longest_text, const char* hint, bool takes_blank);
+
+  void open();
+  void close() { open_ = false; }
+  bool is_open() const { return open_; }
+  const std::string& text() const { return text_; }
+  // Takes one host key; Entered is Enter on a text that is not empty, the
+  // prompt still open for the owner to close or fail.
+  Key key(const std::string& host_key);
+  // Keeps the prompt open with the text for correction.
+  void fail(std::string problem) { problem_ = std::move(problem); }
+  StatusLine status() const;
+
+ private:
+  const char* prompt_;
+  size_t longest_text_;
+  const char* hint_;
+  bool takes_blank_;
+  bool open_ = false;
+  std::string text_;
+  std::string problem_;
+};
