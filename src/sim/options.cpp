@@ -42,6 +42,8 @@ const char kUsage[] =
     "  --scanner PATH          barcodes from a file, FIFO or serial scanner, one code a line\n"
     "                          (a tab and a symbology code may follow the code)\n"
     "  --mono                  no colours (also when NO_COLOR is set)\n"
+    "  In the window: F5 a scan prompt, F6 a clock prompt (+1h, -10m, a moment, host),\n"
+    "  ? shows every key, Ctrl-Q switches the terminal off\n"
     "\n"
     "Debugging from an editor (see docs/debugging.md):\n"
     "  --dap                   a debug adapter on stdin/stdout; the editor launches the run\n"

@@ -72,6 +72,7 @@ TEST(DctermBinary, RefusesMalformedScriptsAndOptionsBeforeRunning) {
   o = run_dcterm(h, "--help");
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.out.find("--script"), std::string::npos);
+  EXPECT_NE(o.out.find("? shows every key"), std::string::npos);
 }
 
 constexpr const char* kStoreTheMoment = R"(
