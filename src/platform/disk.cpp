@@ -64,6 +64,11 @@ DiskPath::Entry entry_kind(unsigned char type) {
   }
 }
 
+DiskPath::Entry entry_of_mode(mode_t mode) {
+  return S_ISREG(mode) ? DiskPath::Entry::Regular
+         : S_ISDIR(mode) ? DiskPath::Entry::Directory : DiskPath::Entry::Other;
+}
+
 // One directory read through a fixed buffer with getdents64.
 class DirectoryReader {
  public:
@@ -111,8 +116,7 @@ bool append_exact_entry(DiskPath& path, const char* dos_name, bool& refused) {
     refused = S_ISLNK(st.st_mode);
     if (refused) errno = EACCES;
     path.name_offset = length + 1;
-    path.entry = S_ISREG(st.st_mode) ? DiskPath::Entry::Regular
-                 : S_ISDIR(st.st_mode) ? DiskPath::Entry::Directory : DiskPath::Entry::Other;
+    path.entry = entry_of_mode(st.st_mode);
     return true;
   }
   path.length = length;
@@ -141,17 +145,23 @@ bool append_entry(DiskPath& path, const char* dos_name) {
     }
   }
   const bool exists = found[0] != 0;
-  if (exists && found_type == DT_UNKNOWN) {
-    struct stat st {};
-    if (fstatat(directory.fd(), found, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    found_type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
-  }
-  if (exists && found_type == DT_LNK) {
-    errno = EACCES;
-    return false;
+  DiskPath::Entry kind = DiskPath::Entry::Missing;
+  if (exists) {
+    bool link = found_type == DT_LNK;
+    kind = entry_kind(found_type);
+    if (found_type == DT_UNKNOWN) {
+      struct stat st {};
+      if (fstatat(directory.fd(), found, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+      link = S_ISLNK(st.st_mode);
+      kind = entry_of_mode(st.st_mode);
+    }
+    if (link) {
+      errno = EACCES;
+      return false;
+    }
   }
   path.name_offset = path.length + 1;
-  path.entry = exists ? entry_kind(found_type) : DiskPath::Entry::Missing;
+  path.entry = kind;
   if (!append(path, "/") || !append(path, exists ? found : dos_name)) {
     errno = ENAMETOOLONG;
     return false;
