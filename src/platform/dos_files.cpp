@@ -49,10 +49,10 @@ void keep_name(OpenFile& f, const char* name) {
 // Tells the observer, if any; errno is kept for the caller.
 void report(FileAction action, const char* name, int64_t count, int64_t offset = -1, int32_t requested = 0,
             int error = 0, bool refused = false) {
-  Terminal& t = terminal();
-  if (t.events == nullptr) return;
+  RunEvents* events = terminal().events;
+  if (events == nullptr) return;
   const int saved = errno;
-  t.report(FileEvent{action, name, count, offset, requested, error, refused});
+  events->file(FileEvent{action, name, count, offset, requested, error, refused});
   errno = saved;
 }
 

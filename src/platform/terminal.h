@@ -85,9 +85,6 @@ class Terminal {
   bool has_program() const { return program_fd_ >= 0; }
   // An observer of files, keys and scans (not owned); nullptr when none.
   RunEvents* events = nullptr;
-  void report(const FileEvent& event) {
-    if (events != nullptr) events->file(event);
-  }
 
   void set_front_end(FrontEnd* front_end) {
     front_end_ = front_end;
