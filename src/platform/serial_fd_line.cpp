@@ -92,18 +92,6 @@ bool FdSerialLine::refill(int timeout_ms) {
   return true;
 }
 
-void FdSerialLine::put_bytes(const uint8_t* bytes, size_t count) {
-  while (count > 0) {
-    if (out_next_ == out_end_) write_out();
-    const size_t room = static_cast<size_t>(out_end_ - out_next_);
-    const size_t n = count < room ? count : room;
-    std::memcpy(out_next_, bytes, n);
-    out_next_ += n;
-    bytes += n;
-    count -= n;
-  }
-}
-
 size_t FdSerialLine::read_some(uint8_t* out, size_t capacity, int timeout_ms) {
   if (in_next_ == in_end_ && !refill(timeout_ms)) return 0;
   const size_t waiting = static_cast<size_t>(in_end_ - in_next_);

@@ -45,8 +45,6 @@ class FdSerialLine : public SerialLine {
   // Called when the lent buffers are used up (see SerialLine).
   bool get(uint8_t& byte) override;
   void put(uint8_t byte) override;
-  // put for a whole block of bytes at once (host tools).
-  void put_bytes(const uint8_t* bytes, size_t count);
   void flush() override;
   void finish() override;
   bool settled() const override;

@@ -2,6 +2,7 @@
 // A serial line behind fw_serial_init, fw_serial_get and fw_serial_put.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -42,7 +43,7 @@ class SerialLine {
       }
       const size_t room = static_cast<size_t>(out_end_ - out_next_);
       const size_t n = count < room ? count : room;
-      for (size_t i = 0; i < n; ++i) out_next_[i] = bytes[i];
+      std::memcpy(out_next_, bytes, n);
       out_next_ += n;
       bytes += n;
       count -= n;

@@ -87,7 +87,7 @@ std::optional<std::string> read_content(const std::string& path) {
 }
 
 void put_text(FdSerialLine& line, std::string_view text) {
-  line.put_bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  line.put_block(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // The content onto the line block by block, summed on the way, so that the
