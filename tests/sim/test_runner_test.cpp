@@ -196,11 +196,15 @@ constexpr const char* kLoopCoverage =
     "BRDA:4,0,0,1\nBRDA:4,0,1,2\nBRF:2\nBRH:2\n"
     "DA:1,1\nDA:3,3\nDA:4,3\nDA:5,2\nDA:6,1\nLF:5\nLH:5\nend_of_record\n";
 
-TEST(Coverage, CountsEachLineAndBothWaysOfEachIf) {
-  Harness h;
+Outcome run_loop_with_coverage(const Harness& h, const std::string& tracefile) {
   h.write_file("loop.dcm", kLoop);
   h.write_file("s", "type 1\nENTER\ntype 2\nENTER\nF4\nENTER\n");
-  const Outcome o = run_in(h.disk, std::string(DCTERM_BINARY) + " --disk . --program loop.dcm --script s --coverage c.info");
+  return run_in(h.disk, std::string(DCTERM_BINARY) + " --disk . --program loop.dcm --script s --coverage " + tracefile);
+}
+
+TEST(Coverage, CountsEachLineAndBothWaysOfEachIf) {
+  Harness h;
+  const Outcome o = run_loop_with_coverage(h, "c.info");
   EXPECT_EQ(o.status, 0) << o.err;
   const std::string info = h.read_file("c.info");
   EXPECT_EQ(info, "TN:\nSF:" + h.disk + "/loop.dcm\n" + kLoopCoverage) << info;
@@ -240,9 +244,7 @@ TEST(Coverage, TheRunnerSumsTheTestsAndMarksIfsThatNeverRan) {
 
 TEST(Coverage, ADashWritesTheTracefileToStdoutAndTheRunnersReportToStderr) {
   Harness h;
-  h.write_file("loop.dcm", kLoop);
-  h.write_file("s", "type 1\nENTER\ntype 2\nENTER\nF4\nENTER\n");
-  const Outcome run = run_in(h.disk, std::string(DCTERM_BINARY) + " --disk . --program loop.dcm --script s --coverage -");
+  const Outcome run = run_loop_with_coverage(h, "-");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "TN:\nSF:" + h.disk + "/loop.dcm\n" + kLoopCoverage);
 

@@ -10,11 +10,11 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+using dctool::split_lines;
+
+// Runs the program with the script "s", tracing to `trace`.
+ProcessOutcome run_traced(const Harness& h, const std::string& program, const std::string& trace = "t") {
+  return run_dcterm_process(h.disk, {"--disk", ".", "--program", program, "--script", "s", "--trace", trace});
 }
 
 constexpr char kProgram[] =
@@ -36,7 +36,7 @@ TEST(TraceLog, TellsEachCommandWithItsOperandsSourceLineAndChanges) {
   Harness h;
   h.write_file("p.dcm", kProgram);
   h.write_file("s", "type ab\nENTER\nscan 4006381333931 3\nENTER\n");
-  const ProcessOutcome o = run_dcterm_process(h.disk, {"--disk", ".", "--program", "p.dcm", "--script", "s", "--trace", "t"});
+  const ProcessOutcome o = run_traced(h, "p.dcm");
   ASSERT_EQ(o.status, 0) << o.err;
   const std::vector<std::string> expected = {
       R"(0 DATADEF FIELD ALPHA, FORMAT_PAD, 3; FIELD NUMERIC, FORMAT_PAD, 2, 0 = "5" [p.dcm:1] -> table 1 = 2 fields, 7 bytes; 1.2 = "5")",
@@ -52,7 +52,8 @@ TEST(TraceLog, TellsEachCommandWithItsOperandsSourceLineAndChanges) {
       R"(58 END [p.dcm:13] -> key ENTER)",
       R"(# exit 0)",
   };
-  const std::vector<std::string> lines = lines_of(h.read_file("t"));
+  const std::string log = h.read_file("t");
+  const std::vector<std::string_view> lines = split_lines(log);
   ASSERT_EQ(lines.size(), expected.size()) << h.read_file("t");
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
 }
@@ -67,9 +68,10 @@ TEST(TraceLog, StoreAndLoadNameTheRecordMoved) {
                "        STORE   \"REC\", 1, \"2\"\n"
                "        LOAD    \"REC\", 1, \"3\"\n");
   h.write_file("s", "ENTER\n");
-  const ProcessOutcome o = run_dcterm_process(h.disk, {"--disk", ".", "--program", "p.dcm", "--script", "s", "--trace", "t"});
+  const ProcessOutcome o = run_traced(h, "p.dcm");
   ASSERT_EQ(o.status, 0) << o.err;
-  const std::vector<std::string> lines = lines_of(h.read_file("t"));
+  const std::string log = h.read_file("t");
+  const std::vector<std::string_view> lines = split_lines(log);
   ASSERT_EQ(lines.size(), 6u) << h.read_file("t");
   EXPECT_EQ(lines[2], R"(13 STORE "REC", 1, "2" [p.dcm:4] -> open REC 18 bytes; open REC 18 bytes; write REC 6 bytes at 6 (record 2); record 1 = "new!\r\n")");
   EXPECT_EQ(lines[3], R"(21 LOAD "REC", 1, "3" [p.dcm:5] -> open REC 18 bytes; open REC 18 bytes; read REC 6 bytes at 12 (record 3); 1.1 = "cccc"; record 1 = "cccc\r\n")");
@@ -81,8 +83,7 @@ TEST(TraceLog, MacroBytesHaveNoSourceLinesAndJumpToOffsets) {
   const dctool::Assembly assembly = dctool::assemble("top:    BEEP\n        IF DATA GOTO top\n        END\n");
   h.write_file("p.bin", std::string(assembly.file.begin(), assembly.file.end()));
   h.write_file("s", "ENTER\n");
-  const ProcessOutcome o =
-      run_dcterm_process(h.disk, {"--disk", ".", "--program", "p.bin", "--script", "s", "--trace", "-"});
+  const ProcessOutcome o = run_traced(h, "p.bin", "-");
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "0 BEEP -> beep\n1 IF DATA GOTO @0 -> cannot open DATA: No such file or directory\n5 END -> key ENTER\n# exit 0\n");
 }
