@@ -29,7 +29,6 @@ class Breakpoints {
   bool hit(uint32_t offset);
   // For stopped events: the ids of the breakpoints at offset.
   std::vector<int> ids_at(uint32_t offset) const;
-  bool any_at(uint32_t offset) const { return by_offset_.count(offset) != 0; }
 
  private:
   struct Breakpoint {

@@ -111,7 +111,7 @@ void DebugSession::before_command(uint32_t offset) {
   std::string reason, text;
   std::vector<int> ids;
   evaluating_ = true;
-  const bool at_breakpoint = breakpoints_.any_at(offset) && breakpoints_.hit(offset);
+  const bool at_breakpoint = breakpoints_.hit(offset);
   evaluating_ = false;
   if (commands_ == 1 && stop_on_entry_) reason = "entry", text = "at the first command";
   else if (at_breakpoint) reason = "breakpoint", text = "breakpoint at " + place(offset), ids = breakpoints_.ids_at(offset);
@@ -238,7 +238,7 @@ void DebugSession::on_reverse_continue(const json& request) {
   while (!history_->empty()) {
     current_ = pc = history_->step_back();
     evaluating_ = true;
-    const bool hit = breakpoints_.any_at(current_) && breakpoints_.hit(current_);
+    const bool hit = breakpoints_.hit(current_);
     evaluating_ = false;
     if (hit) {
       reason = "breakpoint", text = "breakpoint at " + place(current_), ids = breakpoints_.ids_at(current_);
