@@ -60,8 +60,6 @@ const Register* find_register(const std::string& name) {
   return nullptr;
 }
 
-long register_value(const Register& r) { return r.read(); }
-
 json variable(const std::string& name, const std::string& value, const std::string& type = "") {
   json v = {{"name", name}, {"value", value}, {"variablesReference", 0}};
   if (!type.empty()) v["type"] = type;
@@ -138,7 +136,7 @@ json variables(int reference, const Terminal& terminal, const std::vector<dctool
   json list = json::array();
   if (reference == kRuntimeScope) {
     list.push_back(variable("pc", std::to_string(pc), "program offset"));
-    for (const Register& r : kRegisters) list.push_back(variable(r.name, std::to_string(register_value(r)), "byte"));
+    for (const Register& r : kRegisters) list.push_back(variable(r.name, std::to_string(r.read()), "byte"));
     list.back()["type"] = "word";
     list.push_back(variable("DefinedTables", std::to_string(runtime_view::defined_tables()), "word"));
   } else if (reference == kDisplayScope) {
@@ -219,7 +217,7 @@ std::optional<std::string> value_of(const std::string& expression, const std::ve
     return quoted(text(runtime_view::field_value(t->fields[field - 1])));
   }
   if (same_word(expression, "pc")) return std::to_string(pc);
-  if (const Register* r = find_register(expression)) return std::to_string(register_value(*r));
+  if (const Register* r = find_register(expression)) return std::to_string(r->read());
   for (const Setting& s : kSettings)
     if (same_word(expression, s.name)) return std::to_string(s.get());
   return std::nullopt;
