@@ -12,6 +12,10 @@ settle, then counts its voluntary context switches over a quiet spell:
 Shown per case: wake-ups per second beside cat's, and the difference (the
 goal is at most 1 a second).
 
+Then a headless run's peak memory (ru_maxrss) for a program that waits for a
+key 100,000 times, beside the same script given to a program that ends after
+one wait (the parsed script alone); the goal is a ratio of 1.
+
 usage: bench/wakeups.py [--build DIR] [--seconds N]
 """
 import argparse
@@ -125,6 +129,29 @@ def case_headless_receive(build, work, seconds):
     return r
 
 
+def peak_resident_kb(command):
+    """Peak resident set of a finished run, in KiB."""
+    run = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return os.wait4(run.pid, 0)[2].ru_maxrss
+
+
+def case_memory(build, work, waits=100000):
+    """Peak memory of a program waiting for a key `waits` times, beside one that
+    ends after one wait, both under the same script of `waits` keys."""
+    dcterm = os.path.join(build, "src", "dcterm")
+    dctool = os.path.join(build, "tools", "dctool")
+    script = os.path.join(work, "keys")
+    with open(script, "w") as f:
+        f.write("F4\n" * waits)
+    peaks = []
+    for name, source in (("loop", 'again: INKEY 0, 1, [KEY_F4]\nGOTO again\n'),
+                         ("once", 'INKEY 0, 1, [KEY_F4]\nEND\n')):
+        disk = os.path.join(work, "disk-memory-" + name)
+        assemble(dctool, disk, source)
+        peaks.append(peak_resident_kb([dcterm, "--disk", disk, "--script", script]))
+    return peaks
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build")
@@ -147,6 +174,10 @@ def main():
         print("|---|---:|---:|---:|")
         for name, value in cases:
             print(f"| {name} | {value:.1f} | {cat:.1f} | {value - cat:+.1f} |")
+        loop, once = case_memory(args.build, work)
+        print("\n| headless memory | 100,000 waits, peak | one wait, same script, peak | ratio |")
+        print("|---|---:|---:|---:|")
+        print(f"| key waits | {loop / 1024:.2f} MB | {once / 1024:.2f} MB | {loop / once:.2f} |")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
