@@ -6,10 +6,9 @@
 #include <ctime>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "support/harness.h"
+#include "support/process.h"
 
 namespace {
 
@@ -23,13 +22,7 @@ Outcome run_dcterm(const Harness& h, const std::string& arguments) {
   const std::string out = h.disk + "/.out", err = h.disk + "/.err";
   const std::string command = "timeout 20 " + std::string(DCTERM_BINARY) + " " + arguments + " >" + out + " 2>" + err;
   const int raw = std::system(command.c_str());
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  };
-  return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file_text(out), file_text(err)};
 }
 
 TEST(DctermBinary, RunsTheEmptyProgramAndWritesScreensToStdout) {

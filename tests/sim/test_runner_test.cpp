@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "sim/observe/lcov.h"
 #include "sim/test_runner/snapshot_update.h"
 #include "sim/test_runner/test_file.h"
 #include "support/harness.h"
+#include "support/process.h"
 
 namespace {
 
@@ -20,18 +20,11 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs a command in the folder (ended after 60 s should it hang: status 124).
 Outcome run_in(const std::string& folder, const std::string& command) {
   const std::string out = folder + "/.out", err = folder + "/.err";
   const int raw = std::system(("cd " + folder + " && timeout 60 " + command + " >.out 2>.err").c_str());
-  return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, file_text(out), file_text(err)};
 }
 
 Outcome dcterm_test(const std::string& folder, const std::string& arguments) {
