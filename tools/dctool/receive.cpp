@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "number_argument.h"
 #include "subcommands.h"
 #include "transfer_line.h"
 #include "transfer_reader.h"
@@ -57,10 +58,9 @@ int usage_error(const std::string& message) {
 }
 
 std::optional<int> parse_seconds(const std::string& text) {
-  char* end = nullptr;
-  const long seconds = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || seconds < 0 || seconds > 86400 * 365) return std::nullopt;
-  return static_cast<int>(seconds);
+  const std::optional<long> seconds = parse_number_argument(text, 0, 86400 * 365);
+  if (!seconds) return std::nullopt;
+  return static_cast<int>(*seconds);
 }
 
 // Returns the exit status when the arguments end the run (help or a mistake).

@@ -1,16 +1,15 @@
 #include "transfer_line.h"
 
 #include <climits>
-#include <cstdlib>
+
+#include "number_argument.h"
 
 namespace dctool {
 
 std::optional<int32_t> parse_baud(const std::string& text) {
-  char* end = nullptr;
-  const long rate = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || rate <= 0 || rate > INT32_MAX) return std::nullopt;
-  if (!configuration_for_rate(static_cast<int32_t>(rate))) return std::nullopt;
-  return static_cast<int32_t>(rate);
+  const std::optional<long> rate = parse_number_argument(text, 1, INT32_MAX);
+  if (!rate || !configuration_for_rate(static_cast<int32_t>(*rate))) return std::nullopt;
+  return static_cast<int32_t>(*rate);
 }
 
 bool take_transfer_argument(const Arguments& arguments, size_t& i, TransferArguments& out, std::string& error) {

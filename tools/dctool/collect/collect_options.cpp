@@ -1,8 +1,8 @@
 #include "collect/collect_options.h"
 
-#include <cstdlib>
 #include <iostream>
 
+#include "number_argument.h"
 #include "transfer_line.h"
 
 namespace dctool::collect {
@@ -45,10 +45,9 @@ int usage_error(const std::string& message) {
 }
 
 std::optional<int> parse_number(const std::string& text, int low, int high) {
-  char* end = nullptr;
-  const long n = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || n < low || n > high) return std::nullopt;
-  return static_cast<int>(n);
+  const std::optional<long> n = parse_number_argument(text, low, high);
+  if (!n) return std::nullopt;
+  return static_cast<int>(*n);
 }
 
 std::optional<LayoutChoice> parse_layout(const std::string& text) {
