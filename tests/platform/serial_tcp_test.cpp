@@ -10,28 +10,11 @@
 
 #include <string>
 
+#include "support/loopback_listener.h"
+
 namespace {
 
-struct Listener {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int port = 0;
-  Listener() {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd, 4);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    port = ntohs(address.sin_port);
-  }
-  ~Listener() { close(fd); }
-  int accept_one() const {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 5000) == 1 ? accept(fd, nullptr, nullptr) : -1;
-  }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port); }
-};
+using Listener = LoopbackListener;
 
 std::string read_bytes(int fd, size_t count) {
   std::string bytes;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/loopback_listener.h"
 #include "transfer_test_support.h"
 
 namespace {
@@ -13,24 +14,9 @@ namespace {
 using transfer_test::Child;
 using transfer_test::ScratchDirectory;
 
-struct DeviceServer {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  std::string line;
-  DeviceServer() {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fd, 1);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    line = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-  }
-  ~DeviceServer() { close(fd); }
-  int accept_one() const {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 10000) == 1 ? accept(fd, nullptr, nullptr) : -1;
-  }
+// A serial device server: a listener whose address is a dctool line.
+struct DeviceServer : LoopbackListener {
+  std::string line = "tcp:" + address();
 };
 
 std::string read_to_end(int fd) {
