@@ -94,9 +94,9 @@ RecordDisk& disk() {
   return instance;
 }
 
-// Puts a search command into the program and runs its handler as the
-// interpreter would, pc on the first operand.
-void run_search(uint8_t opcode, const std::string& key, const char* file, uint8_t field) {
+// Puts a search command into the program, pc on its first operand, as the
+// interpreter leaves it for the handler.
+void load_search(uint8_t opcode, const std::string& key, const char* file, uint8_t field) {
   std::vector<uint8_t> bytes{opcode};
   bytes.insert(bytes.end(), key.begin(), key.end());
   bytes.push_back(0);
@@ -105,11 +105,19 @@ void run_search(uint8_t opcode, const std::string& key, const char* file, uint8_
   bytes.push_back(field);
   std::memcpy(ProgramImage.program, bytes.data(), bytes.size());
   pc = 1;
+}
+
+void run_search(uint8_t opcode) {
   if (opcode == 13) {
     handle_lookupv();
   } else {
     handle_find();
   }
+}
+
+void run_search(uint8_t opcode, const std::string& key, const char* file, uint8_t field) {
+  load_search(opcode, key, file, field);
+  run_search(opcode);
 }
 
 template <typename Work>
@@ -187,7 +195,9 @@ double bare_probes(int fd, const std::vector<int32_t>& probes) {
   });
 }
 
-// Each LOOKUPV is followed by its probes as bare positioned reads, timed apart.
+// Each LOOKUPV is timed beside its probes as bare positioned reads, the one
+// or the other first by turns, so that neither always finds the pages the
+// other has just brought into the processor's caches.
 void lookup(benchmark::State& state, bool hits) {
   RecordDisk& d = disk();
   const int fd = ::open(d.path("SORTED1M").c_str(), O_RDONLY);
@@ -196,19 +206,24 @@ void lookup(benchmark::State& state, bool hits) {
   for (int32_t k = 0; k < 997; ++k) ks.push_back(int32_t(int64_t{k} * 2003 % kLookupRecords));
   uint32_t most = 0;
   size_t next = 0;
+  bool probes_first = false;
   double search = 0;
   double reads = 0;
   for (auto _ : state) {
-    const std::string key = code_of(ks[next] * 2 + (hits ? 0 : 1));
-    const auto start = std::chrono::steady_clock::now();
-    run_search(13, key, "SORTED1M", 1);
-    const auto found = std::chrono::steady_clock::now();
     state.PauseTiming();
     const std::vector<int32_t> probes = probes_of(ks[next], !hits);
+    load_search(13, code_of(ks[next] * 2 + (hits ? 0 : 1)), "SORTED1M", 1);
     next = (next + 1) % ks.size();
+    probes_first = !probes_first;
+    if (probes_first) reads += bare_probes(fd, probes);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    run_search(13);
+    const auto found = std::chrono::steady_clock::now();
+    state.PauseTiming();
     if ((ResultCode == 0) != hits || SearchRecordsRead != probes.size()) state.SkipWithError("unexpected search");
     if (SearchRecordsRead > most) most = SearchRecordsRead;
-    reads += bare_probes(fd, probes);
+    if (!probes_first) reads += bare_probes(fd, probes);
     search += std::chrono::duration<double>(found - start).count();
     state.ResumeTiming();
   }

@@ -69,6 +69,16 @@ DiskPath::Entry entry_of_mode(mode_t mode) {
          : S_ISDIR(mode) ? DiskPath::Entry::Directory : DiskPath::Entry::Other;
 }
 
+}  // namespace
+
+FileIdentity identity_of(const struct stat& st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                      static_cast<int64_t>(st.st_ctim.tv_sec), static_cast<int64_t>(st.st_ctim.tv_nsec),
+                      static_cast<int64_t>(st.st_size), true};
+}
+
+namespace {
+
 // One directory read through a fixed buffer with getdents64.
 class DirectoryReader {
  public:
@@ -117,6 +127,7 @@ bool append_exact_entry(DiskPath& path, const char* dos_name, bool& refused) {
     if (refused) errno = EACCES;
     path.name_offset = length + 1;
     path.entry = entry_of_mode(st.st_mode);
+    path.identity = identity_of(st);
     return true;
   }
   path.length = length;
@@ -162,6 +173,7 @@ bool append_entry(DiskPath& path, const char* dos_name) {
   }
   path.name_offset = path.length + 1;
   path.entry = kind;
+  path.identity = FileIdentity{};
   if (!append(path, "/") || !append(path, exists ? found : dos_name)) {
     errno = ENAMETOOLONG;
     return false;
@@ -206,6 +218,7 @@ bool Disk::resolve(const char* dos_name, DiskPath& path) const {
   path.length = 0;
   path.text[0] = 0;
   path.entry = DiskPath::Entry::Missing;
+  path.identity = FileIdentity{};
   if (!append(path, directory_.c_str())) {
     errno = ENAMETOOLONG;
     return false;
@@ -253,6 +266,7 @@ bool Disk::new_file_beside(const char* dos_name, DiskPath& path) const {
   path.length = path.name_offset;
   path.text[path.length] = 0;
   path.entry = DiskPath::Entry::Missing;
+  path.identity = FileIdentity{};
   if (!append(path, kNewFilePrefix) || !append(path, pid, pid_length) || !append(path, name)) {
     errno = ENAMETOOLONG;
     return false;

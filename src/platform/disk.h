@@ -11,6 +11,26 @@
 #include <optional>
 #include <string>
 
+// Which file an entry is and how it stood when it was looked at: equal
+// identities mean the same file, unchanged since (a change of its data, mode
+// or links moves its change time).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t changed_s = 0;
+  int64_t changed_ns = 0;
+  int64_t size = 0;
+  bool known = false;
+
+  bool same_file_unchanged(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode &&
+           changed_s == other.changed_s && changed_ns == other.changed_ns;
+  }
+};
+
+struct stat;
+FileIdentity identity_of(const struct stat& st);
+
 // A host path in a fixed buffer, with what resolving learnt of its last entry.
 struct DiskPath {
   static constexpr size_t kCapacity = 4096;
@@ -19,6 +39,7 @@ struct DiskPath {
   size_t length = 0;
   size_t name_offset = 0;  // where the last component begins
   Entry entry = Entry::Missing;
+  FileIdentity identity;  // known when the last entry was looked at under its own name
 
   const char* c_str() const { return text; }
   const char* name() const { return text + name_offset; }

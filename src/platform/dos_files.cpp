@@ -24,6 +24,8 @@ struct OpenFile {
   bool is_new = false;   // a file of dos_create_beside, at new_path
   DiskPath new_path;
   char name[16] = {};    // the DOS name it was opened by, for observers
+  bool keepable = false;  // a reader of a disk file, kept open when closed
+  FileIdentity identity;  // of a keepable file, as it was opened
   int64_t position = 0;  // logical position of the next read or write
   // Large enough that a search over a record file pays about what one plain
   // pass of reads over it costs.
@@ -34,6 +36,45 @@ struct OpenFile {
 
 constexpr int kMaxFiles = 8;
 OpenFile files[kMaxFiles];
+
+// A file one command reads, the next often reads again (a LOOKUPV per scan
+// in the same table). A closed reader stays open here, and opening the same
+// file, unchanged since, takes it up again instead of opening it anew. Its
+// identity holds while it is kept: an open descriptor keeps the inode, and so
+// its number, from going to another file. Most recently closed first.
+struct KeptReader {
+  int fd = -1;
+  FileIdentity identity;
+};
+constexpr int kKeptReaders = 4;
+KeptReader kept_readers[kKeptReaders];
+
+void keep_reader(int fd, const FileIdentity& identity) {
+  if (kept_readers[kKeptReaders - 1].fd >= 0) close(kept_readers[kKeptReaders - 1].fd);
+  for (int i = kKeptReaders - 1; i > 0; --i) kept_readers[i] = kept_readers[i - 1];
+  kept_readers[0] = KeptReader{fd, identity};
+}
+
+// The kept descriptor of the file identity names, taken out of the keep; -1
+// when none is kept.
+int take_kept_reader(const FileIdentity& identity) {
+  for (int i = 0; i < kKeptReaders; ++i) {
+    if (kept_readers[i].fd < 0 || !kept_readers[i].identity.same_file_unchanged(identity)) continue;
+    const int fd = kept_readers[i].fd;
+    for (int j = i; j + 1 < kKeptReaders; ++j) kept_readers[j] = kept_readers[j + 1];
+    kept_readers[kKeptReaders - 1] = KeptReader{};
+    return fd;
+  }
+  return -1;
+}
+
+// A file deleted or replaced gives its space back once no descriptor holds it.
+void close_kept_readers() {
+  for (KeptReader& k : kept_readers) {
+    if (k.fd >= 0) close(k.fd);
+    k = KeptReader{};
+  }
+}
 
 OpenFile* file_of(int32_t handle) {
   if (handle < 0 || handle >= kMaxFiles || files[handle].fd < 0) return nullptr;
@@ -73,6 +114,7 @@ int32_t take_handle(int fd, bool append, const DiskPath* new_path = nullptr) {
       files[h].fd = fd;
       files[h].append = append;
       files[h].is_new = new_path != nullptr;
+      files[h].keepable = false;
       if (new_path != nullptr) files[h].new_path = *new_path;
       files[h].position = append ? lseek(fd, 0, SEEK_END) : 0;
       files[h].buffer_length = 0;
@@ -177,6 +219,20 @@ static int32_t open_given_program(const char* name) {
   return handle;
 }
 
+// A handle for a reader of a disk file, kept open when it is closed.
+static int32_t take_reader(int fd, const FileIdentity& identity, const char* name) {
+  const int32_t handle = take_handle(fd, false);
+  if (handle == kDosNoFile) {
+    report_failure(FileAction::Open, name, EMFILE);
+    return kDosNoFile;
+  }
+  files[handle].keepable = true;
+  files[handle].identity = identity;
+  keep_name(files[handle], name);
+  report(FileAction::Open, name, identity.size);
+  return handle;
+}
+
 int32_t dos_open(const char* name, DosOpen mode) {
   if (mode == DosOpen::Read && terminal().has_program() && is_program_name(name))
     return open_given_program(name);
@@ -201,6 +257,10 @@ int32_t dos_open(const char* name, DosOpen mode) {
     errno = path.entry == DiskPath::Entry::Directory ? EISDIR : ENXIO;
     return kDosNoFile;
   }
+  if (mode == DosOpen::Read) {
+    const int kept = take_kept_reader(path.identity);
+    if (kept >= 0) return take_reader(kept, path.identity, name);
+  }
   const int fd = open(path.c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
     report_failure(action, name);
@@ -215,6 +275,7 @@ int32_t dos_open(const char* name, DosOpen mode) {
     errno = error;
     return kDosNoFile;
   }
+  if (mode == DosOpen::Read) return take_reader(fd, identity_of(st), name);
   if (mode == DosOpen::Create) st.st_size = 0;
   const int32_t handle = take_handle(fd, mode == DosOpen::Append);
   if (handle == kDosNoFile) {
@@ -372,8 +433,10 @@ int dos_truncate(int32_t handle, int32_t length) {
 void dos_close(int32_t handle) {
   OpenFile* f = file_of(handle);
   if (f == nullptr) return;
-  close(f->fd);
+  if (f->keepable) keep_reader(f->fd, f->identity);
+  else close(f->fd);
   f->fd = -1;
+  f->keepable = false;
   f->is_new = false;
   f->name[0] = 0;
 }
@@ -395,6 +458,7 @@ int dos_delete(const char* name) {
     report_failure(FileAction::Delete, name);
     return 0;
   }
+  close_kept_readers();
   report(FileAction::Delete, name, st.st_size);
   return 1;
 }
@@ -455,6 +519,7 @@ bool put_in_place(const OpenFile& f, const char* target) {
     report_failure(FileAction::Rename, target);
     return false;
   }
+  close_kept_readers();
   report(FileAction::Rename, target, 0);
   return true;
 }
