@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kLandingWaitMs = 500;
-
 bool make_raw(int fd) {
   termios t {};
   if (tcgetattr(fd, &t) != 0) return false;
@@ -56,16 +54,12 @@ std::unique_ptr<PtyLine> PtyLine::open(std::string& error) {
 
 // A block written to the master passes through the kernel's buffer before it
 // lands in the host end's queue, on the kernel's own schedule, which a loaded
-// machine can hold back for a long time. An empty queue therefore counts only
-// once nothing has landed in it for kLandingWaitMs; whatever lands ends that
-// wait at once.
+// machine can hold back for a long time. A poll of the host end makes all of
+// it land first, so the queue read after it counts every byte the host has
+// still to read.
 int PtyLine::queued_output(bool closing) {
   if (!closing) return 0;
-  for (;;) {
-    const int queued = unread_by_host(host_end_);
-    if (queued > 0) return queued;
-    pollfd landing{host_end_, POLLIN, 0};
-    const int ready = poll(&landing, 1, kLandingWaitMs);
-    if (ready <= 0 || landing.revents != POLLIN) return unread_by_host(host_end_);
-  }
+  pollfd landing{host_end_, POLLIN, 0};
+  poll(&landing, 1, 0);
+  return unread_by_host(host_end_);
 }

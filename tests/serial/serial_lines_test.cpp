@@ -80,25 +80,31 @@ TEST(PtyLine, BytesSentBeforeTheHostConnectsWaitForIt) {
   close(host);
 }
 
+// Bytes just written may still be on their way into the host's queue, which
+// then looks empty: finish must wait for them all the same.
 TEST(PtyLine, FinishWaitsUntilTheHostHasReadWhatWasSent) {
-  auto line = new_pty();
-  ASSERT_NE(line, nullptr);
-  const int host = open(line->path().c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(host, 0);
-  for (char c : std::string("last words")) line->put(static_cast<uint8_t>(c));
-  line->flush();
-  std::string received;
-  std::thread reader([&] {
-    std::this_thread::sleep_for(milliseconds(200));  // a host that reads late
-    received = read_from(host, 10);
-  });
-  line->finish();  // the end of a run: the pseudo-terminal goes once this returns
-  int unread = -1;
-  ioctl(host, TIOCINQ, &unread);
-  EXPECT_EQ(unread, 0) << "finish returned before the host read";
-  reader.join();
-  EXPECT_EQ(received, "last words");
-  close(host);
+  for (const size_t size : {size_t{10}, size_t{3000}}) {
+    auto line = new_pty();
+    ASSERT_NE(line, nullptr);
+    const int host = open(line->path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(host, 0);
+    const std::string sent(size, 'w');
+    for (char c : sent) line->put(static_cast<uint8_t>(c));
+    line->flush();
+    std::string received;
+    std::chrono::steady_clock::time_point reading;
+    std::thread reader([&] {
+      std::this_thread::sleep_for(milliseconds(200));  // a host that reads late
+      reading = std::chrono::steady_clock::now();
+      received = read_from(host, size);
+    });
+    line->finish();  // the end of a run: the pseudo-terminal goes once this returns
+    const auto finished = std::chrono::steady_clock::now();
+    reader.join();
+    EXPECT_GE(finished, reading) << "finish returned before the host read " << size << " bytes";
+    EXPECT_EQ(received, sent);
+    close(host);
+  }
 }
 
 // A receive loop waits in its front end, on the line's descriptor.
