@@ -19,19 +19,11 @@
 #include "platform/terminal.h"
 #include "records/record_file.h"
 #include "support/harness.h"
+#include "support/on_disk.h"
 
 namespace {
 
 constexpr DosOpen kModes[] = {DosOpen::Read, DosOpen::ReadWrite, DosOpen::Append, DosOpen::Create};
-
-class OnDisk {
- public:
-  explicit OnDisk(const Harness& h) : terminal_(TerminalIdentity{1, 1, 0}, Disk(h.disk)) { install_terminal(&terminal_); }
-  ~OnDisk() { install_terminal(nullptr); }
-
- private:
-  Terminal terminal_;
-};
 
 // A PID that no process has: one of a child that has ended.
 pid_t dead_pid() {

@@ -14,17 +14,9 @@
 #include "platform/dos.h"
 #include "platform/terminal.h"
 #include "support/harness.h"
+#include "support/on_disk.h"
 
 namespace {
-
-class OnDisk {
- public:
-  explicit OnDisk(const Harness& h) : terminal_(TerminalIdentity{1, 1, 0}, Disk(h.disk)) { install_terminal(&terminal_); }
-  ~OnDisk() { install_terminal(nullptr); }
-
- private:
-  Terminal terminal_;
-};
 
 // The whole file as dos_open, dos_read and dos_close give it; "(none)" when
 // it does not open.
