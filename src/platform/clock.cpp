@@ -39,21 +39,12 @@ ClockMoment host_moment(std::time_t host_now) {
 ClockSetting running_from(const ClockMoment& moment, std::time_t host_now) {
   ClockSetting c;
   c.running = true;
-  c.set_moment(moment);
+  c.moment = moment;
   c.since = host_now;
   return c;
 }
 
 }  // namespace
-
-void ClockSetting::set_moment(const ClockMoment& m) {
-  year = m.year;
-  month = m.month;
-  day = m.day;
-  hour = m.hour;
-  minute = m.minute;
-  second = m.second;
-}
 
 int days_in_month(int year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -76,7 +67,7 @@ std::optional<ClockSetting> parse_clock(const std::string& text) {
   if (m.hour > 23 || m.minute > 59 || m.second > 59) return std::nullopt;
   ClockSetting c;
   c.fixed = true;
-  c.set_moment(m);
+  c.moment = m;
   return c;
 }
 
@@ -103,21 +94,21 @@ ClockMoment moment_at(int64_t seconds) {
 }
 
 ClockMoment clock_reading(const ClockSetting& c, std::time_t host_now) {
-  if (c.fixed) return c.moment();
-  if (c.running) return moment_at(moment_seconds(c.moment()) + (host_now - c.since));
+  if (c.fixed) return c.moment;
+  if (c.running) return moment_at(moment_seconds(c.moment) + (host_now - c.since));
   return host_moment(host_now);
 }
 
 ClockSetting clock_shifted(const ClockSetting& c, int64_t seconds, std::time_t host_now) {
   ClockSetting shifted = c;
   if (c.follows_host()) return running_from(moment_at(moment_seconds(host_moment(host_now)) + seconds), host_now);
-  shifted.set_moment(moment_at(moment_seconds(c.moment()) + seconds));
+  shifted.moment = moment_at(moment_seconds(c.moment) + seconds);
   return shifted;
 }
 
 ClockSetting clock_set(const ClockSetting& c, const ClockMoment& moment, std::time_t host_now) {
   if (!c.fixed) return running_from(moment, host_now);
   ClockSetting set = c;
-  set.set_moment(moment);
+  set.moment = moment;
   return set;
 }

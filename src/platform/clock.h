@@ -16,11 +16,9 @@ struct ClockMoment {
 struct ClockSetting {
   bool fixed = false;    // the moment below, standing still
   bool running = false;  // the moment below held at host time `since`, running on from there
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  ClockMoment moment;
   std::time_t since = 0;
   bool follows_host() const { return !fixed && !running; }
-  ClockMoment moment() const { return {year, month, day, hour, minute, second}; }
-  void set_moment(const ClockMoment& m);
 };
 
 // Parses exactly YYYY-MM-DDTHH:MM:SS, a moment of the calendar, into a clock

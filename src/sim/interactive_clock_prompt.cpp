@@ -40,14 +40,14 @@ std::optional<ClockSetting> changed_clock(const std::string& text, const ClockSe
   if (text == "host") return ClockSetting{};
   std::optional<ClockSetting> changed;
   if (const std::optional<ClockSetting> moment = parse_clock(text))
-    changed = clock_set(clock, moment->moment(), host_now);
+    changed = clock_set(clock, moment->moment, host_now);
   else if (const std::optional<int64_t> shift = parse_shift(text))
     changed = clock_shifted(clock, *shift, host_now);
   if (!changed) {
     problem = "not a moment, +1h/-10m or host";
     return std::nullopt;
   }
-  if (changed->year < kClockFirstYear || changed->year > kClockLastYear) {
+  if (changed->moment.year < kClockFirstYear || changed->moment.year > kClockLastYear) {
     problem = "beyond the years " + std::to_string(kClockFirstYear) + " to " + std::to_string(kClockLastYear);
     return std::nullopt;
   }

@@ -76,10 +76,10 @@ std::string set_clock(const Options& options, ClockSetting& clock) {
   const std::string& text = running ? options.clock_from : options.clock;
   if (text.empty()) return "";
   const std::optional<ClockSetting> parsed = parse_clock(text);
-  if (!parsed || parsed->year < kClockFirstYear || parsed->year > kClockLastYear)
+  if (!parsed || parsed->moment.year < kClockFirstYear || parsed->moment.year > kClockLastYear)
     return std::string(running ? "--clock-from" : "--clock") + " needs a moment YYYY-MM-DDTHH:MM:SS of the years " +
            std::to_string(kClockFirstYear) + " to " + std::to_string(kClockLastYear) + ", not '" + text + "'";
-  clock = running ? clock_set(ClockSetting{}, parsed->moment(), std::time(nullptr)) : *parsed;
+  clock = running ? clock_set(ClockSetting{}, parsed->moment, std::time(nullptr)) : *parsed;
   return "";
 }
 

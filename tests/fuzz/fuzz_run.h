@@ -116,7 +116,7 @@ inline void run(RunSetup setup) {
   Terminal terminal(TerminalIdentity{ExpectedFirmwareId, ExpectedTerminalType, 0}, Disk(setup.disk));
   ClockSetting clock;
   clock.fixed = true;
-  clock.year = 2024, clock.month = 3, clock.day = 7, clock.hour = 14, clock.minute = 5, clock.second = 9;
+  clock.moment = ClockMoment{2024, 3, 7, 14, 5, 9};
   terminal.clock = clock;
   if (setup.line) terminal.set_serial_line(std::move(setup.line));
   HeadlessFrontEnd front_end(std::move(setup.events));

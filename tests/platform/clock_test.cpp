@@ -4,7 +4,7 @@
 
 namespace {
 
-ClockMoment at(const char* text) { return parse_clock(text)->moment(); }
+ClockMoment at(const char* text) { return parse_clock(text)->moment; }
 
 TEST(Clock, ShiftsCrossMonthYearAndLeapDayEnds) {
   struct Case {
@@ -31,7 +31,7 @@ TEST(Clock, ShiftsCrossMonthYearAndLeapDayEnds) {
     ClockSetting still = *parse_clock(c.from);
     const ClockSetting shifted = clock_shifted(still, c.seconds, 0);
     EXPECT_TRUE(shifted.fixed) << c.from;
-    EXPECT_EQ(format_clock(shifted.moment()), c.to) << c.from << " " << c.seconds;
+    EXPECT_EQ(format_clock(shifted.moment), c.to) << c.from << " " << c.seconds;
     EXPECT_EQ(moment_at(moment_seconds(at(c.to)) - c.seconds), at(c.from)) << c.to;
   }
 }
