@@ -102,9 +102,12 @@ struct PieceCutter {
   }
 };
 
+// What a byte adds to the checksum: control bytes count for nothing.
+uint32_t counted_value(uint8_t byte) { return byte >= kFirstCounted ? byte : 0u; }
+
 uint32_t counted_sum(const uint8_t* bytes, int32_t count) {
   uint32_t sum = 0;
-  for (int32_t i = 0; i < count; ++i) sum += bytes[i] >= kFirstCounted ? bytes[i] : 0u;
+  for (int32_t i = 0; i < count; ++i) sum += counted_value(bytes[i]);
   return sum;
 }
 
@@ -144,7 +147,7 @@ uint32_t send_content(int32_t file, bool escapes, bool counted) {
       uint8_t byte = SendBlock[i];
       if (!pieces.take(byte) || (escapes && !escape.decode(byte))) continue;
       LineBlock[out++] = byte;
-      if (counted && byte >= kFirstCounted) sum += byte;
+      if (counted) sum += counted_value(byte);
     }
     fw_serial_put_block(LineBlock, out);
   }
@@ -198,7 +201,7 @@ Step take_byte(Reception& r, int32_t file, uint8_t byte) {
     return Step::More;
   }
   FileBlock[r.block_length++] = byte;
-  if (byte >= kFirstCounted) r.sum += byte;
+  r.sum += counted_value(byte);
   if (r.block_length == kFileBlockSize) {
     if (!write_file_block(file, r.block_length)) return Step::Failed;
     r.block_length = 0;
