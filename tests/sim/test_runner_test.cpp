@@ -183,6 +183,22 @@ TEST(TestRunner, JunitFileIsWellFormedAndCountsTheFailures) {
   EXPECT_EQ(lint.status, 0) << lint.err;
 }
 
+TEST(TestRunner, JunitToADashGoesToStdoutAndTheReportToStderr) {
+  Suite s;
+  const Outcome o = dcterm_test(s.h.disk, "--junit - t/a_pass.test t/more/d_pass.test");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("<?xml", 0), 0u) << o.out;
+  EXPECT_NE(o.out.find("<testsuites tests=\"2\" failures=\"0\""), std::string::npos) << o.out;
+  EXPECT_EQ(o.err, "PASS t/a_pass.test\nPASS t/more/d_pass.test\n2 passed, 0 failed\n");
+  EXPECT_FALSE(s.h.file_exists("-"));
+
+  // One stdout cannot carry both.
+  const Outcome both = dcterm_test(s.h.disk, "--junit - --coverage - t/a_pass.test");
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.out, "");
+  EXPECT_EQ(both.err, "dcterm test: --junit - and --coverage - cannot both write to stdout\n");
+}
+
 // INPUT three times (two digits, then F4), the IF each time after it: taken
 // once, not taken twice.
 constexpr const char* kLoopCoverage =

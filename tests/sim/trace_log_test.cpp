@@ -40,16 +40,16 @@ TEST(TraceLog, TellsEachCommandWithItsOperandsSourceLineAndChanges) {
   ASSERT_EQ(o.status, 0) << o.err;
   const std::vector<std::string> expected = {
       R"(0 DATADEF FIELD ALPHA, FORMAT_PAD, 3; FIELD NUMERIC, FORMAT_PAD, 2, 0 = "5" [p.dcm:1] -> table 1 = 2 fields, 7 bytes; 1.2 = "5")",
-      R"(12 INPUT 0, 0, KEYPAD, 1.1 [p.dcm:4] -> key "a"; key "b"; key ENTER; 1.1 = "ab")",
+      R"(12 INPUT 0, 0, KEYPAD, 1.1 [p.dcm:4] -> cursor 0,0; key "a"; key "b"; key ENTER; row 0 "ab"; 1.1 = "ab")",
       R"(19 SET 1.2 + "1" [p.dcm:5] -> 1.2 = "6.")",
       R"(25 PUTDATA 1 [p.dcm:6] -> 1.1 = " ab"; 1.2 = "6"; record 1 = " ab 6")",
       R"(27 STOREDATA 1 [p.dcm:7] -> create DATA; write DATA 7 bytes at 0; commit DATA)",
       R"(29 SEND "DATA" [p.dcm:8] -> open DATA 7 bytes; read DATA 7 bytes at 0 in 2 reads; sent 12 bytes)",
-      R"(35 INPUT 0, 1, SCANNER, 1.1 [p.dcm:9] -> scan "4006381333931" 3; 1.1 = "400"; ResultCode = 254; InputFlags = 1; BarcodeType = 131)",
+      R"(35 INPUT 0, 1, SCANNER, 1.1 [p.dcm:9] -> cursor 3,1; scan "4006381333931" 3; row 1 "400"; 1.1 = "400"; ResultCode = 254; InputFlags = 1; BarcodeType = 131)",
       R"(42 IF FILE "NONE" GOTO done [p.dcm:10] -> cannot open NONE: No such file or directory)",
       R"(51 DELETE "DATA" [p.dcm:11] -> delete DATA 7 bytes)",
       R"(57 BEEP [p.dcm:12] -> beep)",
-      R"(58 END [p.dcm:13] -> key ENTER)",
+      R"(58 END [p.dcm:13] -> key ENTER; display cleared)",
       R"(# exit 0)",
   };
   const std::string log = h.read_file("t");

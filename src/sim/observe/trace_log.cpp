@@ -74,9 +74,12 @@ void TraceLog::before_command(uint32_t offset) {
     head_ = command_head(offset);
   }
   pending_ = true;
+  waited_ = false;
   record_length_ = record_length_moved(offset);
   before_.take();
   const Terminal& t = terminal();
+  if (!display_kept_) display_.keep(t.display);
+  display_kept_ = true;
   sent_ = t.line_bytes_sent;
   received_ = t.line_bytes_received;
   beeps_ = t.beeps;
@@ -115,6 +118,15 @@ void TraceLog::line_failed(const char* what, int error) {
   if (pending_) add(std::string("cannot ") + what + " the serial line: " + std::strerror(error));
 }
 
+// Where the operator saw the cursor: the runtime shows it only while it
+// waits, and hides it again before the command ends.
+void TraceLog::waiting() {
+  if (!pending_ || waited_) return;
+  waited_ = true;
+  const Display& d = terminal().display;
+  if (d.cursor_visible()) add("cursor " + std::to_string(d.cursor_column()) + "," + std::to_string(d.cursor_row()));
+}
+
 void TraceLog::run_ending(uint8_t code) {
   finish_line();
   put("# exit " + std::to_string(code) + "\n");
@@ -129,6 +141,7 @@ void TraceLog::finish_line() {
   if (t.line_bytes_received != received_) add(counted("received", t.line_bytes_received - received_));
   const int beeps = t.beeps - beeps_;
   if (beeps > 0) add(beeps == 1 ? "beep" : std::to_string(beeps) + " beeps");
+  display_.tell_and_keep(t.display, items_);
   before_.changes_since(items_);
   std::string line = head_;
   for (size_t i = 0; i < items_.size(); ++i) line += (i == 0 ? " -> " : "; ") + items_[i];

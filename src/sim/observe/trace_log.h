@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/observe/display_changes.h"
 #include "sim/observe/run_observer.h"
 #include "sim/observe/source_map.h"
 #include "sim/observe/state_changes.h"
@@ -24,6 +25,7 @@ class TraceLog : public RunObserver {
   void key_taken(uint8_t key) override;
   void scan_taken(const char* code, uint8_t symbology) override;
   void line_failed(const char* what, int error) override;
+  void waiting() override;
   void run_ending(uint8_t code) override;
 
   // "179 SET 1.2 + "1" [stock.dcm:42]": offset, command word, operands, source line.
@@ -46,6 +48,9 @@ class TraceLog : public RunObserver {
   size_t items_left_out_ = 0;
   FileRun file_run_;
   StateSnapshot before_;
+  DisplayChanges display_;
+  bool display_kept_ = false;
+  bool waited_ = false;  // the command has begun a wait: its cursor is told
   uint64_t sent_ = 0, received_ = 0;
   int beeps_ = 0;
   int64_t record_length_ = 0;  // of the table a STORE or LOAD moves, else 0

@@ -32,7 +32,8 @@ const char kTestUsage[] =
     "\n"
     "  --update          rewrite the rows of each expect-screen block with the display\n"
     "                    the run showed there\n"
-    "  --junit FILE      write the results as JUnit XML\n"
+    "  --junit FILE      write the results as JUnit XML (- for stdout; the report\n"
+    "                    then goes to stderr)\n"
     "  --jobs N          run N tests at a time (default 1)\n"
     "  --coverage FILE   write the programs' coverage over all tests as an lcov tracefile\n"
     "                    (- for stdout; the report then goes to stderr)\n"
@@ -71,6 +72,8 @@ std::optional<RunnerOptions> parse_runner_options(int argc, char** argv, std::st
       o.paths.push_back(arg);
     }
   }
+  if (o.junit == "-" && o.coverage == "-")
+    return error = "--junit - and --coverage - cannot both write to stdout", std::nullopt;
   o.settings.coverage = !o.coverage.empty();
   return o;
 }
@@ -105,7 +108,7 @@ std::string own_executable() {
   return n > 0 ? std::string(path, static_cast<size_t>(n)) : "";
 }
 
-// The report's stream: stdout, unless stdout carries the coverage.
+// The report's stream: stdout, unless stdout carries the JUnit XML or the coverage.
 FILE* report = stdout;
 
 void print_outcome(const TestOutcome& o) {
@@ -197,7 +200,7 @@ int run_tests(int argc, char** argv) {
   const std::optional<std::vector<std::string>> tests = find_tests(options->paths, error);
   if (!tests) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
 
-  if (options->coverage == "-") report = stderr;
+  if (options->junit == "-" || options->coverage == "-") report = stderr;
   const std::vector<TestOutcome> outcomes = run_all(*tests, *options);
   const size_t failed = static_cast<size_t>(std::count_if(outcomes.begin(), outcomes.end(), [](const TestOutcome& o) { return !o.passed; }));
   int status = failed > 0 ? 1 : 0;
