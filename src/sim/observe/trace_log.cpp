@@ -118,12 +118,17 @@ void TraceLog::line_failed(const char* what, int error) {
   if (pending_) add(std::string("cannot ") + what + " the serial line: " + std::strerror(error));
 }
 
-// Where the operator saw the cursor: the runtime shows it only while it
-// waits, and hides it again before the command ends.
+// What the operator saw before each key or scan: the rows drawn since the
+// last pass, and where the cursor stood when the command began to wait (the
+// runtime shows it only while it waits, and hides it before the command ends).
 void TraceLog::waiting() {
-  if (!pending_ || waited_) return;
-  waited_ = true;
+  if (!pending_) return;
   const Display& d = terminal().display;
+  display_.tell_and_keep(d, seen_at_wait_);
+  for (std::string& row : seen_at_wait_) add(std::move(row));
+  seen_at_wait_.clear();
+  if (waited_) return;
+  waited_ = true;
   if (d.cursor_visible()) add("cursor " + std::to_string(d.cursor_column()) + "," + std::to_string(d.cursor_row()));
 }
 

@@ -51,6 +51,7 @@ class TraceLog : public RunObserver {
   DisplayChanges display_;
   bool display_kept_ = false;
   bool waited_ = false;  // the command has begun a wait: its cursor is told
+  std::vector<std::string> seen_at_wait_;
   uint64_t sent_ = 0, received_ = 0;
   int beeps_ = 0;
   int64_t record_length_ = 0;  // of the table a STORE or LOAD moves, else 0
