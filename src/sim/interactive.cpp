@@ -37,11 +37,13 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string shown_moment(const ClockMoment& m) {
-  std::string text = format_clock(m);
-  text[10] = ' ';
-  return text;
-}
+// A moment as the status line shows it: "2024-03-07 23:59:00".
+struct ShownMoment {
+  explicit ShownMoment(const ClockMoment& m) {
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", m.year, m.month, m.day, m.hour, m.minute, m.second);
+  }
+  char text[40];
+};
 
 }  // namespace
 
@@ -56,6 +58,7 @@ std::vector<LegendLine> key_legend(const KeyMap& keys) {
 
 InteractiveFrontEnd::InteractiveFrontEnd(std::unique_ptr<Console> console, KeyMap keys)
     : console_(std::move(console)), keys_(std::move(keys)), legend_(key_legend(keys_)) {
+  clock_problem_.reserve(64);
   feed_.change_clock_with([this](Terminal& terminal, const ScriptEvent& change) { change_clock(terminal, change.text); });
 }
 
@@ -123,7 +126,7 @@ void InteractiveFrontEnd::read_input(Terminal& terminal, int line) {
     handle(key, terminal);
   if (scanner_ == nullptr) return;
   for (const std::string& scanned : scanner_->poll()) take_scanner_line(scanned);
-  for (std::string& warning : scanner_->take_warnings()) note_ = std::move(warning);
+  for (const std::string& warning : scanner_->take_warnings()) note_.set({warning});
 }
 
 // A line of the scanner feed: the code, and after a tab its symbology code.
@@ -138,7 +141,7 @@ void InteractiveFrontEnd::take_scanner_line(const std::string& line) {
                         symbology.find_first_not_of("0123456789") == std::string::npos;
     const int value = digits ? std::stoi(symbology) : -1;
     if (value < 0 || value > 255) {
-      note_ = "scanner: symbology must be 0 to 255, not '" + symbology + "'";
+      note_.set({"scanner: symbology must be 0 to 255, not '", symbology, "'"});
       return;
     }
     scan.symbology = static_cast<uint8_t>(value);
@@ -175,7 +178,7 @@ void InteractiveFrontEnd::handle(const std::string& host_key, Terminal& terminal
       console_->invalidate();
       drawn_.clear();
       break;
-    case KeyAction::Kind::None: note_ = host_key + " is no terminal key"; break;
+    case KeyAction::Kind::None: note_.set({host_key, " is no terminal key"}); break;
     case KeyAction::Kind::Quit: break;
   }
 }
@@ -192,8 +195,8 @@ void InteractiveFrontEnd::handle_prompt(const std::string& host_key, Terminal& t
   std::optional<ScriptEvent> scan;
   const ScanPrompt::Outcome outcome = prompt_.key(host_key, scan);
   if (outcome == ScanPrompt::Outcome::Scanned) {
-    note_ = "scanned " + scan->text;
-    feed_.push(*scan);
+    note_.set({"scanned ", scan->text});
+    feed_.push(std::move(*scan));
   }
   if (outcome == ScanPrompt::Outcome::Cancelled) note_.clear();
 }
@@ -201,11 +204,12 @@ void InteractiveFrontEnd::handle_prompt(const std::string& host_key, Terminal& t
 // A change from the clock prompt, once the events before it were taken.
 void InteractiveFrontEnd::change_clock(Terminal& terminal, const std::string& change) {
   const std::time_t host_now = std::time(nullptr);
-  const std::optional<ClockSetting> clock = changed_clock(change, terminal.clock, host_now, note_);
-  if (!clock) return;
+  const std::optional<ClockSetting> clock = changed_clock(change, terminal.clock, host_now, clock_problem_);
+  if (!clock) return note_.set({clock_problem_});
   terminal.clock = *clock;
   const ClockMoment now = clock_reading(*clock, host_now);
-  note_ = clock->follows_host() ? "clock: the host's" : "clock set to " + shown_moment(now);
+  if (clock->follows_host()) note_.set({"clock: the host's"});
+  else note_.set({"clock set to ", ShownMoment(now).text});
   if (recorder_ != nullptr) recorder_->clock(now);
 }
 
@@ -217,31 +221,25 @@ void InteractiveFrontEnd::beeped(Terminal&) {
 // The status line into status_, whose strings keep their room from pass to
 // pass: a pass that shows what the last one showed allocates nothing.
 void InteractiveFrontEnd::update_status(Terminal& terminal) {
-  if (prompt_.is_open()) {
-    status_ = prompt_.status();
-    return;
-  }
-  if (clock_prompt_.is_open()) {
-    status_ = clock_prompt_.status();
-    return;
-  }
+  if (prompt_.is_open()) return prompt_.status(status_);
+  if (clock_prompt_.is_open()) return clock_prompt_.status(status_);
   StatusLine& line = status_;
   line.alert = std::chrono::steady_clock::now() < alert_until_;
-  line.text.assign(line.alert ? std::string_view(" BEEP ") : std::string_view(note_));
+  line.text.assign(line.alert ? std::string_view(" BEEP ") : note_.text());
   line.cursor_column.reset();
   size_t count = 0;
   const auto indicator = [&line, &count](std::string_view first, std::string_view second = {}) {
-    if (line.right.size() <= count) line.right.emplace_back();
+    if (line.right.size() <= count) line.resize_right(count + 1);
     line.right[count].assign(first).append(second);
     ++count;
   };
   // A host connects to the pseudo-terminal by its path, so it stays in view.
   if (const auto* pty = dynamic_cast<PtyLine*>(&terminal.serial())) indicator("line ", pty->path());
   if (!terminal.clock.follows_host())
-    indicator("clock ", shown_moment(clock_reading(terminal.clock, std::time(nullptr))));
+    indicator("clock ", ShownMoment(clock_reading(terminal.clock, std::time(nullptr))).text);
   if (terminal.scanner_on) indicator("scanner on");
   if (recorder_ != nullptr) indicator("REC");
-  line.right.resize(count);
+  line.resize_right(count);
 }
 
 void InteractiveFrontEnd::draw(Terminal& terminal) {
@@ -267,8 +265,8 @@ void InteractiveFrontEnd::draw(Terminal& terminal) {
       lay_out_display(canvas_, terminal.display, line, console_->ascii()))
     return console_->draw(canvas_);
   laid_out_.assign(layout);
-  canvas_ = key_table_shown_ ? lay_out_key_table(legend_, width, height)
-                             : lay_out(terminal.display, line, legend_, width, height, console_->ascii());
+  if (key_table_shown_) lay_out_key_table(canvas_, legend_, width, height);
+  else lay_out(canvas_, terminal.display, line, legend_, width, height, console_->ascii());
   if (key_table_shown_) laid_out_.clear();  // the display is not on it
   console_->draw(canvas_);
 }

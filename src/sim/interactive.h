@@ -21,6 +21,7 @@
 #include "sim/interactive_recorder.h"
 #include "sim/interactive_scan_prompt.h"
 #include "sim/interactive_scanner.h"
+#include "sim/interactive_status_note.h"
 #include "sim/key_map.h"
 #include "sim/snapshot.h"
 
@@ -31,7 +32,7 @@ class InteractiveFrontEnd : public FrontEnd {
   void wait_pass(Terminal& terminal) override;
   void serial_wait_pass(Terminal& terminal) override;
   void beeped(Terminal& terminal) override;
-  void notice(Terminal&, const std::string& text) override { note_ = text; }
+  void notice(Terminal&, const std::string& text) override { note_.set({text}); }
   void terminating(Terminal& terminal, uint8_t code) override;
 
   // Records the session to file (not owned) as a script: head is the comment
@@ -70,11 +71,14 @@ class InteractiveFrontEnd : public FrontEnd {
   bool clock_ticks_ = false;  // a running clock is on the status line: wake up each second
   std::unique_ptr<ScriptRecorder> recorder_;
   std::unique_ptr<ScannerFeed> scanner_;
-  std::string note_;  // the status line's last message
+  StatusNote note_;  // the status line's last message
+  std::string clock_problem_;  // why the clock prompt's change was turned away
   std::chrono::steady_clock::time_point alert_until_{};
   std::string drawn_;  // what the window shows now, to draw only changes
   std::string shown_;  // what it would show this pass
   std::string laid_out_;  // the status line and size canvas_ was laid out for
+  // Laid out again in place: it grows (allocating) only for a window larger
+  // than any before.
   Canvas canvas_{0, 0};
   StatusLine status_;
   SnapshotText snapshot_;

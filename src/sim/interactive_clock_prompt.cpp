@@ -1,6 +1,7 @@
 #include "sim/interactive_clock_prompt.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace {
 
@@ -48,13 +49,15 @@ std::optional<ClockSetting> changed_clock(const std::string& text, const ClockSe
     return std::nullopt;
   }
   if (changed->moment.year < kClockFirstYear || changed->moment.year > kClockLastYear) {
-    problem = "beyond the years " + std::to_string(kClockFirstYear) + " to " + std::to_string(kClockLastYear);
+    char text[48];
+    std::snprintf(text, sizeof text, "beyond the years %d to %d", kClockFirstYear, kClockLastYear);
+    problem = text;
     return std::nullopt;
   }
   return changed;
 }
 
-ClockPrompt::ClockPrompt() : line_("Clock: ", 40, "+1h -10m +1d, a moment, host", false) {}
+ClockPrompt::ClockPrompt() : line_("Clock: ", 40, "+1h -10m +1d, a moment, host", false) { problem_.reserve(64); }
 
 ClockPrompt::Outcome ClockPrompt::key(const std::string& host_key, const ClockSetting& clock, std::time_t host_now,
                                       std::string& change) {
@@ -63,9 +66,8 @@ ClockPrompt::Outcome ClockPrompt::key(const std::string& host_key, const ClockSe
     case PromptLine::Key::Cancelled: return Outcome::Cancelled;
     case PromptLine::Key::Entered: break;
   }
-  std::string problem;
-  if (!changed_clock(line_.text(), clock, host_now, problem)) {
-    line_.fail(problem);
+  if (!changed_clock(line_.text(), clock, host_now, problem_)) {
+    line_.fail(problem_);
     return Outcome::Editing;
   }
   change = line_.text();

@@ -25,8 +25,10 @@ class ClockPrompt {
   // Takes one host key; Changed puts the change, as changed_clock takes it,
   // into change (checked against the clock as it stands now).
   Outcome key(const std::string& host_key, const ClockSetting& clock, std::time_t host_now, std::string& change);
+  void status(StatusLine& status) const { line_.status(status); }
   StatusLine status() const { return line_.status(); }
 
  private:
   PromptLine line_;
+  std::string problem_;  // keeps its room for the next change turned away
 };

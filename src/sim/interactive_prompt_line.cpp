@@ -1,9 +1,11 @@
 #include "sim/interactive_prompt_line.h"
 
-#include <utility>
 
 PromptLine::PromptLine(const char* prompt, size_t longest_text, const char* hint, bool takes_blank)
-    : prompt_(prompt), longest_text_(longest_text), hint_(hint), takes_blank_(takes_blank) {}
+    : prompt_(prompt), longest_text_(longest_text), hint_(hint), takes_blank_(takes_blank) {
+  text_.reserve(longest_text_);
+  problem_.reserve(64);
+}
 
 void PromptLine::open() {
   open_ = true;
@@ -26,11 +28,16 @@ PromptLine::Key PromptLine::key(const std::string& host_key) {
   return Key::Editing;
 }
 
-StatusLine PromptLine::status() const {
-  StatusLine status;
-  status.text = prompt_ + text_;
-  status.right = {problem_.empty() ? hint_ : problem_};
+void PromptLine::status(StatusLine& status) const {
+  status.text.assign(prompt_).append(text_);
+  status.resize_right(1);
+  status.right[0].assign(problem_.empty() ? std::string_view(hint_) : std::string_view(problem_));
   status.alert = !problem_.empty();
   status.cursor_column = static_cast<int>(status.text.size());
+}
+
+StatusLine PromptLine::status() const {
+  StatusLine status;
+  this->status(status);
   return status;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The text a status-line prompt edits: typed characters, Backspace, Esc to
-// cancel, and a problem shown on the right until the next key.
+// cancel, and a problem shown on the right until the next key. The text has
+// its room from the start, so typing allocates nothing.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "sim/interactive_layout.h"
 
@@ -21,7 +23,9 @@ class PromptLine {
   // prompt still open for the owner to close or fail.
   Key key(const std::string& host_key);
   // Keeps the prompt open with the text for correction.
-  void fail(std::string problem) { problem_ = std::move(problem); }
+  void fail(std::string_view problem) { problem_.assign(problem); }
+  // Into a status line that keeps its room: no allocation once it has shown this prompt.
+  void status(StatusLine& status) const;
   StatusLine status() const;
 
  private:

@@ -4,11 +4,13 @@
 
 namespace {
 constexpr size_t kHostBytesPerLine = 64;  // keeps host lines short enough to read
+constexpr size_t kLineRoom = 5 + kHostBytesPerLine * 4;  // a host line of escaped bytes
 }  // namespace
 
 bool typed_in_text(uint8_t key) { return key >= 0x20 && key < 0x7F; }
 
 ScriptRecorder::ScriptRecorder(FILE* file, const std::string& head) : file_(file) {
+  line_.reserve(kLineRoom);
   size_t start = 0;
   while (start < head.size()) {
     const size_t end = head.find('\n', start);
@@ -19,17 +21,25 @@ ScriptRecorder::ScriptRecorder(FILE* file, const std::string& head) : file_(file
 
 void ScriptRecorder::event(const ScriptEvent& event) {
   if (event.kind == ScriptEvent::Kind::Key && typed_in_text(event.key) && !script_key_name(event.key)) return type(event.key);
-  line(script_line(event));
+  line_.clear();
+  append_script_line(event, line_);
+  line(line_);
 }
 
-void ScriptRecorder::clock(const ClockMoment& moment) { line("clock " + format_clock(moment)); }
+// Written as format_clock writes a moment, without the string it makes.
+void ScriptRecorder::clock(const ClockMoment& m) {
+  char text[48];
+  std::snprintf(text, sizeof text, "clock %04d-%02d-%02dT%02d:%02d:%02d", m.year, m.month, m.day, m.hour, m.minute,
+                m.second);
+  line(text);
+}
 
 void ScriptRecorder::host_bytes(const uint8_t* bytes, size_t count) {
   for (size_t done = 0; done < count; done += kHostBytesPerLine) {
-    ScriptEvent host;
-    host.kind = ScriptEvent::Kind::Host;
-    host.text.assign(reinterpret_cast<const char*>(bytes) + done, std::min(kHostBytesPerLine, count - done));
-    line(script_line(host));
+    line_.assign("host ");
+    append_escaped(std::string_view(reinterpret_cast<const char*>(bytes) + done, std::min(kHostBytesPerLine, count - done)),
+                   line_);
+    line(line_);
   }
 }
 
@@ -40,9 +50,10 @@ void ScriptRecorder::finish() {
   std::fflush(file_);
 }
 
-void ScriptRecorder::line(const std::string& text) {
+void ScriptRecorder::line(std::string_view text) {
   finish();
-  std::fputs((text + "\n").c_str(), file_);
+  std::fwrite(text.data(), 1, text.size(), file_);
+  std::fputc('\n', file_);
   std::fflush(file_);
 }
 

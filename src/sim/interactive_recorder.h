@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "sim/script.h"
@@ -24,11 +25,12 @@ class ScriptRecorder {
   void finish();
 
  private:
-  void line(const std::string& text);
+  void line(std::string_view text);
   void type(uint8_t key);
 
   FILE* file_;
   bool typing_ = false;  // a `type` line is open and grows with each character
+  std::string line_;     // each line is formed here, in room kept from line to line
 };
 
 // Whether a key goes into a `type` line (printable ASCII and the blank).

@@ -1,6 +1,6 @@
 #include "sim/interactive_scan_prompt.h"
 
-ScanPrompt::ScanPrompt() : line_("Scan: ", 120, "Enter: scan  Esc: cancel", true) {}
+ScanPrompt::ScanPrompt() : line_("Scan: ", 120, "Enter: scan  Esc: cancel", true) { problem_.reserve(64); }
 
 ScanPrompt::Outcome ScanPrompt::key(const std::string& host_key, std::optional<ScriptEvent>& scan) {
   switch (line_.key(host_key)) {
@@ -8,13 +8,13 @@ ScanPrompt::Outcome ScanPrompt::key(const std::string& host_key, std::optional<S
     case PromptLine::Key::Cancelled: return Outcome::Cancelled;
     case PromptLine::Key::Entered: break;
   }
-  ScriptError error;
-  const auto events = parse_script("scan " + line_.text(), error);
-  if (!events || events->size() != 1) {
-    line_.fail(error.message);
+  // Read as the rest of a script's scan line.
+  ScriptEvent event;
+  if (!parse_scan(line_.text(), event, problem_)) {
+    line_.fail(problem_);
     return Outcome::Editing;
   }
-  scan = (*events)[0];
+  scan = std::move(event);
   line_.close();
   return Outcome::Scanned;
 }

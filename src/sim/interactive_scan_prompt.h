@@ -18,8 +18,10 @@ class ScanPrompt {
   bool is_open() const { return line_.is_open(); }
   // Takes one host key; Scanned puts the scan into scan.
   Outcome key(const std::string& host_key, std::optional<ScriptEvent>& scan);
+  void status(StatusLine& status) const { line_.status(status); }
   StatusLine status() const { return line_.status(); }
 
  private:
   PromptLine line_;
+  std::string problem_;  // keeps its room for the next code turned away
 };

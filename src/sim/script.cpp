@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -29,15 +30,24 @@ std::string trim(const std::string& s) {
 }
 
 // A decimal number or 0x hex, as the README documents: "015" is fifteen.
-std::optional<long> parse_number(const std::string& text) {
+std::optional<long> parse_number(std::string_view text) {
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  const std::string digits = hex ? text.substr(2) : text;
+  const std::string_view digits = hex ? text.substr(2) : text;
   if (digits.empty() || digits.size() > 8) return std::nullopt;
   for (char c : digits) {
     if (!(hex ? std::isxdigit(static_cast<unsigned char>(c)) : std::isdigit(static_cast<unsigned char>(c))))
       return std::nullopt;
   }
-  return std::strtol(digits.c_str(), nullptr, hex ? 16 : 10);
+  long value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+  return value;
+}
+
+std::string_view trimmed(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
 }
 
 int hex_value(char c) {
@@ -45,24 +55,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string escape_bytes(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c < 0x21 || c >= 0x7F || c == '"') {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
 }
 
 // One line of the script, after comments and blanks are gone.
@@ -97,16 +89,7 @@ bool parse_line(const std::string& line, int number, const std::string& base,
     return true;
   }
   if (word == "scan") {
-    const size_t blank = rest.find_first_of(" \t");
-    std::string code = rest.substr(0, blank);
-    const std::string symbology = blank == std::string::npos ? "" : trim(rest.substr(blank));
-    event.kind = ScriptEvent::Kind::Scan;
-    if (code.empty() || !decode_escapes(code, event.text)) return message = "scan needs a code", false;
-    if (!symbology.empty()) {
-      const std::optional<long> s = parse_number(symbology);
-      if (!s || *s > 255) return message = "scan symbology must be a number from 0 to 255", false;
-      event.symbology = static_cast<uint8_t>(*s);
-    }
+    if (!parse_scan(rest, event, message)) return false;
     events.push_back(event);
     return true;
   }
@@ -170,7 +153,7 @@ bool read_screen_rows(const std::string& text, size_t& at, int& number, std::vec
 
 }  // namespace
 
-bool decode_escapes(const std::string& text, std::string& bytes) {
+bool decode_escapes(std::string_view text, std::string& bytes) {
   bytes.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\') {
@@ -195,6 +178,38 @@ bool decode_escapes(const std::string& text, std::string& bytes) {
       }
       default: return false;
     }
+  }
+  return true;
+}
+
+void append_escaped(std::string_view bytes, std::string& out) {
+  for (unsigned char c : bytes) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x21 || c >= 0x7F || c == '"') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+}
+
+// Allocates nothing for a code that fits the event's text as it stands.
+bool parse_scan(std::string_view rest, ScriptEvent& event, std::string& message) {
+  rest = trimmed(rest);
+  const size_t blank = rest.find_first_of(" \t");
+  const std::string_view code = rest.substr(0, blank);
+  const std::string_view symbology = blank == std::string_view::npos ? "" : trimmed(rest.substr(blank));
+  event.kind = ScriptEvent::Kind::Scan;
+  if (code.empty() || !decode_escapes(code, event.text)) return message = "scan needs a code", false;
+  if (!symbology.empty()) {
+    const std::optional<long> s = parse_number(symbology);
+    if (!s || *s > 255) return message = "scan symbology must be a number from 0 to 255", false;
+    event.symbology = static_cast<uint8_t>(*s);
   }
   return true;
 }
@@ -236,23 +251,42 @@ std::optional<std::string> script_key_name(uint8_t code) {
   return std::nullopt;
 }
 
-std::string script_line(const ScriptEvent& event) {
+void append_script_line(const ScriptEvent& event, std::string& out) {
   switch (event.kind) {
     case ScriptEvent::Kind::Key: {
-      if (const auto name = script_key_name(event.key)) return *name;
-      if (event.key > 0x20 && event.key < 0x7F && event.key != '\\') return std::string("type ") + static_cast<char>(event.key);
+      if (const auto name = script_key_name(event.key)) {
+        out += *name;
+        return;
+      }
       char line[16];
-      std::snprintf(line, sizeof line, "key 0x%02x", event.key);
-      return line;
+      if (event.key > 0x20 && event.key < 0x7F && event.key != '\\') std::snprintf(line, sizeof line, "type %c", event.key);
+      else std::snprintf(line, sizeof line, "key 0x%02x", event.key);
+      out += line;
+      return;
     }
-    case ScriptEvent::Kind::Scan:
-      return "scan " + escape_bytes(event.text) + " " + std::to_string(event.symbology);
+    case ScriptEvent::Kind::Scan: {
+      out += "scan ";
+      append_escaped(event.text, out);
+      char symbology[8];
+      std::snprintf(symbology, sizeof symbology, " %d", event.symbology);
+      out += symbology;
+      return;
+    }
     case ScriptEvent::Kind::Host:
-      return "host " + escape_bytes(event.text);
+      out += "host ";
+      append_escaped(event.text, out);
+      return;
     case ScriptEvent::Kind::Clock:
-      return "clock " + event.text;
+      out.append("clock ").append(event.text);
+      return;
     case ScriptEvent::Kind::Expect:
-      return expectation_line(event.expect);
+      out += expectation_line(event.expect);
+      return;
   }
-  return "";
+}
+
+std::string script_line(const ScriptEvent& event) {
+  std::string line;
+  append_script_line(event, line);
+  return line;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/expectation.h"
@@ -39,7 +40,14 @@ std::optional<std::vector<ScriptEvent>> parse_script(const std::string& text, Sc
                                                      std::vector<ScriptError>* warnings = nullptr);
 // The script line that stands for one event (the form --record writes).
 std::string script_line(const ScriptEvent& event);
+// The same line appended to out, which keeps its room from line to line.
+void append_script_line(const ScriptEvent& event, std::string& out);
+// What follows "scan" on a script line ("4006381333931 18") into a scan
+// event; false, with message set, if it is no scan.
+bool parse_scan(std::string_view rest, ScriptEvent& event, std::string& message);
+// Escapes bytes as script lines write them (\\, \r, \n, \t, \xHH), onto out.
+void append_escaped(std::string_view bytes, std::string& out);
 // The name of a key code in scripts ("ENTER", "F4", ...), or nothing.
 std::optional<std::string> script_key_name(uint8_t code);
 // Decodes \xHH, \r, \n, \t, \\ and \" in text; false on a malformed escape.
-bool decode_escapes(const std::string& text, std::string& bytes);
+bool decode_escapes(std::string_view text, std::string& bytes);

@@ -2,8 +2,8 @@
 // allocate nothing: a program that loops over every kind of command (file
 // commands, transfers and waits included) is run in-process with an
 // allocation counter, and every command after the first passes must leave
-// the count where it found it. The window's passes that show nothing new
-// allocate nothing either.
+// the count where it found it. The window allocates nothing either, neither
+// in passes that show nothing new nor for a key on its way to the terminal.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -174,6 +174,124 @@ TEST(Allocations, NoneInTheWindowsPassesWhileNothingChanges) {
   EXPECT_EQ(idle.draws, 1);  // the screen was drawn once, then left as it was
   EXPECT_GT(idle.first, 0u);
   EXPECT_EQ(idle.last - idle.first, 0u);
+}
+
+// One step a scripted window takes: a host key, or a new size of the window
+// (and the "Resize" key that brings it).
+struct WindowStep {
+  const char* key;
+  int width = 0, height = 0;
+};
+WindowStep resized(int width, int height) { return WindowStep{"Resize", width, height}; }
+
+// Plays its steps one key a pass, each followed by idle passes for the
+// runtime to take it and the window to show it. The first round is the
+// warm-up; the allocations of the rounds after it are counted, then the
+// window switches off.
+class ScriptedConsole : public Console {
+ public:
+  static constexpr int kRounds = 6;
+  static constexpr int kIdlePasses = 3;
+  explicit ScriptedConsole(const std::vector<WindowStep>& steps) : steps_(steps) {}
+  std::string read_key(int) override {
+    if (idle_ > 0) {
+      --idle_;
+      return "";
+    }
+    if (next_ == steps_.size()) {
+      next_ = 0;
+      if (++round_ == 1) first = heap_allocations();
+      if (round_ == kRounds) last = heap_allocations();
+    }
+    if (round_ >= kRounds) return "C-q";
+    const WindowStep& step = steps_[next_++];
+    if (step.width > 0) width_ = step.width, height_ = step.height;
+    idle_ = kIdlePasses;
+    return step.key;
+  }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  void draw(const Canvas&) override { draws += round_ >= 1 && round_ < kRounds ? 1 : 0; }
+  void bell() override {}
+  void restore() override {}
+  bool played() const { return round_ == kRounds; }
+  uint64_t first = 0, last = 0;
+  int draws = 0;  // in the counted rounds
+
+ private:
+  const std::vector<WindowStep>& steps_;
+  size_t next_ = 0;
+  int round_ = 0, idle_ = 0;
+  int width_ = 100, height_ = 30;
+};
+
+// Takes typed and scanned entries one after the other and shows each.
+constexpr const char* kEntryLoop = R"(
+        DATADEF
+        FIELD   ALPHA, FORMAT_PAD, 16           ; 1.1
+top:    TEXT    0, 0, "Entry"
+        INPUT   0, 1, KEYPAD|SCANNER, 1.1, [KEY_F4]
+        TEXT    0, 2, 1.1
+        GOTO    top
+)";
+
+struct WindowCase {
+  const char* what;
+  std::vector<WindowStep> steps;
+  bool recorded;  // the session is recorded as a script
+};
+
+// The largest size of each case is in its first round, the warm-up.
+const WindowCase kWindowCases[] = {
+    {"keys the program takes", {{"4"}, {"0"}, {"0"}, {"6"}, {"Backspace"}, {"Enter"}, {"Esc"}}, true},
+    {"an unbound key, and the status text it leaves cleared", {{"F7"}, {"1"}, {"F8"}, {"F11"}, {"Enter"}}, true},
+    {"a resize back and forth within the largest size seen",
+     {resized(120, 40), {"1"}, resized(80, 24), {"2"}, resized(36, 11), resized(30, 8), {"3"},
+      resized(100, 30), {"Enter"}},
+     false},
+    {"a scan prompt typed and submitted",
+     {{"F5"}, {"4"}, {"0"}, {"0"}, {"6"}, {"3"}, {"8"}, {"1"}, {"3"}, {"3"}, {"3"}, {"9"}, {"3"}, {"1"},
+      {"Space"}, {"1"}, {"8"}, {"Backspace"}, {"7"}, {"Enter"}},
+     true},
+    {"a scan prompt that turns a code away, then cancelled",
+     {{"F5"}, {"1"}, {"Space"}, {"9"}, {"9"}, {"9"}, {"Enter"}, {"Esc"}}, false},
+    {"a clock prompt typed and cancelled",
+     {{"F6"}, {"+"}, {"1"}, {"d"}, {"1"}, {"2"}, {"h"}, {"Backspace"}, {"m"}, {"Esc"}}, true},
+    {"a clock prompt that turns changes away, then cancelled",
+     {{"F6"}, {"+"}, {"1"}, {"x"}, {"Enter"}, {"Backspace"}, {"Backspace"}, {"3"}, {"6"}, {"5"}, {"0"}, {"0"},
+      {"d"}, {"Enter"}, {"Esc"}},
+     false},
+    {"a clock prompt typed and submitted, then the clock given back to the host",
+     {{"F6"}, {"+"}, {"1"}, {"h"}, {"Enter"}, {"F6"}, {"h"}, {"o"}, {"s"}, {"t"}, {"Enter"}, {"1"}}, true},
+    {"the key table shown and closed", {{"?"}, {"x"}, {"5"}, {"Enter"}}, false},
+};
+
+TEST(Allocations, NoneOnAKeysWayThroughTheWindowAfterTheWarmUp) {
+  for (const WindowCase& c : kWindowCases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.write_source(kEntryLoop);
+    reset_runtime_state();
+    Terminal terminal(h.identity, Disk(h.disk));
+    auto console = std::make_unique<ScriptedConsole>(c.steps);
+    ScriptedConsole& window = *console;
+    InteractiveFrontEnd front_end(std::move(console), KeyMap{});
+    front_end.throw_on_end(true);
+    FILE* record = c.recorded ? std::tmpfile() : nullptr;
+    front_end.record_to(record, terminal, "alloc test");
+    terminal.set_front_end(&front_end);
+    install_terminal(&terminal);
+    try {
+      runtime_main();
+    } catch (const RunEnded&) {
+    }
+    install_terminal(nullptr);
+    if (record != nullptr) std::fclose(record);
+    ASSERT_TRUE(window.played());
+    EXPECT_GT(window.first, 0u);
+    EXPECT_GE(window.draws, ScriptedConsole::kRounds - 1);  // the window showed what the keys did
+    EXPECT_EQ(window.last - window.first, 0u);
+  }
 }
 
 // A new screen of the program is drawn into the canvas laid out before.
