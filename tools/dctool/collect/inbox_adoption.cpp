@@ -73,7 +73,9 @@ bool adopt_unrecorded_files(const Inbox& inbox, Database& database, const std::v
       transfer.outcome.checksum = wire_checksum(*content);
       transfer.at = stamp_of(name);
       std::string summary;
-      const TransferRow row = transfer_row(transfer, file, layouts, summary);
+      std::vector<std::string> misfits;
+      const TransferRow row = transfer_row(transfer, file, layouts, summary, misfits);
+      for (const std::string& misfit : misfits) log_error(misfit);
       const std::optional<Recorded> done = database.record(row, error);
       if (!done) return false;
       log_recorded(summary + " (found in the inbox unrecorded)", *done);

@@ -4,6 +4,10 @@
 
 namespace dctool::collect {
 
+namespace {
+constexpr unsigned char kNoBreakSpace = 255;
+}
+
 std::vector<std::string_view> split_lines(std::string_view content) {
   std::vector<std::string_view> lines;
   while (!content.empty()) {
@@ -22,8 +26,11 @@ std::string utf8_from_cp437(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     const auto code = static_cast<unsigned char>(c);
-    // Below 128 the code page is ASCII; above, the glyphs the display shows.
+    // Below 128 the code page is ASCII; above, the glyphs the display shows,
+    // but for 255, which it shows as a blank: a text kept for readers must
+    // not make it the space 32 is.
     if (code < 128) out += c;
+    else if (code == kNoBreakSpace) out += "\xC2\xA0";  // U+00A0
     else out += Display::code_page_text(code);
   }
   return out;

@@ -13,6 +13,7 @@
 #include <list>
 
 #include "collect/log.h"
+#include "collect/transfer_feed.h"
 #include "platform/serial_device.h"
 #include "platform/serial_tcp.h"
 #include "transfer_reader.h"
@@ -24,57 +25,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kReadBlock = 1 << 16;
-constexpr uint64_t kTransferLimit = uint64_t{64} << 20;  // a terminal's disk holds far less
 constexpr std::chrono::seconds kLineRetry{2};
 constexpr size_t kConnectionLimit = 1024;
 constexpr int kListenBacklog = 128;
-
-// One source's bytes turned into transfers for the store.
-class Feed : public TransferSink {
- public:
-  Feed(std::string name, TransferStore& store) : name_(std::move(name)), store_(store), reader_(*this) {}
-  void take(const uint8_t* bytes, size_t count) {
-    last_byte_ = Clock::now();
-    reader_.feed(bytes, count);
-  }
-  void break_off(const std::string& why) {
-    why_ = why;
-    reader_.break_off();
-  }
-  bool inside_transfer() const { return reader_.inside_transfer(); }
-  Clock::time_point last_byte() const { return last_byte_; }
-  const std::string& name() const { return name_; }
-
-  void began() override { log_error(name_ + ": a transfer begins"); }
-  void content(std::string_view bytes) override {
-    if (content_.size() + bytes.size() <= kTransferLimit) content_.append(bytes);
-    else too_long_ = true;
-  }
-  void finished(const TransferOutcome& outcome) override {
-    ReceivedTransfer transfer;
-    transfer.source = name_;
-    transfer.outcome = outcome;
-    transfer.at = std::chrono::system_clock::now();
-    transfer.why_incomplete = why_;
-    if (too_long_) {
-      transfer.outcome.status = TransferStatus::Incomplete;
-      transfer.why_incomplete = "longer than " + std::to_string(kTransferLimit >> 20) + " MiB, the rest dropped";
-    }
-    transfer.content.swap(content_);
-    too_long_ = false;
-    why_.clear();
-    store_.hand_over(std::move(transfer));
-  }
-
- private:
-  std::string name_;
-  TransferStore& store_;
-  TransferReader reader_;
-  std::string content_;
-  std::string why_;
-  bool too_long_ = false;
-  Clock::time_point last_byte_ = Clock::now();
-};
 
 enum class Kind { Signal, Listener, Line, Connection };
 
@@ -83,7 +36,7 @@ struct Watched {
   Kind kind;
   int fd = -1;
   std::string name;  // the path, the listening address or the peer
-  std::unique_ptr<Feed> feed;
+  std::unique_ptr<TransferFeed> feed;
   std::unique_ptr<DeviceLine> line;  // lines only
   Clock::time_point retry_at{};      // lines not open: the next try
   std::string last_error;            // lines: reported once until it changes
@@ -130,6 +83,13 @@ struct SourceLoop::State {
 
   std::string source_name(const std::string& name) const {
     return options.name.empty() ? name : options.name + ":" + name;
+  }
+
+  std::unique_ptr<TransferFeed> feed_for(const std::string& name) {
+    const std::string source = source_name(name);
+    return std::make_unique<TransferFeed>(
+        source, [this](ReceivedTransfer transfer) { store.hand_over(std::move(transfer)); },
+        [source] { log_error(source + ": a transfer begins"); });
   }
 
   void watch(Watched& w) {
@@ -181,7 +141,7 @@ struct SourceLoop::State {
   void add_line(const std::string& path) {
     Watched w(Kind::Line);
     w.name = path;
-    w.feed = std::make_unique<Feed>(source_name(path), store);
+    w.feed = feed_for(path);
     open_line(watched.emplace_back(std::move(w)));
   }
 
@@ -216,7 +176,7 @@ struct SourceLoop::State {
       Watched w(Kind::Connection);
       w.fd = fd;
       w.name = peer_name(peer);
-      w.feed = std::make_unique<Feed>(source_name(w.name), store);
+      w.feed = feed_for(w.name);
       log_error(w.name + ": connected");
       watch(watched.emplace_back(std::move(w)));
     }

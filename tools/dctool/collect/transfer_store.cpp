@@ -112,12 +112,15 @@ void StoreWorker::keep(ReceivedTransfer& transfer) {
     return;
   }
   Pending pending;
-  pending.row = transfer_row(transfer, *file, layouts_, pending.summary);
+  std::vector<std::string> misfits;
+  pending.row = transfer_row(transfer, *file, layouts_, pending.summary, misfits);
+  for (const std::string& misfit : misfits) log_error(misfit);
   pending_.push_back(std::move(pending));
 }
 
 TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& file,
-                         const std::vector<RecordLayout>& layouts, std::string& summary) {
+                         const std::vector<RecordLayout>& layouts, std::string& summary,
+                         std::vector<std::string>& misfits) {
   TransferRow row;
   row.source = transfer.source;
   row.received_at = utc_text(transfer.at, false);
@@ -143,19 +146,20 @@ TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& fi
   for (const RecordLayout& layout : layouts) {
     TypedRecords records;
     records.layout = &layout;
-    size_t misfits = 0;
+    size_t not_fitting = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
       std::string why;
       std::optional<std::vector<std::string>> values = cut_record_line(layout, std::string(lines[i]), why);
       if (values) {
         for (std::string& value : *values) value = utf8_from_cp437(value);
         records.rows.emplace_back(static_cast<int>(i + 1), std::move(*values));
-      } else if (++misfits <= kMisfitsReported) {
-        log_error(transfer.source + ": line " + std::to_string(i + 1) + " does not fit table " +
-                  std::to_string(layout.table) + ": " + why + "; kept in lines only");
+      } else if (++not_fitting <= kMisfitsReported) {
+        misfits.push_back(transfer.source + ": line " + std::to_string(i + 1) + " does not fit table " +
+                          std::to_string(layout.table) + ": " + why + "; kept in lines only");
       }
     }
-    if (misfits > 0) summary += ", " + std::to_string(misfits) + " not fitting table " + std::to_string(layout.table);
+    if (not_fitting > 0)
+      summary += ", " + std::to_string(not_fitting) + " not fitting table " + std::to_string(layout.table);
     row.records.push_back(std::move(records));
   }
   return row;

@@ -30,9 +30,11 @@ struct ReceivedTransfer {
 
 // The row of a transfer kept in the inbox as file, with its lines and
 // records cut by the layouts; summary gets the log line (without the
-// transfer number).
+// transfer number), misfits the lines for the error log about the first
+// lines that fit no layout.
 TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& file,
-                         const std::vector<RecordLayout>& layouts, std::string& summary);
+                         const std::vector<RecordLayout>& layouts, std::string& summary,
+                         std::vector<std::string>& misfits);
 // Logs the line of a transfer recorded.
 void log_recorded(const std::string& summary, const Recorded& recorded);
 
