@@ -29,7 +29,8 @@ void TransferFeed::content(std::string_view bytes) {
 
 std::string TransferFeed::limit_text() const {
   constexpr uint64_t kMiB = uint64_t{1} << 20;
-  return limit_ % kMiB == 0 ? std::to_string(limit_ / kMiB) + " MiB" : std::to_string(limit_) + " bytes";
+  if (limit_ >= kMiB && limit_ % kMiB == 0) return std::to_string(limit_ / kMiB) + " MiB";
+  return std::to_string(limit_) + " bytes";
 }
 
 void TransferFeed::finished(const TransferOutcome& outcome) {
