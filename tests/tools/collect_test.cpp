@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -215,6 +216,31 @@ TEST_P(CollectTest, BrokenTransfersAreKeptAsRejectedWithoutLinesAndTheNextOneSti
   ASSERT_TRUE(terminal.send(collect_test::framed("fine\r\n")));
   ASSERT_TRUE(collector.wait_for_transfers(++expected)) << collector.errors();
   EXPECT_EQ(db_.one("SELECT text FROM lines"), "fine");
+}
+
+TEST_P(CollectTest, ANoisyLineKeepsTenRejectsAMinuteCountsTheRestAndLosesNoGoodTransfer) {
+  const std::string noise = "x\x02" "1\x02";  // a 1-byte transfer whose checksum fails
+  std::string bytes;
+  for (int i = 0; i < 25; ++i) bytes += noise;
+  bytes += collect_test::framed("fine\r\n");
+  for (int i = 0; i < 5; ++i) bytes += noise;
+  Collector collector(arguments({"--listen", "0"}));
+  {
+    Terminal terminal(collector.port());
+    ASSERT_TRUE(terminal.send(bytes));
+    ASSERT_TRUE(collector.wait_for_transfers(11)) << collector.errors();
+    collector.wait_for_error("more are counted until it is over, not kept");
+  }
+  ASSERT_EQ(collector.stop(), 0);
+  EXPECT_NE(collector.errors().find("20 more rejected transfers (20 bytes) within the minute, counted, not kept"),
+            std::string::npos) << collector.errors();
+  EXPECT_EQ(collector.transfers().size(), 11u);
+  EXPECT_EQ(db_.rows("SELECT status, count(*) FROM transfers GROUP BY status ORDER BY status"),
+            (Rows{{"checksum", "10"}, {"ok", "1"}}));
+  EXPECT_EQ(db_.one("SELECT text FROM lines"), "fine");
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(site_.inbox + "/rejected")) files += entry.is_regular_file();
+  EXPECT_EQ(files, 10u);
 }
 
 TEST(CollectPostgres, TransfersWhileTheServerIsDownAreKeptAndRecordedWhenItIsBack) {

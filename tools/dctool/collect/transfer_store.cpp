@@ -54,7 +54,12 @@ const char* status_of(TransferStatus status) {
 TransferStore::TransferStore(Inbox& inbox, std::vector<std::unique_ptr<Database>> connections,
                              const std::vector<RecordLayout>& layouts) {
   for (std::unique_ptr<Database>& connection : connections)
-    workers_.push_back(std::make_unique<StoreWorker>(inbox, std::move(connection), layouts));
+    workers_.push_back(std::make_unique<StoreWorker>(inbox, std::move(connection), layouts, rejects_));
+}
+
+TransferStore::~TransferStore() {
+  workers_.clear();
+  for (const std::string& line : rejects_.ended(RejectBudget::Clock::now(), true)) log_error(line);
 }
 
 void TransferStore::hand_over(ReceivedTransfer transfer) {
@@ -62,8 +67,9 @@ void TransferStore::hand_over(ReceivedTransfer transfer) {
   workers_[worker]->hand_over(std::move(transfer));
 }
 
-StoreWorker::StoreWorker(Inbox& inbox, std::unique_ptr<Database> database, const std::vector<RecordLayout>& layouts)
-    : inbox_(inbox), database_(std::move(database)), layouts_(layouts), thread_([this] { run(); }) {}
+StoreWorker::StoreWorker(Inbox& inbox, std::unique_ptr<Database> database, const std::vector<RecordLayout>& layouts,
+                         RejectBudget& rejects)
+    : inbox_(inbox), database_(std::move(database)), layouts_(layouts), rejects_(rejects), thread_([this] { run(); }) {}
 
 StoreWorker::~StoreWorker() {
   {
@@ -86,14 +92,23 @@ void StoreWorker::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     const auto ready = [this] { return stopping_ || !queue_.empty(); };
-    if (pending_.empty()) wake_.wait(lock, ready);
-    else wake_.wait_for(lock, kDatabaseRetry, ready);
+    // Until a transfer comes, or the next try of the database, or the end of
+    // a minute whose rejected transfers were counted.
+    std::optional<std::chrono::nanoseconds> wait;
+    if (!pending_.empty()) wait = kDatabaseRetry;
+    if (const auto report = rejects_.next_report()) {
+      const auto left = std::max<std::chrono::nanoseconds>(*report - RejectBudget::Clock::now(), {});
+      wait = wait ? std::min(*wait, left) : left;
+    }
+    if (wait) wake_.wait_for(lock, *wait, ready);
+    else wake_.wait(lock, ready);
     const bool stopping = stopping_;
     std::deque<ReceivedTransfer> arrived;
     arrived.swap(queue_);
     lock.unlock();
     for (ReceivedTransfer& transfer : arrived) keep(transfer);
     const bool all_recorded = record_pending();
+    for (const std::string& line : rejects_.ended(RejectBudget::Clock::now())) log_error(line);
     lock.lock();
     if (stopping && queue_.empty()) {
       if (!all_recorded) log_error(std::to_string(pending_.size()) + " transfers stay in the inbox without a record");
@@ -102,7 +117,17 @@ void StoreWorker::run() {
   }
 }
 
+// Verified transfers always; rejected ones within their sender's budget.
+bool StoreWorker::admit(const ReceivedTransfer& transfer) {
+  if (transfer.outcome.status == TransferStatus::Verified) return true;
+  std::vector<std::string> notices;
+  const bool kept = rejects_.admit(transfer.source, transfer.at, transfer.outcome.bytes, notices);
+  for (const std::string& notice : notices) log_error(notice);
+  return kept;
+}
+
 void StoreWorker::keep(ReceivedTransfer& transfer) {
+  if (!admit(transfer)) return;
   const bool verified = transfer.outcome.status == TransferStatus::Verified;
   const std::string folder = verified ? folder_for_source(transfer.source) : kRejectedFolder;
   std::string error;

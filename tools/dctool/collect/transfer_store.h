@@ -16,6 +16,7 @@
 #include "collect/database.h"
 #include "collect/inbox.h"
 #include "collect/record_layout.h"
+#include "collect/reject_budget.h"
 #include "transfer_reader.h"
 
 namespace dctool::collect {
@@ -42,7 +43,8 @@ void log_recorded(const std::string& summary, const Recorded& recorded);
 // transfers kept in the inbox but not yet recorded, in their order.
 class StoreWorker {
  public:
-  StoreWorker(Inbox& inbox, std::unique_ptr<Database> database, const std::vector<RecordLayout>& layouts);
+  StoreWorker(Inbox& inbox, std::unique_ptr<Database> database, const std::vector<RecordLayout>& layouts,
+              RejectBudget& rejects);
   ~StoreWorker();  // stores what was handed over before it returns
   StoreWorker(const StoreWorker&) = delete;
   StoreWorker& operator=(const StoreWorker&) = delete;
@@ -55,12 +57,14 @@ class StoreWorker {
     std::string summary;  // the log line, without the transfer number
   };
   void run();
+  bool admit(const ReceivedTransfer& transfer);
   void keep(ReceivedTransfer& transfer);
   bool record_pending();
 
   Inbox& inbox_;
   std::unique_ptr<Database> database_;
   const std::vector<RecordLayout>& layouts_;
+  RejectBudget& rejects_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<ReceivedTransfer> queue_;
@@ -77,9 +81,11 @@ class TransferStore {
  public:
   TransferStore(Inbox& inbox, std::vector<std::unique_ptr<Database>> connections,
                 const std::vector<RecordLayout>& layouts);
+  ~TransferStore();  // stores what was handed over, then logs the rejected transfers counted
   void hand_over(ReceivedTransfer transfer);
 
  private:
+  RejectBudget rejects_;
   std::vector<std::unique_ptr<StoreWorker>> workers_;
 };
 
