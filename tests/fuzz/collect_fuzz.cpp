@@ -5,7 +5,8 @@
 // (cut by fixed layouts that the input picks) go into a real SQLite database
 // in memory through statements prepared before any byte came, with the values
 // bound, and read back exactly as built, no other row touched.
-//   input: layout mask, piece seed, small limit, flags, then the line's bytes
+//   input: layout mask, piece seed, small limit, flags (two sources, store
+//   what the small limit kept), then the line's bytes
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -189,6 +190,7 @@ void check_limited(const std::vector<Found>& whole, const std::vector<Found>& li
       continue;
     }
     if (l.content != w.content.substr(0, limit)) fail("a long transfer does not keep its first bytes");
+    if (l.bytes != w.bytes || l.checksum != w.checksum) fail("a long transfer's length or sum not the whole's");
     if (l.status != TransferStatus::Incomplete || l.why.find("longer than") == std::string::npos)
       fail("a long transfer not ended as incomplete");
   }
@@ -463,6 +465,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t seed = data[1] == 0 ? 1 : data[1];
   const uint64_t small_limit = data[2];
   const bool two_sources = (data[3] & 1) != 0;
+  const bool store_limited = (data[3] & 2) != 0;  // the transfers cut at the small limit go to the database
   const std::string line(reinterpret_cast<const char*>(data + 4), size - 4);
 
   const std::string source = "127.0.0.1:40001";
@@ -483,7 +486,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int table = 0; table < kTables; ++table)
     if ((mask >> table) & 1) layouts.push_back(fixed_layouts()[table]);
   std::vector<ReceivedTransfer> transfers;
-  for (const ReceivedTransfer& t : at_once) {
+  for (const ReceivedTransfer& t : store_limited ? limited : at_once) {
     transfers.push_back(t);
     if (!two_sources) continue;
     transfers.push_back(t);

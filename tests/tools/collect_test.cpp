@@ -174,6 +174,39 @@ TEST_P(CollectTest, ALineThatDoesNotFitTheLayoutIsKeptInLinesAndReported) {
   EXPECT_EQ(db_.rows("SELECT line_no, field_1 FROM records_1"), (Rows{{"1", "3.5"}}));
 }
 
+TEST_P(CollectTest, HostileLinesAreStoredExactlyAsTheTerminalsCharactersAndChangeNoOtherRow) {
+  // Each raw line with the text the database must hold.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"'); DROP TABLE transfers; --", "'); DROP TABLE transfers; --"},
+      {"tab\tthere", "tab\tthere"},
+      {"back\\slash \\N \\.", "back\\slash \\N \\."},
+      {"\\.", "\\."},
+      {"\\N", "\\N"},
+      {"cr\rinside", "cr\rinside"},
+      {"\x01\x1b[2J\x7f", "\x01\x1b[2J\x7f"},
+      {"\x80\x81\xfe\xff", "\xC3\x87\xC3\xBC\xE2\x96\xA0\xC2\xA0"},
+      {"", ""},
+      {"a\tb\\'\"", "a\tb\\'\""},
+      {"\\N    ", "\\N    "},
+  };
+  site_.dir.write("alpha.dcm", "        DATADEF\n        FIELD   ALPHA, FORMAT_PAD|FORMAT_LEFT, 6\n        END\n");
+  Collector collector(arguments({"--listen", "0", "--layout", site_.dir.file("alpha.dcm") + ":1"}));
+  Terminal terminal(collector.port());
+  ASSERT_TRUE(terminal.send(collect_test::framed("before\r\n")));
+  ASSERT_TRUE(collector.wait_for_transfers(1)) << collector.errors();
+  std::string content;
+  for (const auto& [raw, text] : cases) content += raw + "\r\n";
+  ASSERT_TRUE(terminal.send(collect_test::framed(content)));
+  ASSERT_TRUE(collector.wait_for_transfers(2)) << collector.errors();
+  Rows expected = {{"1", "1", "before"}};
+  for (size_t i = 0; i < cases.size(); ++i) expected.push_back({"2", std::to_string(i + 1), cases[i].second});
+  EXPECT_EQ(db_.rows("SELECT transfer_id, line_no, text FROM lines ORDER BY transfer_id, line_no"), expected);
+  // In a field, blanks and control bytes around the text are the terminal's padding.
+  EXPECT_EQ(db_.rows("SELECT transfer_id, line_no, field_1 FROM records_1 ORDER BY transfer_id, line_no"),
+            (Rows{{"1", "1", "before"}, {"2", "7", "[2J\x7f"}, {"2", "10", "a b\\'\""}, {"2", "11", "\\N"}}));
+  EXPECT_EQ(db_.one("SELECT count(*) FROM transfers"), "2");
+}
+
 // Cases sent over TCP that must end up rejected, each with what is kept of it.
 struct BrokenTransfer {
   const char* name;
