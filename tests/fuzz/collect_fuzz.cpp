@@ -21,6 +21,7 @@
 
 #include "collect/database.h"
 #include "collect/inbox.h"
+#include "collect/log.h"
 #include "collect/record_layout.h"
 #include "collect/transfer_feed.h"
 #include "collect/transfer_store.h"
@@ -207,11 +208,28 @@ std::optional<size_t> utf8_characters(const std::string& text) {
     if (b == 0) return std::nullopt;
     const size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
     if (n == 0 || i + n > text.size() || (n == 2 && b < 0xC2)) return std::nullopt;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return std::nullopt;
+    uint32_t code = n == 1 ? b : b & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return std::nullopt;
+      code = code << 6 | (c & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
     i += n;
   }
   return characters;
+}
+
+// A log line stays one line of text, whatever bytes the message quotes.
+void check_log_line(const std::string& message) {
+  const std::string text = dctool::collect::log_text(message);
+  if (!utf8_characters(text)) fail("a log line that is no UTF-8", text);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const bool c1 = b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (b < 0x20 || b == 0x7F || c1) fail("a control character in a log line", text);
+  }
 }
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -430,6 +448,8 @@ void record_all(const std::vector<ReceivedTransfer>& transfers, const std::vecto
     if (verified) check_lines(t.content, row), check_records(t.content, row);
     if (verified && row.records.size() != layouts.size()) fail("a layout left out");
     if (misfits.size() > 3 * layouts.size()) fail("misfits not bounded");
+    check_log_line(summary);
+    for (const std::string& misfit : misfits) check_log_line(misfit);
 
     recording = true;
     const std::optional<dctool::collect::Recorded> recorded = database->record(row, error);

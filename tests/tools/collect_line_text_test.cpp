@@ -1,12 +1,14 @@
-// What the collector makes of a line's bytes before the database sees them:
-// transfers as a source's feed finds them, and their text. The cases are
-// those the collector's fuzz target found.
+// What the collector makes of a line's bytes before the database or the log
+// sees them: transfers as a source's feed finds them, their text, and the
+// bytes a log line quotes. The cases are those the collector's fuzz target
+// found.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "collect/line_text.h"
+#include "collect/log.h"
 #include "collect/transfer_feed.h"
 #include "dctool/wire_format.h"
 
@@ -64,6 +66,23 @@ TEST(CollectLineText, EveryByteKeepsACharacterOfItsOwn) {
       {"'\x01\x1b\x7f", "'\x01\x1b\x7f"},
   };
   for (const Case& c : cases) EXPECT_EQ(dctool::collect::utf8_from_cp437(c.bytes), c.text);
+}
+
+TEST(CollectLog, BytesALogLineQuotesNeitherEndItNorReachTheTerminal) {
+  struct Case {
+    std::string text;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"the trailer says '1\ncollect: forged'", "the trailer says '1\\x0acollect: forged'"},
+      {"'\r\x1b[2J\x7f\x01'", "'\\x0d\\x1b[2J\\x7f\\x01'"},
+      {"cp437 \x80\xff", "cp437 \\x80\\xff"},
+      {"C1 \xC2\x9B, overlong \xC0\xAF \xE0\x80\xAF, surrogate \xED\xA0\x80",
+       "C1 \\xc2\\x9b, overlong \\xc0\\xaf \\xe0\\x80\\xaf, surrogate \\xed\\xa0\\x80"},
+      {"cut \xE2\x96", "cut \\xe2\\x96"},
+      {"site M\xC3\xBCnchen \xE2\x96\xA0 \xF0\x9F\x93\xA6", "site M\xC3\xBCnchen \xE2\x96\xA0 \xF0\x9F\x93\xA6"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dctool::collect::log_text(c.text), c.logged) << c.logged;
 }
 
 }  // namespace

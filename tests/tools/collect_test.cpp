@@ -207,6 +207,20 @@ TEST_P(CollectTest, HostileLinesAreStoredExactlyAsTheTerminalsCharactersAndChang
   EXPECT_EQ(db_.one("SELECT count(*) FROM transfers"), "2");
 }
 
+TEST(CollectLog, ATrailerWithALineFeedCannotForgeALogLine) {
+  ScratchDirectory dir;
+  Collector collector({"--inbox", dir.file("inbox"), "--listen", "0"});
+  Terminal terminal(collector.port());
+  ASSERT_TRUE(terminal.send("AB\x02" "1\ncollect: 127.0.0.1:1: 2 bytes, 1 line, checksum verified, transfer 9\x02"));
+  ASSERT_TRUE(terminal.send(collect_test::framed("fine\r\n")));
+  ASSERT_TRUE(collector.wait_for_transfers(2)) << collector.errors();
+  ASSERT_EQ(collector.stop(), 0);
+  ASSERT_EQ(collector.transfers().size(), 2u);
+  EXPECT_NE(collector.transfers()[0].find("the trailer says '1\\x0acollect: 127.0.0.1:1:"), std::string::npos)
+      << collector.transfers()[0];
+  EXPECT_NE(collector.transfers()[1].find("checksum verified, transfer 2"), std::string::npos);
+}
+
 // Cases sent over TCP that must end up rejected, each with what is kept of it.
 struct BrokenTransfer {
   const char* name;

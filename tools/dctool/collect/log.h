@@ -9,4 +9,10 @@ namespace dctool::collect {
 void log_transfer(const std::string& text);
 void log_error(const std::string& text);
 
+// text as it goes into the log, "collect: " and the line feed not included:
+// control bytes and bytes that are no UTF-8 (a line's own bytes quoted in a
+// message, say) written as \xNN, so that nothing a peer sends can end a
+// line early, forge another or reach the reader's terminal.
+std::string log_text(const std::string& text);
+
 }  // namespace dctool::collect
