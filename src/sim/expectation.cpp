@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/terminal.h"
+#include "sim/observe/highlight_runs.h"
 #include "sim/observe/runtime_view.h"
 
 namespace {
@@ -38,6 +39,39 @@ Outcome check_screen(const Expectation& e, const Terminal& t) {
       return "expected the screen of the block but row " + std::to_string(row) + " is " + framed_row(t, row) +
              ", not " + e.rows[static_cast<size_t>(row)];
   return std::nullopt;
+}
+
+std::string cell_name(int column, int row) { return std::to_string(column) + "," + std::to_string(row); }
+
+std::string highlight_of(uint16_t columns) {
+  return columns == 0 ? "no highlight" : "highlighted at " + highlight_runs(columns);
+}
+
+Outcome check_highlight(const Expectation& e, const Display& d) {
+  if (e.number < 0) {
+    for (int row = 0; row < Display::kRows; ++row)
+      if (const uint16_t shown = highlighted_columns(d, row); shown != 0)
+        return "expected no highlight but row " + std::to_string(row) + " is " + highlight_of(shown);
+    return std::nullopt;
+  }
+  const std::string row = "row " + std::to_string(e.number);
+  if (e.to_fill) return "expected the highlight of " + row + " but the line names no columns (fill it with dcterm test --update)";
+  const uint16_t shown = highlighted_columns(d, e.number);
+  if (shown == e.columns) return std::nullopt;
+  return "expected " + row + (e.columns == 0 ? " with " : " ") + highlight_of(e.columns) + " but it " +
+         (shown == 0 ? "has " : "is ") + highlight_of(shown);
+}
+
+Outcome check_cursor(const Expectation& e, const Display& d) {
+  if (e.to_fill) return std::string("expected the cursor but the line names no cell (fill it with dcterm test --update)");
+  const std::string shown = cell_name(d.cursor_column(), d.cursor_row());
+  if (e.hidden) {
+    if (!d.cursor_visible()) return std::nullopt;
+    return "expected the cursor hidden but it is shown at " + shown;
+  }
+  if (d.cursor_visible() && d.cursor_column() == e.column && d.cursor_row() == e.number) return std::nullopt;
+  return "expected the cursor at " + cell_name(e.column, e.number) + " but it is " +
+         (d.cursor_visible() ? "at " + shown : std::string("hidden"));
 }
 
 // The value of field F of table T, or nothing when the table has no such field.
@@ -108,11 +142,31 @@ Outcome check_no_file(const Expectation& e, const Terminal& t) {
 
 std::string framed_row(const Terminal& terminal, int row) { return "|" + terminal.display.row_text(row) + "|"; }
 
+bool is_display_line(const Expectation& e) {
+  return e.kind == Kind::Cursor || (e.kind == Kind::Highlight && e.number >= 0);
+}
+
+std::string display_line(const Expectation& e, const Terminal& terminal) {
+  const Display& d = terminal.display;
+  Expectation shown = e;
+  shown.to_fill = false;
+  if (e.kind == Kind::Highlight) {
+    shown.columns = highlighted_columns(d, e.number);
+  } else {
+    shown.hidden = !d.cursor_visible();
+    shown.column = d.cursor_column();
+    shown.number = d.cursor_row();
+  }
+  return expectation_line(shown);
+}
+
 std::optional<std::string> check_expectation(const Expectation& e, const RunState& state) {
   const Terminal& t = state.terminal;
   switch (e.kind) {
     case Kind::Row: return check_row(e, t);
     case Kind::Screen: return check_screen(e, t);
+    case Kind::Highlight: return check_highlight(e, t.display);
+    case Kind::Cursor: return check_cursor(e, t.display);
     case Kind::Field: return check_field(e);
     case Kind::Result: return check_value("ResultCode", e.number, runtime_view::registers().result_code);
     case Kind::Flags: return check_value("InputFlags", e.number, runtime_view::registers().input_flags);

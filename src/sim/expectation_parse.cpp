@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/display.h"
 #include "sim/expectation.h"
+#include "sim/observe/highlight_runs.h"
 #include "sim/script.h"
 
 namespace {
@@ -63,6 +65,35 @@ bool parse_field(const std::string& rest, Expectation& e, std::string& message) 
   return true;
 }
 
+// "ROW COLUMNS", "ROW none", "ROW" (for --update to fill) or "none" (the whole display).
+bool parse_highlight(const std::string& rest, Expectation& e, std::string& message) {
+  if (rest == "none") return e.number = -1, true;
+  const auto [row, columns] = first_word(rest);
+  const std::optional<int> n = decimal(row, Display::kRows - 1);
+  if (!n) return message = "expect-highlight needs a row from 0 to 7 and its columns, or none", false;
+  e.number = *n;
+  e.to_fill = columns.empty();
+  if (e.to_fill || columns == "none") return true;
+  const std::optional<uint16_t> runs = parse_highlight_runs(columns);
+  if (!runs) return message = "expect-highlight columns are runs from 0 to 15 in order, as 3 5-7", false;
+  e.columns = *runs;
+  return true;
+}
+
+// "COLUMN,ROW", "hidden", or nothing (for --update to fill).
+bool parse_cursor(const std::string& rest, Expectation& e, std::string& message) {
+  e.to_fill = rest.empty();
+  e.hidden = rest == "hidden";
+  if (e.to_fill || e.hidden) return true;
+  const size_t comma = rest.find(',');
+  const std::optional<int> column = comma == std::string::npos ? std::nullopt : decimal(rest.substr(0, comma), Display::kColumns - 1);
+  const std::optional<int> row = comma == std::string::npos ? std::nullopt : decimal(rest.substr(comma + 1), Display::kRows - 1);
+  if (!column || !row) return message = "expect-cursor needs COLUMN,ROW (0 to 15, 0 to 7) or hidden", false;
+  e.column = *column;
+  e.number = *row;
+  return true;
+}
+
 bool read_expected_file(const std::string& path, std::string& bytes) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -97,6 +128,8 @@ bool parse_expectation(const std::string& word, const std::string& rest, const s
   }
   const bool bare = rest.empty();
   if (word == "expect-row") return e.kind = Kind::Row, parse_row(rest, e, message);
+  if (word == "expect-highlight") return e.kind = Kind::Highlight, parse_highlight(rest, e, message);
+  if (word == "expect-cursor") return e.kind = Kind::Cursor, parse_cursor(rest, e, message);
   if (word == "expect-field") return e.kind = Kind::Field, parse_field(rest, e, message);
   if (word == "expect-file") return e.kind = Kind::File, parse_file(rest, base, e, message);
   if (word == "expect-sent") {
@@ -138,6 +171,14 @@ std::string expectation_line(const Expectation& e) {
       }
       return "expect-field " + std::to_string(e.number) + "." + std::to_string(e.field) + " \"" + text + "\"";
     }
+    case Kind::Highlight: {
+      if (e.number < 0) return "expect-highlight none";
+      const std::string row = "expect-highlight " + std::to_string(e.number);
+      return e.to_fill ? row : row + " " + (e.columns == 0 ? "none" : highlight_runs(e.columns));
+    }
+    case Kind::Cursor:
+      if (e.to_fill) return "expect-cursor";
+      return e.hidden ? "expect-cursor hidden" : "expect-cursor " + std::to_string(e.column) + "," + std::to_string(e.number);
     case Kind::File: return "expect-file " + e.text + " " + e.path;
     case Kind::NoFile: return "expect-no-file " + e.text;
     case Kind::Sent: return "expect-sent " + e.path;

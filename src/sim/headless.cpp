@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/serial_line.h"
+#include "sim/failure_display.h"
 #include "sim/input_wait.h"
 #include "sim/observe/command_place.h"
 #include "sim/observe/run_observer.h"
@@ -20,24 +21,6 @@ std::string unread_host_bytes(Terminal& terminal) {
   auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
   if (line == nullptr || !line->has_incoming()) return "";
   return " (" + std::to_string(line->incoming_size()) + " bytes from the host unread)";
-}
-
-// The display beside the expected block for expect-screen, else alone; both
-// with the cursor line of the snapshots.
-std::string display_beside(const Terminal& terminal, const Expectation& expect) {
-  const bool beside = expect.kind == Expectation::Kind::Screen && expect.rows.size() == Display::kRows;
-  std::string text = beside ? "  shown               expected\n" : "";
-  for (int row = 0; row < Display::kRows; ++row) {
-    const std::string shown = framed_row(terminal, row);
-    text += "  " + shown;
-    if (beside) {
-      const std::string& wanted = expect.rows[static_cast<size_t>(row)];
-      text += "  " + wanted + (wanted == shown ? "" : "  <");
-    }
-    text += "\n";
-  }
-  const std::string snapshot = display_snapshot(terminal, 0);
-  return text + "  " + snapshot.substr(snapshot.rfind("cursor"));
 }
 
 }  // namespace
@@ -111,6 +94,10 @@ void HeadlessFrontEnd::check(Terminal& terminal, const ScriptEvent& event, bool 
     update_screen(terminal, event);
     return;
   }
+  if (update_file_ != nullptr && is_display_line(event.expect)) {
+    update_line(terminal, event);
+    return;
+  }
   auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
   const RunState state{terminal, ended, line != nullptr ? &line->sent() : nullptr};
   const std::optional<std::string> failure = check_expectation(event.expect, state);
@@ -124,6 +111,12 @@ void HeadlessFrontEnd::update_screen(const Terminal& terminal, const ScriptEvent
   std::fflush(update_file_);
 }
 
+void HeadlessFrontEnd::update_line(const Terminal& terminal, const ScriptEvent& event) {
+  const std::string line = std::to_string(event.line) + " " + display_line(event.expect, terminal) + "\n";
+  std::fputs(line.c_str(), update_file_);
+  std::fflush(update_file_);
+}
+
 std::string HeadlessFrontEnd::where_the_program_stands(const Terminal& terminal) const {
   static const SourceMap no_map;
   const ObserverHub& hub = ObserverHub::instance();
@@ -134,7 +127,7 @@ std::string HeadlessFrontEnd::where_the_program_stands(const Terminal& terminal)
 void HeadlessFrontEnd::fail(Terminal& terminal, const ScriptEvent& event, const std::string& message, bool ended) {
   std::string text = script_name_ + ":" + std::to_string(event.line) + ": " + message + "\n";
   text += ended ? "  the program has ended" : "  the program waits at " + where_the_program_stands(terminal);
-  text += "; the display:\n" + display_beside(terminal, event.expect);
+  text += "; the display:\n" + failure_display(terminal, event.expect);
   end_reason_ = text;
   stopped_ = true;
   if (!throw_on_end_) (void)!write(2, text.data(), text.size());
@@ -154,7 +147,7 @@ void HeadlessFrontEnd::end_run(Terminal& terminal, const std::string& reason) {
   stopped_ = true;
   if (!throw_on_end_) {
     const std::string message = "dcterm: " + reason + "\n  the program waits at " + where_the_program_stands(terminal) +
-                                "; the display:\n" + display_beside(terminal, Expectation{});
+                                "; the display:\n" + failure_display(terminal, Expectation{});
     (void)!write(2, message.data(), message.size());
   }
   terminal.terminate(3);

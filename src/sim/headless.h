@@ -38,8 +38,10 @@ class HeadlessFrontEnd : public FrontEnd {
   }
   // Test runs: the end of the script ends the run with status 0.
   void stop_at_script_end(bool on) { stop_at_script_end_ = on; }
-  // Snapshot updates: expect-screen blocks are not checked; the display at
-  // each goes to this file as "LINE" and eight framed rows (not owned).
+  // Snapshot updates: expect-screen blocks, expect-highlight ROW and
+  // expect-cursor lines are not checked; the display at each goes to this
+  // file, as "LINE" and eight framed rows for a block, as "LINE NEW-LINE" for
+  // a line (not owned).
   void update_screens_to(FILE* file) { update_file_ = file; }
   // In-process runs: keep every snapshot, not only the last one.
   void keep_snapshots(bool on) { keep_snapshots_ = on; }
@@ -55,6 +57,7 @@ class HeadlessFrontEnd : public FrontEnd {
   void take_checks(Terminal& terminal, bool ended);
   void check(Terminal& terminal, const ScriptEvent& event, bool ended);
   void update_screen(const Terminal& terminal, const ScriptEvent& event);
+  void update_line(const Terminal& terminal, const ScriptEvent& event);
   [[noreturn]] void fail(Terminal& terminal, const ScriptEvent& event, const std::string& message, bool ended);
   void check_after_untaken_input(Terminal& terminal);
   std::string where_the_program_stands(const Terminal& terminal) const;

@@ -103,6 +103,109 @@ TEST(Expectations, HoldOrEndTheRunWithTheirMessage) {
   }
 }
 
+// A title and a mark shown inverse, a menu (its chosen item inverse, the
+// cursor hidden), then a quantity typed at 5,5 (the cursor shown behind it).
+constexpr const char* kMenuProgram = R"(
+        DATADEF
+        FIELD   ALPHA, 0, 5
+        TEXT    0, 0, "Pick", INVERSE
+        TEXT    10, 1, "ab", INVERSE
+        MENU    1, 1, 1, ["One", "Two", "Three"]
+        TEXT    0, 5, "Qty:"
+        INPUT   5, 5, KEYPAD, 1.1
+        WAITKEY
+        END
+)";
+// The keys of the whole run; an expectation goes in after the first `at` of them.
+constexpr const char* kMenuKeys[] = {"NEXT", "ENTER", "type 12", "ENTER", "ENTER", "ENTER"};
+constexpr int kAtMenu = 0, kAtSecondItem = 1, kAtInput = 3, kAtWaitkey = 4;
+
+struct DisplayCase {
+  int at;
+  std::string expectation;
+  std::string failure;  // the whole first line of the message after "script:LINE: "; empty when it holds
+};
+
+RunResult run_menu_case(const std::string& expectation, int at) {
+  std::string script;
+  for (int i = 0; i < static_cast<int>(std::size(kMenuKeys)); ++i) {
+    if (i == at) script += expectation + "\n";
+    script += std::string(kMenuKeys[i]) + "\n";
+  }
+  Harness h;
+  h.write_source(kMenuProgram);
+  return h.run(script);
+}
+
+TEST(Expectations, HighlightAndCursorLinesHoldOrEndTheRunWithTheirMessage) {
+  const DisplayCase cases[] = {
+      {kAtMenu, "expect-highlight 0 0-3", ""},
+      {kAtMenu, "expect-highlight 1 1-3 10-11", ""},
+      {kAtMenu, "expect-highlight 2 none", ""},
+      {kAtMenu, "expect-highlight 1 1-3", "expected row 1 highlighted at 1-3 but it is highlighted at 1-3 10-11"},
+      {kAtMenu, "expect-highlight 0 0-4", "expected row 0 highlighted at 0-4 but it is highlighted at 0-3"},
+      {kAtMenu, "expect-highlight 2 1-3", "expected row 2 highlighted at 1-3 but it has no highlight"},
+      {kAtMenu, "expect-highlight 1 none", "expected row 1 with no highlight but it is highlighted at 1-3 10-11"},
+      {kAtMenu, "expect-highlight none", "expected no highlight but row 0 is highlighted at 0-3"},
+      {kAtMenu, "expect-highlight 1",
+       "expected the highlight of row 1 but the line names no columns (fill it with dcterm test --update)"},
+      {kAtMenu, "expect-cursor hidden", ""},
+      {kAtMenu, "expect-cursor 1,1", "expected the cursor at 1,1 but it is hidden"},
+      {kAtMenu, "expect-cursor", "expected the cursor but the line names no cell (fill it with dcterm test --update)"},
+      {kAtSecondItem, "expect-highlight 1 10-11", ""},
+      {kAtSecondItem, "expect-highlight 2 1-3", ""},
+      {kAtInput, "expect-highlight 2 1-3", ""},  // the menu left as it was
+      {kAtInput, "expect-cursor 7,5", ""},
+      {kAtInput, "expect-cursor 5,5", "expected the cursor at 5,5 but it is at 7,5"},
+      {kAtInput, "expect-cursor 7,4", "expected the cursor at 7,4 but it is at 7,5"},
+      {kAtInput, "expect-cursor hidden", "expected the cursor hidden but it is shown at 7,5"},
+      {kAtWaitkey, "expect-cursor hidden", ""},
+      {kAtWaitkey, "expect-cursor 7,5", "expected the cursor at 7,5 but it is hidden"},
+  };
+  for (const DisplayCase& c : cases) {
+    const RunResult r = run_menu_case(c.expectation, c.at);
+    if (c.failure.empty()) {
+      EXPECT_EQ(r.code, 0) << c.expectation << "\n" << r.end_reason;
+      continue;
+    }
+    EXPECT_EQ(r.code, 1) << c.expectation;
+    const std::string line = "script:" + std::to_string(c.at + 1) + ": ";
+    EXPECT_EQ(r.end_reason.substr(0, r.end_reason.find('\n')), line + c.failure) << c.expectation;
+  }
+}
+
+// Beside the display, the cells the line is about, its rows marked.
+TEST(Expectations, AFailedHighlightOrCursorShowsTheMarksBesideTheDisplay) {
+  const std::pair<DisplayCase, const char*> cases[] = {
+      {{kAtSecondItem, "expect-highlight 1 1-3", ""},
+       "  shown               highlight\n"
+       "  |Pick            |  |####            |\n"
+       "  | One      ab    |  |          ##    |  <\n"
+       "  | Two            |  | ###            |\n"
+       "  | Three          |  |                |\n"
+       "  |                |  |                |\n"
+       "  |                |  |                |\n"
+       "  |                |  |                |\n"
+       "  | ←→↵            |  |                |\n"
+       "  cursor 4,2 hidden; highlight 0:0-3 1:10-11 2:1-3; beeps 0\n"},
+      {{kAtInput, "expect-cursor 5,5", ""},
+       "  shown               cursor\n"
+       "  |Pick            |  |                |\n"
+       "  | One      ab    |  |                |\n"
+       "  | Two            |  |                |\n"
+       "  | Three          |  |                |\n"
+       "  |                |  |                |\n"
+       "  |Qty: 12         |  |       _        |  <\n"
+       "  |                |  |                |\n"
+       "  |  ↵          F4 |  |                |\n"
+       "  cursor 7,5 shown; highlight 0:0-3 1:10-11 2:1-3; beeps 0\n"},
+  };
+  for (const auto& [c, display] : cases) {
+    const RunResult r = run_menu_case(c.expectation, c.at);
+    EXPECT_EQ(r.end_reason.substr(r.end_reason.find("the display:\n") + 13), display) << c.expectation;
+  }
+}
+
 TEST(Expectations, AfterTheEndOfTheProgramTheyAreCheckedOnceItHasEnded) {
   const std::string end = std::string(kToWaitkey) + "ENTER\nF4\n";  // to "End of program"
   const Case cases[] = {
@@ -166,6 +269,32 @@ TEST(Expectations, MalformedLinesNameTheirLine) {
   }
 }
 
+TEST(Expectations, MalformedHighlightAndCursorLinesSayWhatTheyNeed) {
+  const std::string row = "expect-highlight needs a row from 0 to 7 and its columns, or none";
+  const std::string runs = "expect-highlight columns are runs from 0 to 15 in order, as 3 5-7";
+  const std::string cell = "expect-cursor needs COLUMN,ROW (0 to 15, 0 to 7) or hidden";
+  const std::pair<const char*, std::string> cases[] = {
+      {"expect-highlight", row},           {"expect-highlight 8 0-3", row},
+      {"expect-highlight x 0-3", row},     {"expect-highlight -1 none", row},
+      {"expect-highlight none 3", row},    {"expect-highlight 1 16", runs},
+      {"expect-highlight 1 3-1", runs},    {"expect-highlight 1 5 3", runs},
+      {"expect-highlight 1 1-4 3-6", runs}, {"expect-highlight 1 3-", runs},
+      {"expect-highlight 1 -3", runs},     {"expect-highlight 1 1--3", runs},
+      {"expect-highlight 1 0-15x", runs},  {"expect-highlight 1 none 3", runs},
+      {"expect-highlight 1 0,3", runs},    {"expect-cursor 16,0", cell},
+      {"expect-cursor 0,8", cell},         {"expect-cursor 3", cell},
+      {"expect-cursor 3,1,2", cell},       {"expect-cursor 3, 1", cell},
+      {"expect-cursor -1,0", cell},        {"expect-cursor shown", cell},
+      {"expect-cursor ,", cell},
+  };
+  for (const auto& [text, message] : cases) {
+    ScriptError error;
+    EXPECT_FALSE(parse_script(std::string("ENTER\n") + text + "\n", error)) << text;
+    EXPECT_EQ(error.line, 2) << text;
+    EXPECT_EQ(error.message, message) << text;
+  }
+}
+
 TEST(Expectations, WrittenLinesReadBackAsTheSameExpectations) {
   Harness h;  // its disk holds the files the lines name
   h.write_file("W", "w");
@@ -174,6 +303,8 @@ TEST(Expectations, WrittenLinesReadBackAsTheSameExpectations) {
       "expect-field 1.2 \"a \\\"q\\\" \\\\ \\x0d\\x0a\"", "expect-result 254", "expect-flags 1",
       "expect-barcode 130", "expect-beeps 0", "expect-file A:\\DATA W", "expect-no-file art",
       "expect-sent W", "expect-end", "expect-screen\n" + blank_screen(),
+      "expect-highlight 1 1-3 10-11", "expect-highlight 0 0 2 4-5 15", "expect-highlight 7 none",
+      "expect-highlight none", "expect-highlight 3", "expect-cursor 15,7", "expect-cursor hidden", "expect-cursor",
   };
   for (const std::string& line : lines) {
     ScriptError error;

@@ -156,15 +156,21 @@ TEST(TestRunner, UpdateFillsScreenBlocksThatThenPassAndLaterFailWithBothScreensS
             std::string::npos) << changed.out;
 }
 
-TEST(TestRunner, UpdateReplacesOnlyTheBlocksTheRunReached) {
-  const std::string text = "a\nexpect-screen\n|x|\n|y|\nb\n  expect-screen\nc\n";
-  const std::string updates = "2\n" + blank_rows("|one             |") + "6\n" + blank_rows("|two             |");
-  std::string rows1 = blank_rows("|one             |");
+TEST(TestRunner, UpdateReplacesOnlyTheBlocksAndLinesTheRunReached) {
+  const std::string text = "a\nexpect-screen\n|x|\n|y|\nb\n  expect-screen\nc\n  expect-cursor\nexpect-highlight 1\n"
+                           "expect-highlight 2 none\n";
+  const std::string updates = "2\n" + blank_rows("|one  x x        |") + "6\n" + blank_rows("|two             |") +
+                              "8 expect-cursor 3,1\n10 expect-highlight 2 0-15\n";
+  std::string rows1 = blank_rows("|one  x x        |");
   std::string rows2;
   std::istringstream in(blank_rows("|two             |"));
   for (std::string row; std::getline(in, row);) rows2 += "  " + row + "\n";
-  EXPECT_EQ(update_screen_blocks(text, updates), "a\nexpect-screen\n" + rows1 + "b\n  expect-screen\n" + rows2 + "c\n");
-  EXPECT_EQ(update_screen_blocks(text, ""), text);
+  const UpdatedText updated = apply_display_updates(text, updates);
+  EXPECT_EQ(updated.text, "a\nexpect-screen\n" + rows1 + "b\n  expect-screen\n" + rows2 +
+                              "c\n  expect-cursor 3,1\nexpect-highlight 1\nexpect-highlight 2 0-15\n");
+  EXPECT_EQ(updated.screens, 2u);
+  EXPECT_EQ(updated.lines, 2u);
+  EXPECT_EQ(apply_display_updates(text, "").text, text);
 }
 
 TEST(TestRunner, JunitFileIsWellFormedAndCountsTheFailures) {

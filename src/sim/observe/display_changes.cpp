@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dctool/source_writer.h"
+#include "sim/observe/highlight_runs.h"
 
 namespace {
 
@@ -16,17 +17,9 @@ bool all_blank(const Display& display) {
 }
 
 // " highlight 0-3 8" for the highlighted runs of the row; "" when none.
-std::string highlight_runs(const Display& display, int row) {
-  std::string runs;
-  for (int col = 0; col < Display::kColumns; ++col) {
-    if (!display.cell(col, row).highlight) continue;
-    int last = col;
-    while (last + 1 < Display::kColumns && display.cell(last + 1, row).highlight) ++last;
-    runs += (runs.empty() ? " highlight " : " ") + std::to_string(col);
-    if (last > col) runs += "-" + std::to_string(last);
-    col = last;
-  }
-  return runs;
+std::string highlight_item(const Display& display, int row) {
+  const std::string runs = highlight_runs(highlighted_columns(display, row));
+  return runs.empty() ? runs : " highlight " + runs;
 }
 
 // The row's character codes, trailing blanks left off, quoted as the
@@ -36,7 +29,7 @@ std::string row_item(const Display& display, int row) {
   while (length > 0 && display.cell(length - 1, row).code == ' ') --length;
   std::string codes(static_cast<size_t>(length), ' ');
   for (int col = 0; col < length; ++col) codes[static_cast<size_t>(col)] = static_cast<char>(display.cell(col, row).code);
-  return "row " + std::to_string(row) + " " + dctool::string_literal(codes) + highlight_runs(display, row);
+  return "row " + std::to_string(row) + " " + dctool::string_literal(codes) + highlight_item(display, row);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ const char kTestUsage[] =
     "option, a PATH that is neither a test file nor a folder, or an output file\n"
     "that could not be written.\n"
     "\n"
-    "  --update          rewrite the rows of each expect-screen block with the display\n"
+    "  --update          rewrite the rows of each expect-screen block, and each\n"
+    "                    expect-highlight ROW and expect-cursor line, with the display\n"
     "                    the run showed there\n"
     "  --junit FILE      write the results as JUnit XML (- for stdout; the report\n"
     "                    then goes to stderr)\n"
@@ -124,16 +125,24 @@ void print_outcome(const TestOutcome& o) {
   std::fflush(report);
 }
 
+// "2 screens, 1 line": the parts there are.
+std::string counted(const UpdatedText& u) {
+  const auto part = [](size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); };
+  if (u.lines == 0) return part(u.screens, "screen");
+  if (u.screens == 0) return part(u.lines, "line");
+  return part(u.screens, "screen") + ", " + part(u.lines, "line");
+}
+
 void update_snapshots(const TestOutcome& o) {
   if (o.screen_updates.empty()) return;
   std::ifstream in(o.name, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
-  const size_t blocks = static_cast<size_t>(std::count(o.screen_updates.begin(), o.screen_updates.end(), '\n')) / 9;
-  if (!replace_file(o.name, update_screen_blocks(text.str(), o.screen_updates)))
+  const UpdatedText updated = apply_display_updates(text.str(), o.screen_updates);
+  if (!replace_file(o.name, updated.text))
     std::fprintf(report, "cannot update %s: %s\n", o.name.c_str(), std::strerror(errno));
   else
-    std::fprintf(report, "updated %s: %zu screen%s\n", o.name.c_str(), blocks, blocks == 1 ? "" : "s");
+    std::fprintf(report, "updated %s: %s\n", o.name.c_str(), counted(updated).c_str());
 }
 
 // Runs the tests, at most jobs at a time, reporting each in order as soon
