@@ -156,6 +156,30 @@ TEST(TestRunner, UpdateFillsScreenBlocksThatThenPassAndLaterFailWithBothScreensS
             std::string::npos) << changed.out;
 }
 
+// Lines with nothing to check and lines gone stale are rewritten alike;
+// expect-highlight none, a claim on the whole display, is still checked.
+TEST(TestRunner, UpdateFillsHighlightAndCursorLinesThatThenPass) {
+  Harness h;
+  h.write_file("m.dcm", "DATADEF\nFIELD ALPHA, 0, 3\nMENU 1, 1, 2, [\"One\", \"Two\"]\nINPUT 4, 5, KEYPAD, 1.1\nEND\n");
+  h.write_file("s.test", "program m.dcm\nexpect-highlight 2\n  expect-cursor 0,0\nexpect-highlight 1 1-3\nENTER\n"
+                         "expect-cursor\nexpect-highlight none\nENTER\nENTER\n");
+  const Outcome fresh = dcterm_test(h.disk, "s.test");
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_NE(fresh.out.find("FAIL s.test: s.test:2: expected the highlight of row 2 but the line names no columns"),
+            std::string::npos) << fresh.out;
+
+  const Outcome update = dcterm_test(h.disk, "--update s.test");
+  EXPECT_EQ(update.status, 1) << update.out;  // the menu's item is still inverse at the INPUT
+  EXPECT_NE(update.out.find("updated s.test: 4 lines\nFAIL s.test: s.test:7: expected no highlight but row 2 is "
+                            "highlighted at 1-3"), std::string::npos) << update.out;
+  EXPECT_EQ(h.read_file("s.test"), "program m.dcm\nexpect-highlight 2 1-3\n  expect-cursor hidden\nexpect-highlight 1 none\n"
+                                   "ENTER\nexpect-cursor 4,5\nexpect-highlight none\nENTER\nENTER\n");
+
+  h.write_file("s.test", "program m.dcm\nexpect-highlight 2 1-3\nexpect-cursor hidden\nENTER\nexpect-cursor 4,5\n"
+                         "expect-highlight 2 1-3\nENTER\nENTER\n");
+  EXPECT_EQ(dcterm_test(h.disk, "s.test").status, 0);
+}
+
 TEST(TestRunner, UpdateReplacesOnlyTheBlocksAndLinesTheRunReached) {
   const std::string text = "a\nexpect-screen\n|x|\n|y|\nb\n  expect-screen\nc\n  expect-cursor\nexpect-highlight 1\n"
                            "expect-highlight 2 none\n";
