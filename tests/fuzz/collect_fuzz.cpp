@@ -437,7 +437,8 @@ void record_all(const std::vector<ReceivedTransfer>& transfers, const std::vecto
   for (size_t i = 0; i < transfers.size(); ++i) {
     const ReceivedTransfer& t = transfers[i];
     const bool verified = t.outcome.status == TransferStatus::Verified;
-    const std::string folder = verified ? dctool::collect::folder_for_source(t.source) : dctool::collect::kRejectedFolder;
+    const std::string folder =
+        verified ? dctool::collect::folder_for_source(t.source) : std::string(dctool::collect::kRejectedFolder);
     std::string summary;
     std::vector<std::string> misfits;
     const TransferRow row =

@@ -286,7 +286,8 @@ TEST_P(CollectTest, ANoisyLineKeepsTenRejectsAMinuteCountsTheRestAndLosesNoGoodT
             (Rows{{"checksum", "10"}, {"ok", "1"}}));
   EXPECT_EQ(db_.one("SELECT text FROM lines"), "fine");
   size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(site_.inbox + "/rejected")) files += entry.is_regular_file();
+  for (const auto& entry : std::filesystem::directory_iterator(site_.inbox + "/rejected"))
+    files += entry.is_regular_file();
   EXPECT_EQ(files, 10u);
 }
 
