@@ -115,20 +115,61 @@ TEST(AssemblerWarnings, NamesDefinedWithEquAndNeverUsedAreWarned) {
             std::vector<std::string>{"p.dcm:2:1: warning: 'spare' is defined with EQU and never used: no command reads it"});
 }
 
-// TEXT 0, 0, "ab" takes the seven bytes 0 to 6; BEEP is byte 7.
-std::vector<std::string> jump_warnings(const std::string& jumps) {
-  return warnings_of("top: TEXT 0, 0, \"ab\"\n  BEEP\n" + jumps +
-                     "  IF DATA GOTO data\n  IF DATA GOTO end\n  END\ndata: DB 3, 0, 0\nend:\n");
+// Line 3 jumps; the program takes bytes 0 to 27: TEXT 0 to 6, BEEP 7, the
+// four IFs 8 to 23, END 24, DB 25 to 27; end is 28, the trailer 28 to 37.
+std::vector<std::string> jump_warnings(const std::string& target) {
+  return warnings_of("top: TEXT 0, 0, \"ab\"\n  BEEP\n  IF DATA GOTO " + target +
+                     "\n  IF DATA GOTO top\n  IF DATA GOTO data\n  IF DATA GOTO end\n  END\ndata: DB 3, 0, 0\nend:  ; the trailer follows\n");
 }
 
-TEST(AssemblerWarnings, JumpsIntoTheMiddleOfACommandAreWarned) {
-  EXPECT_EQ(jump_warnings("  IF DATA GOTO top+1\n  IF DATA GOTO @6\n  IF DATA GOTO top-0\n"),
-            (std::vector<std::string>{
-                "p.dcm:3:16: warning: jump target 1 lands 1 byte into the command on line 1, which starts at 0: its operand bytes run as commands",
-                "p.dcm:4:16: warning: jump target 6 lands 6 bytes into the command on line 1, which starts at 0: its operand bytes run as commands",
-            }));
-  // Each command's first byte, DB bytes and the trailer's END bytes are fine.
-  EXPECT_TRUE(jump_warnings("  IF DATA GOTO top+7\n  IF DATA GOTO data+1\n  IF DATA GOTO end+3\n  IF DATA GOTO @0\n").empty());
+struct JumpCase {
+  const char* target;
+  const char* warning;  // empty: none
+};
+
+const JumpCase kJumpCases[] = {
+    {"top+1",
+     "p.dcm:3:16: warning: jump target top+1 (offset 1) lands 1 byte into the command on line 1, which starts at 0: its operand bytes run as commands"},
+    {"@6",
+     "p.dcm:3:16: warning: jump target 6 lands 6 bytes into the command on line 1, which starts at 0: its operand bytes run as commands"},
+    {"data+1",
+     "p.dcm:3:16: warning: jump target data+1 (offset 26) lands 1 byte into the DB bytes on line 8, which start at 25: they run as commands from there; if a command begins there, give it a DB line of its own with a label"},
+    {"end-1",
+     "p.dcm:3:16: warning: jump target end-1 (offset 27) lands 2 bytes into the DB bytes on line 8, which start at 25: they run as commands from there; if a command begins there, give it a DB line of its own with a label"},
+    // Past the trailer the loader leaves the program area as it was.
+    {"end+10",
+     "p.dcm:3:16: warning: jump target end+10 (offset 38) is 1 byte past the last byte of the program, which takes 38 bytes with its trailer: the terminal runs what its program area holds there (zeros, run as NOP, unless a program is bound into the runtime) and ends the program at offset 4096"},
+    {"@4095",
+     "p.dcm:3:16: warning: jump target 4095 is 4058 bytes past the last byte of the program, which takes 38 bytes with its trailer: the terminal runs what its program area holds there (zeros, run as NOP, unless a program is bound into the runtime) and ends the program at offset 4096"},
+    {"@4096",
+     "p.dcm:3:16: warning: jump target 4096 is 4059 bytes past the last byte of the program, which takes 38 bytes with its trailer, and beyond the terminal's 4096-byte program area: the jump ends the program"},
+    {"@0xFFFF",
+     "p.dcm:3:16: warning: jump target 65535 is 65498 bytes past the last byte of the program, which takes 38 bytes with its trailer, and beyond the terminal's 4096-byte program area: the jump ends the program"},
+    // Each command's first byte, a DB line's first byte, the end and the
+    // trailer's END bytes are fine.
+    {"top-0", ""},
+    {"top+7", ""},
+    {"@0", ""},
+    {"data", ""},
+    {"end", ""},
+    {"end+9", ""},
+};
+
+TEST(AssemblerWarnings, JumpsIntoACommandIntoDbBytesOrPastTheTrailerAreWarned) {
+  for (const JumpCase& c : kJumpCases) {
+    SCOPED_TRACE(c.target);
+    std::vector<std::string> expected;
+    if (*c.warning) expected.push_back(c.warning);
+    EXPECT_EQ(jump_warnings(c.target), expected);
+  }
+}
+
+TEST(AssemblerWarnings, WithoutTheTrailerTheEndOfTheProgramIsPastIt) {
+  EXPECT_EQ(warnings_of("  NOTRAILER\n  GOTO end\n  DB 0x12\n  DB 0x12, 0x12\nend:\n"),
+            std::vector<std::string>{
+                "p.dcm:2:8: warning: jump target end (offset 6) is 1 byte past the last byte of the program, which takes 6 bytes (NOTRAILER): the terminal runs what its program area holds there (zeros, run as NOP, unless a program is bound into the runtime) and ends the program at offset 4096"});
+  // A DB line's first byte may be jumped to, whatever precedes it.
+  EXPECT_TRUE(warnings_of("  NOTRAILER\n  GOTO beeps\n  DB 0x12\nbeeps: DB 0x12, 0x12\n  END\n").empty());
 }
 
 TEST(AssemblerWarnings, AProgramWithErrorsReportsNoWarnings) {

@@ -67,6 +67,9 @@ class Assembler {
   std::vector<Problem> warnings() const {
     ProgramView program;
     program.jump_targets = jump_targets_;
+    for (const auto& [name, definition] : labels_) program.labels[name] = definition.first;
+    program.file_size = end_offset_ + (trailer_ ? kTrailerSize : 0);
+    program.trailer = trailer_;
     for (const Unit& unit : units_)
       program.commands.push_back({unit.is_data ? nullptr : &unit.instruction, unit.offset, unit_size(unit), unit.line});
     std::vector<Problem> found = find_warnings(program);

@@ -14,6 +14,9 @@ constexpr uint8_t kInkeyOpcode = 0x11;
 constexpr uint8_t kDatadefOpcode = 0xF0;
 constexpr uint8_t kEndOpcode = 0xFF;
 
+// The runtime's program area; a fetch past it reads END.
+constexpr size_t kProgramArea = 4096;
+
 constexpr int kColumns = 16;
 constexpr int kRows = 8;
 constexpr int kCells = kColumns * kRows;
@@ -258,8 +261,10 @@ class WarningFinder {
     }
   }
 
-  // A target inside a command's bytes runs its operands as commands. One
-  // inside DB bytes may be code the source does not show, so it is left be.
+  // A target inside a command's bytes runs its operands as commands; one
+  // inside a DB line past its first byte is taken for the same fault, since
+  // DB bytes written as code are entered at a line of their own. Beyond the
+  // bytes the loader reads lies what the program area held before.
   void check_jumps() {
     for (const PlacedCommand& command : program_.commands) {
       if (!command.instruction) continue;
@@ -268,16 +273,52 @@ class WarningFinder {
     }
   }
 
+  // "top+1 (offset 1)" for a target by label, "6" for one by number.
+  std::string target_name(const Operand& target) const {
+    auto label = program_.labels.find(target.label);
+    if (target.label.empty() || label == program_.labels.end()) return std::to_string(target.number);
+    long delta = static_cast<long>(target.number) - static_cast<long>(label->second);
+    std::string shown = target.label + (delta < 0 ? "" : "+") + std::to_string(delta);
+    if (delta == 0) shown = target.label;
+    return shown + " (offset " + std::to_string(target.number) + ")";
+  }
+
+  static std::string bytes(size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
   void check_jump(const Operand& target) {
     size_t at = static_cast<size_t>(target.number);
-    for (const PlacedCommand& command : program_.commands) {
-      if (!command.instruction || at <= command.offset || at >= command.offset + command.size) continue;
-      warn(target.where, "jump target " + std::to_string(at) + " lands " + std::to_string(at - command.offset) +
-                             (at - command.offset == 1 ? " byte" : " bytes") + " into the command on line " +
-                             std::to_string(command.line) + ", which starts at " + std::to_string(command.offset) +
-                             ": its operand bytes run as commands");
+    std::string name = "jump target " + target_name(target);
+    if (at >= program_.file_size) {
+      check_past_end(target, name);
       return;
     }
+    for (const PlacedCommand& command : program_.commands) {
+      if (at <= command.offset || at >= command.offset + command.size) continue;
+      std::string into = name + " lands " + bytes(at - command.offset) + " into ";
+      if (command.instruction)
+        warn(target.where, into + "the command on line " + std::to_string(command.line) + ", which starts at " +
+                               std::to_string(command.offset) + ": its operand bytes run as commands");
+      else
+        warn(target.where, into + "the DB bytes on line " + std::to_string(command.line) + ", which start at " +
+                               std::to_string(command.offset) +
+                               ": they run as commands from there; if a command begins there, give it a DB line of "
+                               "its own with a label");
+      return;
+    }
+  }
+
+  void check_past_end(const Operand& target, const std::string& name) {
+    size_t at = static_cast<size_t>(target.number);
+    std::string where = name + " is " + bytes(at - program_.file_size + 1) +
+                        " past the last byte of the program, which takes " + bytes(program_.file_size) +
+                        (program_.trailer ? " with its trailer" : " (NOTRAILER)");
+    if (at >= kProgramArea)
+      warn(target.where, where + ", and beyond the terminal's " + std::to_string(kProgramArea) +
+                             "-byte program area: the jump ends the program");
+    else
+      warn(target.where, where + ": the terminal runs what its program area holds there (zeros, run as NOP, "
+                                 "unless a program is bound into the runtime) and ends the program at offset " +
+                                 std::to_string(kProgramArea));
   }
 
   const ProgramView& program_;

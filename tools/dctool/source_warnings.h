@@ -2,10 +2,12 @@
 // Warnings about a program that assembles but will not do what its source
 // seems to say: fields of tables no DATADEF defines, texts placed beyond the
 // display, scrolling it or under the key hints of row 7, jumps into the
-// middle of a command, commands no jump reaches. Each says what happens at
-// run time.
+// middle of a command or of DB bytes or past the program's end, commands no
+// jump reaches. Each says what happens at run time.
 #include <cstddef>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "operand_checks.h"
@@ -23,6 +25,9 @@ struct PlacedCommand {
 struct ProgramView {
   std::vector<PlacedCommand> commands;  // in program order
   std::set<size_t> jump_targets;        // every offset a GOTO or IF names
+  std::map<std::string, size_t> labels; // each label's offset
+  size_t file_size = 0;                 // program and trailer, as the loader reads them
+  bool trailer = true;
 };
 
 // Tables are taken to be defined in the order of their DATADEFs in the source,
