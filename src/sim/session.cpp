@@ -194,7 +194,8 @@ int run_session(const Options& options) {
   std::string observer_error;
   if (!install_option_observers(options, program_map, terminal, observer_error)) return fail(observer_error);
   if (debugger_listener >= 0)
-    terminal.set_front_end(attach_debugger(debugger_listener, terminal, *terminal.front_end(), program_map));
+    terminal.set_front_end(
+        attach_debugger(debugger_listener, terminal, *terminal.front_end(), program_map, !stderr_is_the_window));
   static FailureReport failures(program_map, report_failure);
   ObserverHub& hub = ObserverHub::instance();
   hub.add(&failures);

@@ -77,6 +77,24 @@ void AttachedFrontEnd::drain_wake() {
   (void)!read(wake_, &count, sizeof count);
 }
 
+void AttachedFrontEnd::notice_soon(std::string text) {
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    pending_notice_ = std::move(text);
+  }
+  const uint64_t one = 1;
+  (void)!write(wake_, &one, sizeof one);
+}
+
+void AttachedFrontEnd::show_pending_notice(Terminal& terminal) {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    text.swap(pending_notice_);
+  }
+  if (!text.empty()) window_.notice(terminal, text);
+}
+
 // Input typed in the console goes first, and then the window's pass, which
 // may sleep until a key, is left out: the wait takes the input at once.
 void AttachedFrontEnd::wait_pass(Terminal& terminal) {
@@ -88,11 +106,13 @@ void AttachedFrontEnd::wait_pass(Terminal& terminal) {
   }
   window_.wait_pass(terminal);
   drain_wake();
+  show_pending_notice(terminal);
   session_.wait_pass();
 }
 
 void AttachedFrontEnd::serial_wait_pass(Terminal& terminal) {
   window_.serial_wait_pass(terminal);
   drain_wake();
+  show_pending_notice(terminal);
   session_.wait_pass();
 }

@@ -4,6 +4,7 @@
 // in the debug console, and with nothing to give it blocks until the client
 // gives input, pauses or ends the run. Attached, the interactive window (or
 // any front end) runs as usual and the session is told of each of its passes.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,16 @@ class AttachedFrontEnd : public FrontEnd {
   void beeped(Terminal& terminal) override { window_.beeped(terminal); }
   void notice(Terminal& terminal, const std::string& text) override { window_.notice(terminal, text); }
   void terminating(Terminal& terminal, uint8_t code) override { window_.terminating(terminal, code); }
+  // From another thread: a notice the window shows at its next pass.
+  void notice_soon(std::string text);
 
  private:
   void drain_wake();
+  void show_pending_notice(Terminal& terminal);
 
   FrontEnd& window_;
   DebugSession& session_;
   int wake_;
+  std::mutex pending_mutex_;
+  std::string pending_notice_;
 };

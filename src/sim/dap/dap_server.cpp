@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "sim/dap/dap_front_end.h"
 #include "sim/dap/dap_launch.h"
 #include "sim/dap/debug_session.h"
+#include "sim/dap/peer_check.h"
 #include "sim/input_wait.h"
 #include "sim/observe/run_observer.h"
 
@@ -61,14 +63,26 @@ int listen_for_debugger(uint16_t& port, std::string& error) {
 
 namespace {
 
+// Another user's client is closed before anything it sent is read; the
+// window tells why, and stderr too unless it is the window's terminal.
+bool admitted(int fd, AttachedFrontEnd& front_end, bool tell_on_stderr) {
+  const PeerVerdict verdict = check_peer(fd, geteuid());
+  if (verdict.accepted) return true;
+  close(fd);
+  if (tell_on_stderr) std::fprintf(stderr, "dcterm: %s\n", verdict.reason.c_str());
+  front_end.notice_soon(verdict.reason);
+  return false;
+}
+
 // One client at a time: the next is accepted once the last one's stream ended.
-void accept_clients(int listener, int wake, DebugSession& session) {
+void accept_clients(int listener, int wake, DebugSession& session, AttachedFrontEnd& front_end, bool tell_on_stderr) {
   for (;;) {
     const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
+    if (!admitted(fd, front_end, tell_on_stderr)) continue;
     auto connection = std::make_shared<Connection>(fd, fd, true);
     connection->queue.wake_with(wake);
     session.offer(connection);
@@ -79,7 +93,8 @@ void accept_clients(int listener, int wake, DebugSession& session) {
 
 }  // namespace
 
-FrontEnd* attach_debugger(int listener, Terminal& terminal, FrontEnd& window, const SourceMap& map) {
+FrontEnd* attach_debugger(int listener, Terminal& terminal, FrontEnd& window, const SourceMap& map,
+                          bool tell_on_stderr) {
   signal(SIGPIPE, SIG_IGN);
   static DebugSession session(nullptr);
   session.watch(terminal, map);
@@ -88,6 +103,6 @@ FrontEnd* attach_debugger(int listener, Terminal& terminal, FrontEnd& window, co
   const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   wake_waits_with(wake);
   static AttachedFrontEnd front_end(window, session, wake);
-  std::thread(accept_clients, listener, wake, std::ref(session)).detach();
+  std::thread(accept_clients, listener, wake, std::ref(session), std::ref(front_end), tell_on_stderr).detach();
   return &front_end;
 }

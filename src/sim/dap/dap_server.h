@@ -22,5 +22,7 @@ int run_dap(const Options& options);
 // Port 0 lets the system choose; port is then the one it chose.
 int listen_for_debugger(uint16_t& port, std::string& error);
 // Serves clients of the run in terminal from the listener; returns the front
-// end that wraps the window for them.
-FrontEnd* attach_debugger(int listener, Terminal& terminal, FrontEnd& window, const SourceMap& map);
+// end that wraps the window for them. Only clients of dcterm's own user are
+// served; a refusal is told in the window, and on stderr when tell_on_stderr.
+FrontEnd* attach_debugger(int listener, Terminal& terminal, FrontEnd& window, const SourceMap& map,
+                          bool tell_on_stderr);
