@@ -55,7 +55,9 @@ async function announcedPort(file) {
   }
 }
 
-test('attach to the window: a key in the window runs into a breakpoint', { skip: !haveTmux() && 'tmux is not installed', timeout: 60000 }, async () => {
+// The window with its stderr in a file, and a client for it; run(port,
+// errors, dc) is the test's body.
+async function withWindow(run) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'dcterm-dap-'));
   const disk = path.join(scratch, 'disk');
   const errors = path.join(scratch, 'stderr');
@@ -68,44 +70,93 @@ test('attach to the window: a key in the window runs into a breakpoint', { skip:
   try {
     const port = await announcedPort(errors);
     await shows('Count:');
-    await dc.start(port);
-    await dc.initializeRequest({ adapterID: 'dcterm' });
-    const initialized = dc.waitForEvent('initialized');
-    await dc.attachRequest({});
-    await initialized;
-    const placed = await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [{ line: 11 }] });
-    assert.equal(placed.body.breakpoints[0].verified, true);
-    await dc.configurationDoneRequest();
-
-    const stopped = dc.assertStoppedLocation('breakpoint', { path: PROGRAM, line: 11 });
-    tmux('send-keys', '4', 'Enter');
-    await stopped;
-    const table = (await dc.variablesRequest({ variablesReference: 10 })).body.variables;
-    assert.equal(table.find((v) => v.name === '1.2').value, '"4"', 'the key pressed in the window is in the field');
-
-    const stepped = dc.assertStoppedLocation('step', { path: PROGRAM, line: 12 });
-    await dc.nextRequest({ threadId: 1 });
-    await stepped;
-    await dc.setVariableRequest({ variablesReference: 10, name: '1.1', value: '41' });
-
-    // Input typed in the debug console reaches the program in the window.
-    await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [{ line: 12 }] });
-    const typed = await dc.evaluateRequest({ expression: 'type 9\nENTER', context: 'repl' });
-    assert.match(typed.body.result, /queued 2 events/);
-    const again = dc.assertStoppedLocation('breakpoint', { path: PROGRAM, line: 12 });
-    await dc.continueRequest({ threadId: 1 });
-    await again;
-    const after = (await dc.variablesRequest({ variablesReference: 10 })).body.variables;
-    assert.deepEqual(after.slice(0, 2).map((v) => v.value), ['"42."', '"9"']);
-    await dc.disconnectRequest({});
-
-    // Let go: the window goes on by itself and takes keys from it again.
-    await shows('42');
-    tmux('send-keys', '5', 'Enter');
-    await shows('43');
+    await run(port, errors, dc);
   } finally {
     dc.stopAdapter();
     try { tmux('kill-server'); } catch { /* already gone */ }
     fs.rmSync(scratch, { recursive: true, force: true });
   }
-});
+}
+
+// Attaches and lets a key pressed in the window run into the breakpoint on line 11.
+async function attachAndStopAtLine11(dc, port) {
+  await dc.start(port);
+  await dc.initializeRequest({ adapterID: 'dcterm' });
+  const initialized = dc.waitForEvent('initialized');
+  await dc.attachRequest({});
+  await initialized;
+  const placed = await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [{ line: 11 }] });
+  assert.equal(placed.body.breakpoints[0].verified, true);
+  await dc.configurationDoneRequest();
+  const stopped = dc.assertStoppedLocation('breakpoint', { path: PROGRAM, line: 11 });
+  tmux('send-keys', '4', 'Enter');
+  await stopped;
+}
+
+test('attach to the window: a key in the window runs into a breakpoint', { skip: !haveTmux() && 'tmux is not installed', timeout: 60000 }, () => withWindow(async (port, errors, dc) => {
+  await attachAndStopAtLine11(dc, port);
+  const table = (await dc.variablesRequest({ variablesReference: 10 })).body.variables;
+  assert.equal(table.find((v) => v.name === '1.2').value, '"4"', 'the key pressed in the window is in the field');
+
+  const stepped = dc.assertStoppedLocation('step', { path: PROGRAM, line: 12 });
+  await dc.nextRequest({ threadId: 1 });
+  await stepped;
+  await dc.setVariableRequest({ variablesReference: 10, name: '1.1', value: '41' });
+
+  // Input typed in the debug console reaches the program in the window.
+  await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [{ line: 12 }] });
+  const typed = await dc.evaluateRequest({ expression: 'type 9\nENTER', context: 'repl' });
+  assert.match(typed.body.result, /queued 2 events/);
+  const again = dc.assertStoppedLocation('breakpoint', { path: PROGRAM, line: 12 });
+  await dc.continueRequest({ threadId: 1 });
+  await again;
+  const after = (await dc.variablesRequest({ variablesReference: 10 })).body.variables;
+  assert.deepEqual(after.slice(0, 2).map((v) => v.value), ['"42."', '"9"']);
+  await dc.disconnectRequest({});
+
+  // Let go: the window goes on by itself and takes keys from it again.
+  await shows('42');
+  tmux('send-keys', '5', 'Enter');
+  await shows('43');
+}));
+
+// A client in a process of another user: connects, sends an initialize
+// request, and prints what it got back before the connection ended (it
+// hangs up itself after the first answer).
+function connectAs(uid, gid, port) {
+  const client = `
+    const socket = require('node:net').connect(${port}, '127.0.0.1', () => {
+      const body = JSON.stringify({ seq: 1, type: 'request', command: 'initialize', arguments: { adapterID: 'x' } });
+      socket.write('Content-Length: ' + body.length + '\\r\\n\\r\\n' + body);
+    });
+    let got = '';
+    socket.on('data', (data) => { got += data; socket.destroy(); });
+    socket.on('error', () => {});
+    socket.on('close', () => process.stdout.write(JSON.stringify(got)));`;
+  return JSON.parse(execFileSync(process.execPath, ['-e', client], { uid, gid, cwd: '/', env: { HOME: '/' } }).toString());
+}
+
+async function fileShows(file, pattern) {
+  for (let i = 0; i < 300; ++i) {
+    if (pattern.test(fs.readFileSync(file, 'utf8'))) return;
+    await sleep(50);
+  }
+  assert.fail(`${file} never matched ${pattern}:\n${fs.readFileSync(file, 'utf8')}`);
+}
+
+const isRoot = process.getuid && process.getuid() === 0;
+test('a client of another user is closed unanswered, and the next client is served', {
+  skip: (!haveTmux() && 'tmux is not installed') || (!isRoot && 'switching to another user needs root'), timeout: 60000,
+}, () => withWindow(async (port, errors, dc) => {
+  const nobody = Number(execFileSync('id', ['-u', 'nobody']));
+  const nogroup = Number(execFileSync('id', ['-g', 'nobody']));
+  assert.equal(connectAs(nobody, nogroup, port), '', 'the refused client got no answer');
+  const reason = new RegExp(`debugger client 127\\.0\\.0\\.1:\\d+ refused: uid ${nobody}, not dcterm's uid 0`);
+  await fileShows(errors, new RegExp(`^dcterm: ${reason.source}$`, 'm'));
+  await shows('refused');
+
+  await attachAndStopAtLine11(dc, port);
+  const table = (await dc.variablesRequest({ variablesReference: 10 })).body.variables;
+  assert.equal(table.find((v) => v.name === '1.2').value, '"4"');
+  await dc.disconnectRequest({});
+}));
