@@ -140,21 +140,44 @@ test('stopOnEntry, an instruction breakpoint and the command limit', async () =>
   }
 });
 
-test('pause inside a wait, step out past it, run back to a breakpoint, terminate', async () => {
+test('pause inside a wait, step back out of it, step out past it, run back to a breakpoint, terminate', async () => {
   const dc = new DebugClient(DCTERM, '--dap', 'dcterm');
   dc.defaultTimeout = 20000;
   await dc.start();
   try {
-    const waiting = new Promise((resolve) => dc.on('output', (e) => e.body.output.includes('waits for input') && resolve()));
+    const nextWait = () => new Promise((resolve) => {
+      const told = (e) => {
+        if (!e.body.output.includes('waits for input')) return;
+        dc.removeListener('output', told);
+        resolve();
+      };
+      dc.on('output', told);
+    });
+    const waiting = nextWait();
     await Promise.all([dc.configurationSequence(), dc.launch({ program: PROGRAM })]);
     await waiting;
     const paused = await resume(dc, dc.pauseRequest({ threadId: 1 }), 'pause', LINE.input);
     assert.equal(paused.name, 'loop: 24 INPUT (' + PROGRAM + ':9)');
-    await assert.rejects(dc.stepBackRequest({ threadId: 1 }), /not inside a wait/);
 
+    // Out of the wait to before the INPUT, back past the TEXT above it, and on again.
+    await resume(dc, dc.stepBackRequest({ threadId: 1 }), 'step', LINE.input);
+    await resume(dc, dc.stepBackRequest({ threadId: 1 }), 'step', 7);
+    await resume(dc, dc.nextRequest({ threadId: 1 }), 'step', LINE.input);
+
+    const waitsAgain = nextWait();
     await type(dc, 'type 3\nENTER');
     await resume(dc, dc.stepOutRequest({ threadId: 1 }), 'step', 10);
-    assert.equal((await fields(dc))['1.2'], '"3"');
+    const beforeSet = await fields(dc);
+    assert.equal(beforeSet['1.2'], '"3"');
+
+    // From inside the next wait, back to a breakpoint on the SET the loop ran.
+    await dc.continueRequest({ threadId: 1 });
+    await waitsAgain;
+    await resume(dc, dc.pauseRequest({ threadId: 1 }), 'pause', LINE.input);
+    assert.notEqual((await fields(dc))['1.1'], beforeSet['1.1'], 'the SET has counted');
+    await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [{ line: LINE.set }] });
+    await resume(dc, dc.reverseContinueRequest({ threadId: 1 }), 'breakpoint', LINE.set);
+    assert.deepEqual(await fields(dc), beforeSet, 'the count is undone');
 
     await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [{ line: 7 }] });
     await resume(dc, dc.reverseContinueRequest({ threadId: 1 }), 'breakpoint', 7);
@@ -163,6 +186,28 @@ test('pause inside a wait, step out past it, run back to a breakpoint, terminate
     const terminated = dc.waitForEvent('terminated');
     await dc.terminateRequest({});
     await terminated;
+  } finally {
+    await dc.stop();
+  }
+});
+
+test('a run stepped back out of a wait ends by itself at END', async () => {
+  const dc = new DebugClient(DCTERM, '--dap', 'dcterm');
+  dc.defaultTimeout = 20000;
+  const lines = [];
+  dc.on('output', (e) => lines.push(e.body.output));
+  await dc.start();
+  try {
+    const waiting = new Promise((resolve) => dc.on('output', (e) => e.body.output.includes('waits for input') && resolve()));
+    await Promise.all([dc.configurationSequence(), dc.launch({ program: PROGRAM })]);
+    await waiting;
+    await resume(dc, dc.pauseRequest({ threadId: 1 }), 'pause', LINE.input);
+    await resume(dc, dc.stepBackRequest({ threadId: 1 }), 'step', LINE.input);
+    await type(dc, 'F4');
+    const exited = dc.waitForEvent('exited');
+    await dc.continueRequest({ threadId: 1 });
+    assert.equal((await exited).body.exitCode, 0);
+    assert.ok(lines.some((line) => line.includes('the program ends at ' + PROGRAM + ':16')), lines.join(''));
   } finally {
     await dc.stop();
   }

@@ -38,7 +38,16 @@ int run_dap(const Options& options) {
   session->offer(connection);
   connection->channel.start();
   if (!session->serve_until_configured()) return 0;
-  runtime_main();
+  try {
+    runtime_main();
+  } catch (const WaitUnwound&) {
+  }
+  for (;;) {
+    try {
+      session->resume_after_unwind();
+    } catch (const WaitUnwound&) {
+    }
+  }
 }
 
 int listen_for_debugger(uint16_t& port, std::string& error) {

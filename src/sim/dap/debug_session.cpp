@@ -2,17 +2,22 @@
 // the end of the run and of the client.
 #include "sim/dap/debug_session.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/interpreter.h"
 #include "core/program_area.h"
 #include "core/state.h"
+#include "platform/dos.h"
 #include "platform/terminal.h"
 #include "sim/headless.h"
 #include "sim/observe/command_place.h"
 #include "sim/observe/failure_report.h"
 
 using nlohmann::json;
+
+DebugSession* DebugSession::resuming_ = nullptr;
 
 DebugSession::DebugSession(Launcher launcher) : launcher_(std::move(launcher)), attach_mode_(!launcher_) {}
 
@@ -113,7 +118,13 @@ void DebugSession::before_command(uint32_t offset) {
   evaluating_ = true;
   const bool at_breakpoint = breakpoints_.hit(offset);
   evaluating_ = false;
-  if (commands_ == 1 && stop_on_entry_) reason = "entry", text = "at the first command";
+  const AfterUnwind after_unwind = std::exchange(after_unwind_, AfterUnwind::kNothing);
+  if (after_unwind == AfterUnwind::kReverse) {
+    stopped_ = true;
+    reverse_to_breakpoint();
+    stay_stopped();
+  } else if (after_unwind == AfterUnwind::kStop) reason = "step", text = place(offset);
+  else if (commands_ == 1 && stop_on_entry_) reason = "entry", text = "at the first command";
   else if (at_breakpoint) reason = "breakpoint", text = "breakpoint at " + place(offset), ids = breakpoints_.ids_at(offset);
   else if (pause_requested_) reason = "pause", text = "paused at " + place(offset);
   else if (mode_ == kStep || (mode_ == kStepOut && waited_)) reason = "step", text = place(offset);
@@ -220,8 +231,46 @@ void DebugSession::tell_history_limits() {
          "important");
 }
 
+// A command that waits is inside its handler: the state goes back to before
+// it, and the handler is left by an exception, caught where the run began,
+// which runs the program on from that command. The window's run has its own
+// loop around the runtime, so there it is refused.
+void DebugSession::unwind_wait(const json& request, bool then_reverse) {
+  tell_history_limits();
+  resume_at_ = history_->undo_current();
+  after_unwind_ = then_reverse ? AfterUnwind::kReverse : AfterUnwind::kStop;
+  stopped_ = false;
+  channel_->respond(request);
+  throw WaitUnwound{};
+}
+
+// The runtime begins its loop at offset 0: this stands in for the hub's
+// observer for the first command, moves pc to the command that waited, and
+// hands over to the hub, which no one else told of the first offset.
+void DebugSession::enter_at_resume(uint32_t) {
+  DebugSession* self = resuming_;
+  command_observer = self->observer_;
+  pc = self->resume_at_;
+  if (command_observer != nullptr) command_observer(pc);
+}
+
+void DebugSession::resume_after_unwind() {
+  resuming_ = this;
+  observer_ = command_observer;
+  command_observer = enter_at_resume;
+  run_program();
+  // The program met END: the run ends as the runtime ends it once its
+  // program is done (the terminal's last screen is left to no one).
+  dos_terminate(0);
+  std::abort();
+}
+
 void DebugSession::on_step_back(const json& request) {
-  if (!stopped_ || !at_command_) return channel_->fail(request, "step back works when stopped before a command, not inside a wait");
+  if (!stopped_) return channel_->fail(request, "step back works when stopped");
+  if (!at_command_) {
+    if (attach_mode_) return channel_->fail(request, "in the window, step back works when stopped before a command, not inside a wait");
+    unwind_wait(request, false);
+  }
   if (history_->empty()) return channel_->fail(request, "no earlier command is recorded");
   tell_history_limits();
   current_ = pc = history_->step_back();
@@ -230,9 +279,18 @@ void DebugSession::on_step_back(const json& request) {
 }
 
 void DebugSession::on_reverse_continue(const json& request) {
-  if (!stopped_ || !at_command_) return channel_->fail(request, "reverse continue works when stopped before a command, not inside a wait");
+  if (!stopped_) return channel_->fail(request, "reverse continue works when stopped");
+  if (!at_command_) {
+    if (attach_mode_)
+      return channel_->fail(request, "in the window, reverse continue works when stopped before a command, not inside a wait");
+    unwind_wait(request, true);
+  }
   tell_history_limits();
   channel_->respond(request);
+  reverse_to_breakpoint();
+}
+
+void DebugSession::reverse_to_breakpoint() {
   std::string reason = "step", text = "the first recorded command";
   std::vector<int> ids;
   while (!history_->empty()) {

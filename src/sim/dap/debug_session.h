@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/interpreter.h"
 #include "sim/dap/breakpoints.h"
 #include "sim/dap/protocol_channel.h"
 #include "sim/dap/request_queue.h"
@@ -26,6 +27,11 @@
 #include "sim/script.h"
 
 class Terminal;
+
+// Thrown out of a wait to leave the command that waits, once its state is
+// put back as before it; whoever started the run catches it and calls
+// DebugSession::resume_after_unwind.
+struct WaitUnwound {};
 
 class DebugSession : public RunObserver {
  public:
@@ -64,6 +70,9 @@ class DebugSession : public RunObserver {
   // The program met END (or its command limit): its last wait needs no person.
   bool program_ended() const { return program_ended_; }
   void output(const std::string& text, const std::string& category = "console");
+  // After a WaitUnwound: runs the program on from the command that waited,
+  // stopped before it (or run back from there to a breakpoint).
+  [[noreturn]] void resume_after_unwind();
 
  private:
   using Handler = void (DebugSession::*)(const nlohmann::json& request);
@@ -82,6 +91,9 @@ class DebugSession : public RunObserver {
   void client_gone();
   void resume(const nlohmann::json& request, int mode);
   void tell_history_limits();
+  [[noreturn]] void unwind_wait(const nlohmann::json& request, bool then_reverse);
+  static void enter_at_resume(uint32_t offset);
+  void reverse_to_breakpoint();
   std::string place(uint32_t offset) const;
 
   void on_initialize(const nlohmann::json& request);
@@ -143,4 +155,9 @@ class DebugSession : public RunObserver {
   uint64_t commands_ = 0;
   uint64_t shown_at_ = UINT64_MAX;  // commands_ when the display was last written out
   std::deque<ScriptEvent> input_;
+  enum class AfterUnwind { kNothing, kStop, kReverse };
+  AfterUnwind after_unwind_ = AfterUnwind::kNothing;
+  uint32_t resume_at_ = 0;
+  CommandObserver observer_ = nullptr;
+  static DebugSession* resuming_;  // for the resume hook, a plain function  // the hub's, while the resume hook stands in for it
 };

@@ -76,6 +76,12 @@ void RunHistory::write_live(size_t position, const uint8_t* bytes, size_t count)
   }
 }
 
+uint32_t RunHistory::undo_current() {
+  write_live(0, image_.data(), image_.size());
+  recorded_ = false;
+  return newest_offset_;
+}
+
 uint32_t RunHistory::step_back() {
   Step step = std::move(steps_.back());
   steps_.pop_back();

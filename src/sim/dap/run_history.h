@@ -27,6 +27,10 @@ class RunHistory {
   // Puts the state back as it was before the previous command and returns
   // that command's offset (the caller moves pc there).
   uint32_t step_back();
+  // Puts the state back as it was before the newest recorded command (the
+  // one now running) and returns its offset; recording that command again
+  // adds no step.
+  uint32_t undo_current();
   // Bytes held for the undo steps (for the note on memory).
   size_t bytes_held() const { return bytes_; }
 
