@@ -205,5 +205,6 @@ int run_session(const Options& options) {
   }
   hub.attach(terminal);
   install_terminal(&terminal);
+  if (debugger_listener >= 0) run_attached();
   runtime_main();
 }

@@ -1,7 +1,7 @@
 // dcterm --dap-port beside the interactive window, in a tmux window of a
 // fixed size: the client attaches to the running program, a key pressed in
-// the window runs it into a breakpoint, the client steps and lets go, and the
-// window goes on by itself.
+// the window runs it into a breakpoint, the client steps (back out of a wait
+// too) and lets go, and the window goes on by itself.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -112,6 +112,23 @@ test('attach to the window: a key in the window runs into a breakpoint', { skip:
   await again;
   const after = (await dc.variablesRequest({ variablesReference: 10 })).body.variables;
   assert.deepEqual(after.slice(0, 2).map((v) => v.value), ['"42."', '"9"']);
+
+  // Paused while the window waits for a key: back out of the wait to before
+  // the INPUT, back over the GOTO, and on into the wait again.
+  await dc.setBreakpointsRequest({ source: { path: PROGRAM }, breakpoints: [] });
+  const waits = new Promise((resolve) => dc.on('output', (e) => e.body.output.startsWith('waits at') && resolve()));
+  await dc.continueRequest({ threadId: 1 });
+  await waits;
+  const paused = dc.assertStoppedLocation('pause', { path: PROGRAM, line: 9 });
+  await dc.pauseRequest({ threadId: 1 });
+  await paused;
+  const outOfTheWait = dc.assertStoppedLocation('step', { path: PROGRAM, line: 9 });
+  await dc.stepBackRequest({ threadId: 1 });
+  await outOfTheWait;
+  const beforeGoto = dc.assertStoppedLocation('step', { path: PROGRAM, line: 13 });
+  await dc.stepBackRequest({ threadId: 1 });
+  await beforeGoto;
+  await dc.continueRequest({ threadId: 1 });
   await dc.disconnectRequest({});
 
   // Let go: the window goes on by itself and takes keys from it again.

@@ -21,6 +21,29 @@
 #include "sim/input_wait.h"
 #include "sim/observe/run_observer.h"
 
+namespace {
+
+DebugSession* attached_session = nullptr;
+
+// The runtime, run so that a step back out of a wait can leave the waiting
+// command: the session goes on from before it.
+[[noreturn]] void run_debugged(DebugSession& session) {
+  try {
+    runtime_main();
+  } catch (const WaitUnwound&) {
+  }
+  for (;;) {
+    try {
+      session.resume_after_unwind();
+    } catch (const WaitUnwound&) {
+    }
+  }
+}
+
+}  // namespace
+
+void run_attached() { run_debugged(*attached_session); }
+
 int run_dap(const Options& options) {
   // A client that goes away must not kill the adapter mid-write.
   signal(SIGPIPE, SIG_IGN);
@@ -38,16 +61,7 @@ int run_dap(const Options& options) {
   session->offer(connection);
   connection->channel.start();
   if (!session->serve_until_configured()) return 0;
-  try {
-    runtime_main();
-  } catch (const WaitUnwound&) {
-  }
-  for (;;) {
-    try {
-      session->resume_after_unwind();
-    } catch (const WaitUnwound&) {
-    }
-  }
+  run_debugged(*session);
 }
 
 int listen_for_debugger(uint16_t& port, std::string& error) {
@@ -106,6 +120,7 @@ FrontEnd* attach_debugger(int listener, Terminal& terminal, FrontEnd& window, co
                           bool tell_on_stderr) {
   signal(SIGPIPE, SIG_IGN);
   static DebugSession session(nullptr);
+  attached_session = &session;
   session.watch(terminal, map);
   ObserverHub::instance().add(&session);
   // The window sleeps in one poll: a request must end that sleep.

@@ -26,3 +26,6 @@ int listen_for_debugger(uint16_t& port, std::string& error);
 // served; a refusal is told in the window, and on stderr when tell_on_stderr.
 FrontEnd* attach_debugger(int listener, Terminal& terminal, FrontEnd& window, const SourceMap& map,
                           bool tell_on_stderr);
+// Runs the program of the window with the debugger attached (in place of
+// runtime_main), so that stepping back can leave a waiting command.
+[[noreturn]] void run_attached();

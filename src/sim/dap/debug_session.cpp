@@ -233,8 +233,7 @@ void DebugSession::tell_history_limits() {
 
 // A command that waits is inside its handler: the state goes back to before
 // it, and the handler is left by an exception, caught where the run began,
-// which runs the program on from that command. The window's run has its own
-// loop around the runtime, so there it is refused.
+// which runs the program on from that command.
 void DebugSession::unwind_wait(const json& request, bool then_reverse) {
   tell_history_limits();
   resume_at_ = history_->undo_current();
@@ -267,10 +266,7 @@ void DebugSession::resume_after_unwind() {
 
 void DebugSession::on_step_back(const json& request) {
   if (!stopped_) return channel_->fail(request, "step back works when stopped");
-  if (!at_command_) {
-    if (attach_mode_) return channel_->fail(request, "in the window, step back works when stopped before a command, not inside a wait");
-    unwind_wait(request, false);
-  }
+  if (!at_command_) unwind_wait(request, false);
   if (history_->empty()) return channel_->fail(request, "no earlier command is recorded");
   tell_history_limits();
   current_ = pc = history_->step_back();
@@ -280,11 +276,7 @@ void DebugSession::on_step_back(const json& request) {
 
 void DebugSession::on_reverse_continue(const json& request) {
   if (!stopped_) return channel_->fail(request, "reverse continue works when stopped");
-  if (!at_command_) {
-    if (attach_mode_)
-      return channel_->fail(request, "in the window, reverse continue works when stopped before a command, not inside a wait");
-    unwind_wait(request, true);
-  }
+  if (!at_command_) unwind_wait(request, true);
   tell_history_limits();
   channel_->respond(request);
   reverse_to_breakpoint();
