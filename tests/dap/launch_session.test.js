@@ -230,6 +230,7 @@ test('a failed disk operation stops the run when its filter is on', async () => 
     assert.match(stopped.body.text, /cannot .* DATA/);
     const frame = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames[0];
     assert.equal(frame.line, 6, 'the STOREDATA that failed');
+    await assert.rejects(dc.stepBackRequest({ threadId: 1 }), /not inside a command stopped after a failure/);
     const exited = dc.waitForEvent('exited');
     await dc.continueRequest({ threadId: 1 });
     assert.equal((await exited).body.exitCode, 0);

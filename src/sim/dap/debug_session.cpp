@@ -136,7 +136,17 @@ void DebugSession::before_command(uint32_t offset) {
   if (program_ended_) output("the program ends" + (map_.where(pc).empty() ? "" : " at " + map_.where(pc)));
 }
 
+namespace {
+// Set for the scope, also when a step back leaves it by an exception.
+struct Flagged {
+  explicit Flagged(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Flagged() { flag_ = false; }
+  bool& flag_;
+};
+}  // namespace
+
 void DebugSession::wait_pass() {
+  const Flagged waiting(in_wait_);
   if (channel_ == nullptr) adopt_offered();
   if (channel_ == nullptr || terminal_ == nullptr) return;
   waited_ = true;
@@ -158,6 +168,7 @@ std::optional<ScriptEvent> DebugSession::take_input() {
 }
 
 bool DebugSession::wait_for_input() {
+  const Flagged waiting(in_wait_);
   bool told = false;
   while (input_.empty()) {
     if (channel_ == nullptr) return false;
@@ -231,6 +242,11 @@ void DebugSession::tell_history_limits() {
          "important");
 }
 
+// A command stopped after a failed operation may hold a file open: it is not
+// left half done.
+constexpr const char* kNotInsideACommand =
+    "stepping back works before a command or inside a wait, not inside a command stopped after a failure";
+
 // A command that waits is inside its handler: the state goes back to before
 // it, and the handler is left by an exception, caught where the run began,
 // which runs the program on from that command.
@@ -266,6 +282,7 @@ void DebugSession::resume_after_unwind() {
 
 void DebugSession::on_step_back(const json& request) {
   if (!stopped_) return channel_->fail(request, "step back works when stopped");
+  if (!at_command_ && !in_wait_) return channel_->fail(request, kNotInsideACommand);
   if (!at_command_) unwind_wait(request, false);
   if (history_->empty()) return channel_->fail(request, "no earlier command is recorded");
   tell_history_limits();
@@ -276,6 +293,7 @@ void DebugSession::on_step_back(const json& request) {
 
 void DebugSession::on_reverse_continue(const json& request) {
   if (!stopped_) return channel_->fail(request, "reverse continue works when stopped");
+  if (!at_command_ && !in_wait_) return channel_->fail(request, kNotInsideACommand);
   if (!at_command_) unwind_wait(request, true);
   tell_history_limits();
   channel_->respond(request);

@@ -141,6 +141,7 @@ class DebugSession : public RunObserver {
   bool stop_on_entry_ = false;
   bool stopped_ = false;
   bool at_command_ = false;     // stopped before a command (not inside a wait)
+  bool in_wait_ = false;        // in a wait, where the command can be left
   bool pause_requested_ = false;
   bool waited_ = false;         // a wait since the step out began
   bool evaluating_ = false;     // a condition reads files: their events are not failures
