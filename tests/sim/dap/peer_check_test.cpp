@@ -116,13 +116,19 @@ class PeerCheckConnection : public testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    uint16_t port = 0;
-    listener_ = listen_for_debugger(port, error);
+    listener_ = listen_for_debugger(port_, error);
     ASSERT_GE(listener_, 0) << error;
+  }
+  void TearDown() override {
+    for (int fd : {served_, client_, listener_})
+      if (fd >= 0) close(fd);
+  }
+  // Connects an IPv4 client to the listener and accepts it.
+  void connect_ipv4() {
     client_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(port);
+    address.sin_port = htons(port_);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     socklen_t length = sizeof address;
@@ -131,19 +137,34 @@ class PeerCheckConnection : public testing::Test {
     served_ = accept(listener_, nullptr, nullptr);
     ASSERT_GE(served_, 0);
   }
-  void TearDown() override {
-    for (int fd : {served_, client_, listener_})
-      if (fd >= 0) close(fd);
-  }
+  uint16_t port_ = 0;
   int listener_ = -1, client_ = -1, served_ = -1;
   std::string client_name_;
 };
 
 TEST_F(PeerCheckConnection, AClientOfTheSameUserIsAccepted) {
+  connect_ipv4();
   EXPECT_TRUE(check_peer(served_, geteuid()).accepted);
 }
 
+// Its socket is in the IPv6 table, under ::ffff:127.0.0.1.
+TEST_F(PeerCheckConnection, ADualStackClientOfTheSameUserIsAccepted) {
+  client_ = socket(AF_INET6, SOCK_STREAM, 0);
+  if (client_ < 0) GTEST_SKIP() << "no IPv6 sockets here";
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_port = htons(port_);
+  ASSERT_EQ(inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr), 1);
+  ASSERT_EQ(connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  served_ = accept(listener_, nullptr, nullptr);
+  ASSERT_GE(served_, 0);
+  EXPECT_TRUE(check_peer(served_, geteuid()).accepted);
+  EXPECT_FALSE(check_peer(served_, geteuid(), {"/proc/net/tcp", "/nonexistent/net/tcp6"}).accepted)
+      << "found without the IPv6 table";
+}
+
 TEST_F(PeerCheckConnection, AClientOfAnotherUserIsRefusedNamingItsAddressAndUid) {
+  connect_ipv4();
   const uid_t other = geteuid() + 1;
   const PeerVerdict verdict = check_peer(served_, other);
   EXPECT_FALSE(verdict.accepted);
@@ -152,6 +173,7 @@ TEST_F(PeerCheckConnection, AClientOfAnotherUserIsRefusedNamingItsAddressAndUid)
 }
 
 TEST_F(PeerCheckConnection, WithoutTheTablesEveryClientIsRefused) {
+  connect_ipv4();
   const PeerVerdict verdict = check_peer(served_, geteuid(), {"/nonexistent/net/tcp", "/nonexistent/net/tcp6"});
   EXPECT_FALSE(verdict.accepted);
   EXPECT_EQ(verdict.reason, "debugger client " + client_name_ +
