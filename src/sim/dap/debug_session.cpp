@@ -274,8 +274,9 @@ void DebugSession::resume_after_unwind() {
   observer_ = command_observer;
   command_observer = enter_at_resume;
   run_program();
-  // The program met END: the run ends as the runtime ends it once its
-  // program is done (the terminal's last screen is left to no one).
+  // The program met END. The start-up's own ending is out of reach from here,
+  // so the run ends with its status but without the last firmware calls
+  // (screen cleared, terminal mode and the line's idle settings put back).
   dos_terminate(0);
   std::abort();
 }
