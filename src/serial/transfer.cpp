@@ -209,20 +209,56 @@ Step take_byte(Reception& r, int32_t file, uint8_t byte) {
   return Step::More;
 }
 
+// Content bytes before the next NUL or STX, from at most count bytes.
+size_t content_run(const uint8_t* bytes, size_t count) {
+  const void* nul = std::memchr(bytes, 0, count);
+  if (nul != nullptr) count = static_cast<size_t>(static_cast<const uint8_t*>(nul) - bytes);
+  const void* stx = std::memchr(bytes, kStx, count);
+  return stx != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(stx) - bytes) : count;
+}
+
+// A run of content bytes taken as take_byte would take them one by one, in
+// copies and sums of whole stretches; returns how many were taken, all of
+// them unless a block write failed (the byte that filled the block counts).
+size_t take_run(Reception& r, int32_t file, const uint8_t* bytes, size_t count, Step& step) {
+  size_t taken = 0;
+  while (taken < count) {
+    const size_t room = static_cast<size_t>(kFileBlockSize - r.block_length);
+    const size_t n = count - taken < room ? count - taken : room;
+    std::memcpy(FileBlock + r.block_length, bytes + taken, n);
+    r.sum += counted_sum(bytes + taken, static_cast<int32_t>(n));
+    r.block_length += static_cast<int32_t>(n);
+    taken += n;
+    if (r.block_length < kFileBlockSize) continue;
+    if (!write_file_block(file, r.block_length)) {
+      step = Step::Failed;
+      return taken;
+    }
+    r.block_length = 0;
+  }
+  return taken;
+}
+
 // The receive loop: content into the file, then the trailer into the checksum
 // text. The bytes come in the pieces the line has waiting, and the keyboard
 // is looked at once a piece (or once a wait, when none came); bytes after the
-// trailer stay on the line. 1 when the checksum matched.
+// trailer stay on the line. Content between the line's NULs and STXs goes in
+// runs; those bytes and the trailer go byte by byte. 1 when the checksum matched.
 int receive_content(int32_t file) {
   Reception reception;
   for (;;) {
     if (operator_abandons()) return 0;
     const uint8_t* bytes = nullptr;
     const size_t count = fw_serial_peek_block(&bytes);
-    for (size_t i = 0; i < count; ++i) {
-      const Step step = take_byte(reception, file, bytes[i]);
+    for (size_t i = 0; i < count;) {
+      Step step = Step::More;
+      if (const size_t run = reception.in_trailer ? 0 : content_run(bytes + i, count - i); run > 0) {
+        i += take_run(reception, file, bytes + i, run, step);
+      } else {
+        step = take_byte(reception, file, bytes[i++]);
+      }
       if (step == Step::More) continue;
-      fw_serial_take_block(i + 1);
+      fw_serial_take_block(i);
       return step == Step::Matched ? 1 : 0;
     }
     fw_serial_take_block(count);

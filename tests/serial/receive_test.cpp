@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 
 #include "core/state.h"
 #include "support/harness.h"
@@ -72,6 +74,56 @@ TEST(Receive, ContentLargerThanOneWriteBlockArrivesWhole) {
   Reception t("host " + content + "\\x02" + std::to_string(10000 * 'z') + "\\x02");
   EXPECT_EQ(t.result, 0);
   EXPECT_EQ(t.h.read_file("ART"), content);
+}
+
+// Every byte as \xHH, for a script's host line.
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  for (const unsigned char c : bytes) {
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += hex;
+  }
+  return out;
+}
+
+// Random content of text, control bytes and the line's NULs, in pieces of
+// random sizes, with NULs in the trailer too: the file holds the content
+// without its NULs, and the checksum counts every byte from the blank up.
+TEST(Receive, ContentOfEveryKindInPiecesOfAnySizeArrivesAsSent) {
+  std::mt19937 random(20261224);
+  for (int round = 0; round < 12; ++round) {
+    std::string content;
+    const size_t length = std::uniform_int_distribution<size_t>(1, 40000)(random);
+    const int nul_share = round % 3 == 0 ? 40 : 2;  // some rounds thick with NULs
+    for (size_t i = 0; i < length; ++i) {
+      const int kind = std::uniform_int_distribution<int>(0, 99)(random);
+      char byte = static_cast<char>(std::uniform_int_distribution<int>(32, 255)(random));
+      if (kind < nul_share) byte = 0;
+      else if (kind < nul_share + 5) byte = static_cast<char>(std::uniform_int_distribution<int>(3, 31)(random));
+      else if (kind < nul_share + 6) byte = '\x01';
+      content += byte;
+    }
+    std::string expected;
+    uint32_t sum = 0;
+    for (const unsigned char c : content) {
+      if (c == 0) continue;
+      expected += static_cast<char>(c);
+      if (c >= 32) sum += c;
+    }
+    std::string digits = std::to_string(sum);
+    digits.insert(digits.size() / 2, std::string("\0", 1));
+    const std::string line = content + "\x02" + digits + "\x02";
+    std::string script;
+    for (size_t at = 0; at < line.size();) {
+      const size_t n = std::min(line.size() - at, std::uniform_int_distribution<size_t>(1, 3000)(random));
+      script += "host " + escaped(line.substr(at, n)) + "\n";
+      at += n;
+    }
+    Reception t(script);
+    EXPECT_EQ(t.result, 0) << "round " << round;
+    EXPECT_EQ(t.h.read_file("ART"), expected) << "round " << round;
+  }
 }
 
 // A failed reception leaves an existing file as it was, and no file where
