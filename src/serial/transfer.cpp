@@ -183,7 +183,8 @@ struct Reception {
 
 enum class Step : uint8_t { More, Matched, Failed };
 
-// One received byte, as the receive loop has always taken it.
+// A received byte outside a run of content: the line's NUL, an STX, or a
+// byte of the checksum text between the two STXs.
 Step take_byte(Reception& r, int32_t file, uint8_t byte) {
   if (byte == 0) return Step::More;  // the line's "nothing"
   if (byte == kStx) {
@@ -195,17 +196,8 @@ Step take_byte(Reception& r, int32_t file, uint8_t byte) {
     const bool ok = !r.overlong && checksum_matches(r.sum) && write_file_block(file, r.block_length);
     return ok ? Step::Matched : Step::Failed;
   }
-  if (r.in_trailer) {
-    if (r.length + 1 < sizeof ChecksumText) ChecksumText[r.length++] = static_cast<char>(byte);
-    else r.overlong = true;
-    return Step::More;
-  }
-  FileBlock[r.block_length++] = byte;
-  r.sum += counted_value(byte);
-  if (r.block_length == kFileBlockSize) {
-    if (!write_file_block(file, r.block_length)) return Step::Failed;
-    r.block_length = 0;
-  }
+  if (r.length + 1 < sizeof ChecksumText) ChecksumText[r.length++] = static_cast<char>(byte);
+  else r.overlong = true;
   return Step::More;
 }
 
@@ -217,9 +209,9 @@ size_t content_run(const uint8_t* bytes, size_t count) {
   return stx != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(stx) - bytes) : count;
 }
 
-// A run of content bytes taken as take_byte would take them one by one, in
-// copies and sums of whole stretches; returns how many were taken, all of
-// them unless a block write failed (the byte that filled the block counts).
+// A run of content bytes into the file block, copied and summed a stretch at
+// a time; returns how many were taken, all of them unless a block write
+// failed (the byte that filled the block counts, as it did byte by byte).
 size_t take_run(Reception& r, int32_t file, const uint8_t* bytes, size_t count, Step& step) {
   size_t taken = 0;
   while (taken < count) {
