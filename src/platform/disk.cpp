@@ -69,16 +69,6 @@ DiskPath::Entry entry_of_mode(mode_t mode) {
          : S_ISDIR(mode) ? DiskPath::Entry::Directory : DiskPath::Entry::Other;
 }
 
-}  // namespace
-
-FileIdentity identity_of(const struct stat& st) {
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                      static_cast<int64_t>(st.st_ctim.tv_sec), static_cast<int64_t>(st.st_ctim.tv_nsec),
-                      static_cast<int64_t>(st.st_size), true};
-}
-
-namespace {
-
 // One directory read through a fixed buffer with getdents64.
 class DirectoryReader {
  public:
@@ -184,6 +174,12 @@ bool append_entry(DiskPath& path, const char* dos_name) {
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
+
+FileIdentity identity_of(const struct stat& st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                      static_cast<int64_t>(st.st_ctim.tv_sec), static_cast<int64_t>(st.st_ctim.tv_nsec),
+                      static_cast<int64_t>(st.st_size), true};
+}
 
 bool form_dos_name(const char* begin, const char* end, char (&out)[kDosNameCapacity]) {
   // Trailing points and blanks carry no meaning: "ART." and "ART " are ART.
