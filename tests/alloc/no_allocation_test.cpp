@@ -155,15 +155,13 @@ class IdleConsole : public Console {
   int passes_ = 0;
 };
 
-TEST(Allocations, NoneInTheWindowsPassesWhileNothingChanges) {
-  Harness h;
-  h.write_source("TEXT 0, 0, \"Waiting\"\nINKEY 0, 1, [KEY_ENTER]\nEND\n");
+// Runs the harness's program in the window until the window switches off;
+// the session is recorded as a script when record is given.
+void run_in_window(Harness& h, InteractiveFrontEnd& front_end, FILE* record = nullptr) {
   reset_runtime_state();
   Terminal terminal(h.identity, Disk(h.disk));
-  auto console = std::make_unique<IdleConsole>();
-  IdleConsole& idle = *console;
-  InteractiveFrontEnd front_end(std::move(console), KeyMap{});
   front_end.throw_on_end(true);
+  front_end.record_to(record, terminal, "alloc test");
   terminal.set_front_end(&front_end);
   install_terminal(&terminal);
   try {
@@ -171,6 +169,15 @@ TEST(Allocations, NoneInTheWindowsPassesWhileNothingChanges) {
   } catch (const RunEnded&) {
   }
   install_terminal(nullptr);
+}
+
+TEST(Allocations, NoneInTheWindowsPassesWhileNothingChanges) {
+  Harness h;
+  h.write_source("TEXT 0, 0, \"Waiting\"\nINKEY 0, 1, [KEY_ENTER]\nEND\n");
+  auto console = std::make_unique<IdleConsole>();
+  IdleConsole& idle = *console;
+  InteractiveFrontEnd front_end(std::move(console), KeyMap{});
+  run_in_window(h, front_end);
   EXPECT_EQ(idle.draws, 1);  // the screen was drawn once, then left as it was
   EXPECT_GT(idle.first, 0u);
   EXPECT_EQ(idle.last - idle.first, 0u);
@@ -271,21 +278,11 @@ TEST(Allocations, NoneOnAKeysWayThroughTheWindowAfterTheWarmUp) {
     SCOPED_TRACE(c.what);
     Harness h;
     h.write_source(kEntryLoop);
-    reset_runtime_state();
-    Terminal terminal(h.identity, Disk(h.disk));
     auto console = std::make_unique<ScriptedConsole>(c.steps);
     ScriptedConsole& window = *console;
     InteractiveFrontEnd front_end(std::move(console), KeyMap{});
-    front_end.throw_on_end(true);
     FILE* record = c.recorded ? std::tmpfile() : nullptr;
-    front_end.record_to(record, terminal, "alloc test");
-    terminal.set_front_end(&front_end);
-    install_terminal(&terminal);
-    try {
-      runtime_main();
-    } catch (const RunEnded&) {
-    }
-    install_terminal(nullptr);
+    run_in_window(h, front_end, record);
     if (record != nullptr) std::fclose(record);
     ASSERT_TRUE(window.played());
     EXPECT_GT(window.first, 0u);
