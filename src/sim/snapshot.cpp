@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sim/observe/highlight_runs.h"
+
 namespace {
 
 // Appends to the buffer, cut at its end (which the capacity never meets).
@@ -33,21 +35,17 @@ struct Writer {
 void highlighted_cells(const Display& display, Writer& w) {
   bool any = false;
   for (int row = 0; row < Display::kRows; ++row) {
-    for (int col = 0; col < Display::kColumns; ++col) {
-      if (!display.cell(col, row).highlight) continue;
-      int last = col;
-      while (last + 1 < Display::kColumns && display.cell(last + 1, row).highlight) ++last;
+    for_each_highlight_run(highlighted_columns(display, row), [&](int first, int last) {
       if (any) w.text(" ");
       any = true;
       w.number(row);
       w.text(":");
-      w.number(col);
-      if (last > col) {
+      w.number(first);
+      if (last > first) {
         w.text("-");
         w.number(last);
       }
-      col = last;
-    }
+    });
   }
   if (!any) w.text("none");
 }

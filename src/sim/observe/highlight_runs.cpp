@@ -4,8 +4,6 @@
 
 namespace {
 
-bool is_set(uint16_t columns, int column) { return (columns >> column & 1u) != 0; }
-
 // A column from 0 to 15, in one or two digits.
 std::optional<int> column_number(std::string_view text) {
   if (text.empty() || text.size() > 2) return std::nullopt;
@@ -29,14 +27,10 @@ uint16_t highlighted_columns(const Display& display, int row) {
 
 std::string highlight_runs(uint16_t columns) {
   std::string runs;
-  for (int col = 0; col < Display::kColumns; ++col) {
-    if (!is_set(columns, col)) continue;
-    int last = col;
-    while (last + 1 < Display::kColumns && is_set(columns, last + 1)) ++last;
-    runs += (runs.empty() ? "" : " ") + std::to_string(col);
-    if (last > col) runs += "-" + std::to_string(last);
-    col = last;
-  }
+  for_each_highlight_run(columns, [&runs](int first, int last) {
+    runs += (runs.empty() ? "" : " ") + std::to_string(first);
+    if (last > first) runs += "-" + std::to_string(last);
+  });
   return runs;
 }
 
