@@ -57,7 +57,7 @@ std::optional<ClockSetting> changed_clock(const std::string& text, const ClockSe
   return changed;
 }
 
-ClockPrompt::ClockPrompt() : line_("Clock: ", 40, "+1h -10m +1d, a moment, host", false) { problem_.reserve(64); }
+ClockPrompt::ClockPrompt() : line_("Clock: ", 40, "+1h -10m +1d, a moment, host", false) {}
 
 ClockPrompt::Outcome ClockPrompt::key(const std::string& host_key, const ClockSetting& clock, std::time_t host_now,
                                       std::string& change) {
@@ -66,10 +66,7 @@ ClockPrompt::Outcome ClockPrompt::key(const std::string& host_key, const ClockSe
     case PromptLine::Key::Cancelled: return Outcome::Cancelled;
     case PromptLine::Key::Entered: break;
   }
-  if (!changed_clock(line_.text(), clock, host_now, problem_)) {
-    line_.fail(problem_);
-    return Outcome::Editing;
-  }
+  if (!changed_clock(line_.text(), clock, host_now, line_.problem())) return Outcome::Editing;
   change = line_.text();
   line_.close();
   return Outcome::Changed;

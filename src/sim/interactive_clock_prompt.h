@@ -30,5 +30,4 @@ class ClockPrompt {
 
  private:
   PromptLine line_;
-  std::string problem_;  // keeps its room for the next change turned away
 };

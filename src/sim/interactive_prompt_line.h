@@ -22,8 +22,10 @@ class PromptLine {
   // Takes one host key; Entered is Enter on a text that is not empty, the
   // prompt still open for the owner to close or fail.
   Key key(const std::string& host_key);
-  // Keeps the prompt open with the text for correction.
-  void fail(std::string_view problem) { problem_.assign(problem); }
+  // The problem shown on the right until the next key, for the owner to
+  // write when it turns an entered text away (the prompt stays open with the
+  // text for correction); it keeps its room from the start.
+  std::string& problem() { return problem_; }
   // Into a status line that keeps its room: no allocation once it has shown this prompt.
   void status(StatusLine& status) const;
   StatusLine status() const;

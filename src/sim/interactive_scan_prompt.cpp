@@ -1,6 +1,6 @@
 #include "sim/interactive_scan_prompt.h"
 
-ScanPrompt::ScanPrompt() : line_("Scan: ", 120, "Enter: scan  Esc: cancel", true) { problem_.reserve(64); }
+ScanPrompt::ScanPrompt() : line_("Scan: ", 120, "Enter: scan  Esc: cancel", true) {}
 
 ScanPrompt::Outcome ScanPrompt::key(const std::string& host_key, std::optional<ScriptEvent>& scan) {
   switch (line_.key(host_key)) {
@@ -10,10 +10,7 @@ ScanPrompt::Outcome ScanPrompt::key(const std::string& host_key, std::optional<S
   }
   // Read as the rest of a script's scan line.
   ScriptEvent event;
-  if (!parse_scan(line_.text(), event, problem_)) {
-    line_.fail(problem_);
-    return Outcome::Editing;
-  }
+  if (!parse_scan(line_.text(), event, line_.problem())) return Outcome::Editing;
   scan = std::move(event);
   line_.close();
   return Outcome::Scanned;

@@ -23,5 +23,4 @@ class ScanPrompt {
 
  private:
   PromptLine line_;
-  std::string problem_;  // keeps its room for the next code turned away
 };
