@@ -23,7 +23,7 @@ const char kUsage[] =
     "                          SEND or RECEIVE when it dropped)\n"
     "  --serial-out FILE       record every byte sent on the serial line\n"
     "  --trace FILE            one line per command run: offset, command, operands,\n"
-  "                          source line and what it changed (- for stderr)\n"
+    "                          source line and what it changed (- for stderr)\n"
     "  --max-commands N        end the run after N commands (exit status 4)\n"
     "  --timeout SECONDS       end the run after SECONDS of wall-clock time (exit status 4)\n"
     "  --firmware-id N         simulated firmware identity (version query)\n"
