@@ -264,10 +264,13 @@ void InteractiveFrontEnd::draw(Terminal& terminal) {
   if (!key_table_shown_ && layout == laid_out_ &&
       lay_out_display(canvas_, terminal.display, line, console_->ascii()))
     return console_->draw(canvas_);
-  laid_out_.assign(layout);
-  if (key_table_shown_) lay_out_key_table(canvas_, legend_, width, height);
-  else lay_out(canvas_, terminal.display, line, legend_, width, height, console_->ascii());
-  if (key_table_shown_) laid_out_.clear();  // the display is not on it
+  if (key_table_shown_) {
+    lay_out_key_table(canvas_, legend_, width, height);
+    laid_out_.clear();  // the display is not on it
+  } else {
+    lay_out(canvas_, terminal.display, line, legend_, width, height, console_->ascii());
+    laid_out_.assign(layout);
+  }
   console_->draw(canvas_);
 }
 
