@@ -22,12 +22,14 @@ constexpr KeyName kKeyNames[] = {
     {"DEBUG", 0x8D}, {"DOWN", 0x10}, {"UP", 0x11}, {"NEXT", 0x12}, {"PREV", 0x13},
 };
 
-std::string trim(const std::string& s) {
+std::string_view trimmed(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
   while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
   return s.substr(a, b - a);
 }
+
+std::string trim(const std::string& s) { return std::string(trimmed(s)); }
 
 // A decimal number or 0x hex, as the README documents: "015" is fifteen.
 std::optional<long> parse_number(std::string_view text) {
@@ -41,13 +43,6 @@ std::optional<long> parse_number(std::string_view text) {
   long value = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
   return value;
-}
-
-std::string_view trimmed(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return s.substr(a, b - a);
 }
 
 int hex_value(char c) {
