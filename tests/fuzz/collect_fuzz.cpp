@@ -17,10 +17,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "collect/database.h"
 #include "collect/inbox.h"
+#include "collect/line_text.h"
 #include "collect/log.h"
 #include "collect/record_layout.h"
 #include "collect/transfer_feed.h"
@@ -303,27 +305,22 @@ void check_lines(const std::string& content, const TransferRow& row) {
   if (at < content.size() || (content.empty() != row.lines.empty())) fail("content left out of the lines");
 }
 
+// The lines as the collector splits them; check_lines checks the splitting
+// against the content itself.
 void check_records(const std::string& content, const TransferRow& row) {
-  std::vector<std::string> raw_lines;
-  for (size_t at = 0; at < content.size();) {
-    const size_t end = std::min(content.find('\n', at), content.size());
-    std::string raw = content.substr(at, end - at);
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    raw_lines.push_back(raw);
-    at = end + 1;
-  }
+  const std::vector<std::string_view> raw_lines = dctool::collect::split_lines(content);
   for (const dctool::collect::TypedRecords& records : row.records) {
     const std::vector<const dctool::collect::LayoutField*> columns = records.layout->columns();
     int previous = 0;
     for (const auto& [line_no, values] : records.rows) {
       if (line_no <= previous || line_no > static_cast<int>(raw_lines.size())) fail("a record of no line");
       previous = line_no;
-      const std::string& raw = raw_lines[line_no - 1];
+      const std::string_view raw = raw_lines[line_no - 1];
       if (static_cast<int>(raw.size()) != records.layout->line_length()) fail("a record of another length");
       if (values.size() != columns.size()) fail("a record with another number of values");
       size_t at = 0, column = 0;
       for (const dctool::collect::LayoutField& field : records.layout->fields) {
-        const std::string text = raw.substr(at, field.width);
+        const std::string text(raw.substr(at, field.width));
         at += field.width;
         if (field.kind != FieldKind::Constant) check_value(field, values[column++], text);
       }
