@@ -74,18 +74,27 @@ int run_dctool(const std::vector<std::string>& arguments, std::string* message =
   return status;
 }
 
+// dctool receive of the terminal's transfer into the host's name, while the
+// run waits at a STOREDATA into the held DATA: it goes on once dctool holds
+// the line and has made its file.
+int receive_held(Terminal& t, transfer_test::HeldFile& held, const std::string& name, std::string& message) {
+  const transfer_test::EntryWatch made(t.host.path);
+  Child receive = transfer_test::start({DCTOOL_BINARY, "receive", t.host.file(name), "--line", t.line, "--timeout", "60"});
+  EXPECT_TRUE(made.wait()) << "dctool made no file beside " << name;
+  held.release();
+  const int status = transfer_test::finish(receive, 120);
+  message = receive.stderr_text;
+  return status;
+}
+
 TEST(TransferRoundTrip, CaptureProgramsDataReachesTheHostChecksumVerified) {
   Terminal t(kCapture, "scan 4006381333931 2\ntype 5\nENTER\nscan 12345\ntype 12\nENTER\nF4\nENTER\n");
   // A run waits for its host only so long at its end: it stores (and so
   // sends) nothing before dctool holds the line and has made its file.
   transfer_test::HeldFile held(t.disk, "DATA");
   t.start({"--serial-out", t.host.file("sent")});
-  const transfer_test::EntryWatch made(t.host.path);
-  Child receive = transfer_test::start({DCTOOL_BINARY, "receive", t.host.file("DATA"), "--line", t.line, "--timeout", "60"});
-  EXPECT_TRUE(made.wait()) << "dctool made no file beside DATA";
-  held.release();
-  const int status = transfer_test::finish(receive, 120);
-  const std::string& message = receive.stderr_text;
+  std::string message;
+  const int status = receive_held(t, held, "DATA", message);
   ASSERT_EQ(t.finish(), 0) << t.dcterm.stderr_text;
   EXPECT_EQ(status, 0) << message;
   const std::string data = "4006381333931;  5\r\n12345        ; 12\r\n";
@@ -149,12 +158,8 @@ TEST(TransferRoundTrip, LargeFileWithNegativeChecksumArrivesWhole) {
   t.disk.write("BIG", big);
   transfer_test::HeldFile held(t.disk, "DATA");
   t.start();
-  const transfer_test::EntryWatch made(t.host.path);
-  Child receive = transfer_test::start({DCTOOL_BINARY, "receive", t.host.file("BIG"), "--line", t.line, "--timeout", "60"});
-  EXPECT_TRUE(made.wait()) << "dctool made no file beside BIG";
-  held.release();
-  const int status = transfer_test::finish(receive, 120);
-  const std::string& message = receive.stderr_text;
+  std::string message;
+  const int status = receive_held(t, held, "BIG", message);
   ASSERT_EQ(t.finish(), 0) << t.dcterm.stderr_text;
   ASSERT_EQ(status, 0) << message;
   EXPECT_TRUE(t.host.read("BIG") == big);
