@@ -18,6 +18,11 @@ std::vector<std::string> warnings_of(const std::string& source) {
   return warnings;
 }
 
+// The warning a case of a table expects, or none for an empty text.
+std::vector<std::string> expected_warnings(const char* warning) {
+  return *warning ? std::vector<std::string>{warning} : std::vector<std::string>{};
+}
+
 // Table 1 of one alphanumeric field of width 13, table 2 of two fields.
 const std::string kTables =
     "  DATADEF\n"
@@ -85,9 +90,7 @@ const WarningCase kWarningCases[] = {
 TEST(AssemblerWarnings, EachMistakeTheSourceShowsForCertainIsWarnedAtItsOperand) {
   for (const WarningCase& c : kWarningCases) {
     SCOPED_TRACE(c.line);
-    std::vector<std::string> expected;
-    if (*c.warning) expected.push_back(c.warning);
-    EXPECT_EQ(warnings_of(kTables + c.line + "\n  END\n"), expected);
+    EXPECT_EQ(warnings_of(kTables + c.line + "\n  END\n"), expected_warnings(c.warning));
   }
 }
 
@@ -158,9 +161,7 @@ const JumpCase kJumpCases[] = {
 TEST(AssemblerWarnings, JumpsIntoACommandIntoDbBytesOrPastTheTrailerAreWarned) {
   for (const JumpCase& c : kJumpCases) {
     SCOPED_TRACE(c.target);
-    std::vector<std::string> expected;
-    if (*c.warning) expected.push_back(c.warning);
-    EXPECT_EQ(jump_warnings(c.target), expected);
+    EXPECT_EQ(jump_warnings(c.target), expected_warnings(c.warning));
   }
 }
 
