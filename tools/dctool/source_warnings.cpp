@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "assembler.h"
+
 namespace dctool {
 
 namespace {
@@ -13,9 +15,6 @@ constexpr uint8_t kInputOpcode = 0x06;
 constexpr uint8_t kInkeyOpcode = 0x11;
 constexpr uint8_t kDatadefOpcode = 0xF0;
 constexpr uint8_t kEndOpcode = 0xFF;
-
-// The runtime's program area; a fetch past it reads END.
-constexpr size_t kProgramArea = 4096;
 
 constexpr int kColumns = 16;
 constexpr int kRows = 8;
@@ -115,10 +114,19 @@ class WarningFinder {
     for (const Operand& part : operand.parts) check_references(part);
   }
 
-  // Where show_text puts the first character: a column of 16 or more goes on
-  // to the following rows; returns false when that is beyond the display.
+  // The row show_text puts the first character on: a column of 16 or more
+  // goes on to the following rows.
+  static int shown_row_of(int column, int row) { return row % kRows + column / kColumns; }
+
+  // The first cell of a place on the display, or -1 beyond it.
+  static int cell_of(int column, int row) {
+    int shown_row = shown_row_of(column, row);
+    return row < kRows && shown_row < kRows ? shown_row * kColumns + column % kColumns : -1;
+  }
+
+  // Returns false, with a warning, when the place is beyond the display.
   bool check_place(const Operand& at, int column, int row, int& cell) {
-    int shown_row = row % kRows + column / kColumns;
+    int shown_row = shown_row_of(column, row);
     std::string place = "column " + std::to_string(column) + ", row " + std::to_string(row);
     if (shown_row >= kRows) {
       warn(at.where, place + " is beyond the display (16 columns, 8 rows; a column of 16 or more continues on "
@@ -130,7 +138,7 @@ class WarningFinder {
                          std::to_string(column % kColumns) + ", row " + std::to_string(shown_row));
       return false;
     }
-    cell = shown_row * kColumns + column % kColumns;
+    cell = cell_of(column, row);
     return true;
   }
 
@@ -173,12 +181,6 @@ class WarningFinder {
       what = "the key label";
     }
     check_shown(text.operands[0], text.operands[0].number, text.operands[1].number, length, what);
-  }
-
-  // The first cell of a place on the display, or -1 beyond it.
-  static int cell_of(int column, int row) {
-    int shown_row = row % kRows + column / kColumns;
-    return row < kRows && shown_row < kRows ? shown_row * kColumns + column % kColumns : -1;
   }
 
   static bool overlaps(int cell, int length, int first, int count) {
@@ -312,13 +314,13 @@ class WarningFinder {
     std::string where = name + " is " + bytes(at - program_.file_size + 1) +
                         " past the last byte of the program, which takes " + bytes(program_.file_size) +
                         (program_.trailer ? " with its trailer" : " (NOTRAILER)");
-    if (at >= kProgramArea)
-      warn(target.where, where + ", and beyond the terminal's " + std::to_string(kProgramArea) +
+    if (at >= kProgramCapacity)
+      warn(target.where, where + ", and beyond the terminal's " + std::to_string(kProgramCapacity) +
                              "-byte program area: the jump ends the program");
     else
       warn(target.where, where + ": the terminal runs what its program area holds there (zeros, run as NOP, "
                                  "unless a program is bound into the runtime) and ends the program at offset " +
-                                 std::to_string(kProgramArea));
+                                 std::to_string(kProgramCapacity));
   }
 
   const ProgramView& program_;
