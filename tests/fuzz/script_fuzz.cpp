@@ -1,30 +1,22 @@
 // The headless script parser on arbitrary text: every line kind with its
 // escapes, numbers and file names, and the header lines of a .test file in
 // front of it; what parses writes back as lines that parse to the same events.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_run.h"
 #include "sim/script.h"
 #include "sim/test_runner/test_file.h"
 
 namespace {
 
 // The same text as a .test file: its headers read, its script parsed.
-void as_test_file(const std::string& text) {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/dcterm-fuzz-script-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    return std::string(made) + "/fuzz.test";
-  }();
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
+void as_test_file(const uint8_t* data, size_t size) {
+  static const std::string folder = fuzz::scratch_disk("script");
+  fuzz::put_file(folder, "fuzz.test", data, size);
+  const std::string path = folder + "/fuzz.test";
   std::string error;
   const std::optional<TestFile> test = read_test_file(path, error);
   ScriptError script_error;
@@ -35,7 +27,7 @@ void as_test_file(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  as_test_file(text);
+  as_test_file(data, size);
   ScriptError error;
   std::vector<ScriptError> warnings;
   // host-file names resolve against a directory of nothing in particular.
