@@ -1,9 +1,9 @@
 #include "sim/dap/breakpoints.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
+#include "dctool/constant_names.h"
 #include "sim/dap/program_memory.h"
 
 using nlohmann::json;
@@ -14,11 +14,10 @@ std::string text_of(const json& request, const char* key) {
   return request.contains(key) && request[key].is_string() ? request[key].get<std::string>() : "";
 }
 
-bool same_label(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
+// The line of the program's source that a verified breakpoint of the response holds.
+void put_at_line(json& breakpoint, int line, const SourceMap& map) {
+  breakpoint["line"] = line;
+  breakpoint["source"] = {{"path", map.path()}};
 }
 
 }  // namespace
@@ -73,8 +72,7 @@ json Breakpoints::set_source(const json& requested, const std::string& path, con
     } else if (command == nullptr) {
       b["message"] = "no command on this line or after it";
     } else {
-      b["line"] = command->line;
-      b["source"] = {{"path", map.path()}};
+      put_at_line(b, command->line, map);
       if (command->line != line && b["verified"] == true)
         b["message"] = "moved from line " + std::to_string(line) + " to line " + std::to_string(command->line) +
                        ", the next line that holds a command";
@@ -91,14 +89,12 @@ json Breakpoints::set_functions(const json& requested, const SourceMap& map) {
     const std::string name = text_of(request, "name");
     const dctool::LabelPlace* label = nullptr;
     for (const dctool::LabelPlace& l : map.labels())
-      if (same_label(l.name, name)) label = &l;
+      if (dctool::same_name(l.name, name)) label = &l;
     json b = place(Kind::Function, request, label ? std::optional<uint32_t>(label->offset) : std::nullopt, map);
-    if (label == nullptr) {
+    if (label == nullptr)
       b["message"] = "no label " + name + " in the program";
-    } else {
-      b["line"] = label->line;
-      b["source"] = {{"path", map.path()}};
-    }
+    else
+      put_at_line(b, label->line, map);
     list.push_back(std::move(b));
   }
   return list;
@@ -117,10 +113,8 @@ json Breakpoints::set_instructions(const json& requested, const SourceMap& map) 
     }
     json b = place(Kind::Instruction, request, starts_command ? std::optional<uint32_t>(*offset) : std::nullopt, map);
     if (!starts_command) b["message"] = "no command begins at this offset";
-    else if (const int line = map.line_of(static_cast<uint32_t>(*offset)); line > 0) {
-      b["line"] = line;
-      b["source"] = {{"path", map.path()}};
-    }
+    else if (const int line = map.line_of(static_cast<uint32_t>(*offset)); line > 0)
+      put_at_line(b, line, map);
     list.push_back(std::move(b));
   }
   return list;

@@ -1,11 +1,11 @@
 #include "sim/dap/runtime_views.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "core/program_area.h"
 #include "core/state.h"
+#include "dctool/constant_names.h"
 #include "decimal/operands.h"
 #include "platform/terminal.h"
 #include "records/tables.h"
@@ -47,12 +47,8 @@ const Setting kSettings[] = {
     {"FirmwareSwitch", [] { return static_cast<long>(runtime_view::settings().FirmwareSwitch); }},
 };
 
-bool same_word(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b) || a.empty()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
+// A register without an alias has "": an empty name matches none.
+bool same_word(const std::string& a, const char* b) { return !a.empty() && dctool::same_name(a, b); }
 
 const Register* find_register(const std::string& name) {
   for (const Register& r : kRegisters)
