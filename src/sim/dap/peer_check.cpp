@@ -29,15 +29,10 @@ std::vector<std::string_view> split_on_spaces(std::string_view line) {
   return fields;
 }
 
+// The whole of text as a number of the base, or false.
 template <typename Number>
-bool parse_hex(std::string_view text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-template <typename Number>
-bool parse_decimal(std::string_view text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+bool parse_number(std::string_view text, Number& value, int base) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
@@ -60,7 +55,7 @@ std::optional<TcpEndpoint> parse_endpoint(std::string_view text) {
   uint8_t bytes[16];
   for (size_t word = 0; word < hex.size() / 8; ++word) {
     uint32_t value = 0;
-    if (!parse_hex(hex.substr(word * 8, 8), value)) return std::nullopt;
+    if (!parse_number(hex.substr(word * 8, 8), value, 16)) return std::nullopt;
     std::memcpy(bytes + word * 4, &value, 4);
   }
   TcpEndpoint endpoint;
@@ -68,7 +63,7 @@ std::optional<TcpEndpoint> parse_endpoint(std::string_view text) {
     endpoint = mapped_ipv4(bytes);
   else
     std::memcpy(endpoint.address.data(), bytes, 16);
-  if (!parse_hex(text.substr(colon + 1), endpoint.port)) return std::nullopt;
+  if (!parse_number(text.substr(colon + 1), endpoint.port, 16)) return std::nullopt;
   return endpoint;
 }
 
@@ -109,8 +104,8 @@ std::optional<TcpTableRow> parse_tcp_table_row(std::string_view line) {
   TcpTableRow row;
   const std::optional<TcpEndpoint> local = parse_endpoint(fields[1]);
   const std::optional<TcpEndpoint> remote = parse_endpoint(fields[2]);
-  if (!local || !remote || fields[3].size() != 2 || !parse_hex(fields[3], row.state) ||
-      !parse_decimal(fields[7], row.uid) || !parse_decimal(fields[9], row.inode))
+  if (!local || !remote || fields[3].size() != 2 || !parse_number(fields[3], row.state, 16) ||
+      !parse_number(fields[7], row.uid, 10) || !parse_number(fields[9], row.inode, 10))
     return std::nullopt;
   row.local = *local;
   row.remote = *remote;
