@@ -218,8 +218,8 @@ void DebugSession::run_ending(uint8_t code) {
   }
 }
 
-void DebugSession::resume(const json& request, int mode) {
-  mode_ = static_cast<Mode>(mode);
+void DebugSession::resume(const json& request, Mode mode) {
+  mode_ = mode;
   waited_ = false;
   stopped_ = false;
   channel_->respond(request, {{"allThreadsContinued", true}});

@@ -75,6 +75,7 @@ class DebugSession : public RunObserver {
   [[noreturn]] void resume_after_unwind();
 
  private:
+  enum Mode { kRun, kStep, kStepOut };
   using Handler = void (DebugSession::*)(const nlohmann::json& request);
   struct Route {
     const char* command;
@@ -89,7 +90,7 @@ class DebugSession : public RunObserver {
   void stop(const std::string& reason, const std::string& text, const std::vector<int>& ids = {});
   void stay_stopped();
   void client_gone();
-  void resume(const nlohmann::json& request, int mode);
+  void resume(const nlohmann::json& request, Mode mode);
   void tell_history_limits();
   [[noreturn]] void unwind_wait(const nlohmann::json& request, bool then_reverse);
   static void enter_at_resume(uint32_t offset);
@@ -121,8 +122,6 @@ class DebugSession : public RunObserver {
   void on_loaded_sources(const nlohmann::json& request);
   void on_terminate(const nlohmann::json& request);
   void on_disconnect(const nlohmann::json& request);
-
-  enum Mode { kRun, kStep, kStepOut };
 
   Launcher launcher_;
   std::mutex offer_mutex_;
@@ -159,6 +158,6 @@ class DebugSession : public RunObserver {
   enum class AfterUnwind { kNothing, kStop, kReverse };
   AfterUnwind after_unwind_ = AfterUnwind::kNothing;
   uint32_t resume_at_ = 0;
-  CommandObserver observer_ = nullptr;
-  static DebugSession* resuming_;  // for the resume hook, a plain function  // the hub's, while the resume hook stands in for it
+  CommandObserver observer_ = nullptr;  // the hub's, while the resume hook stands in for it
+  static DebugSession* resuming_;        // for the resume hook, a plain function
 };
