@@ -45,7 +45,7 @@ void DebugSession::handle(const json& request) {
   for (const Route& route : kRoutes) {
     if (command != route.command) continue;
     if (route.needs_run && terminal_ == nullptr) return channel_->fail(request, "the program is not running yet");
-    if (route.needs_run && ending_ && command != "disconnect") return channel_->fail(request, "the program has ended");
+    if (route.needs_run && ending_) return channel_->fail(request, "the program has ended");
     try {
       (this->*route.handler)(request);
     } catch (const json::exception& e) {
