@@ -25,7 +25,8 @@ constexpr int kEditorHintColumns = 15;  // the editors blank row 7 up to column 
 constexpr int kMenuCapacity = 8;        // items beyond it are not drawn
 constexpr int kInputModeKeypad = 0x01;
 // Cells of row 7 the menu's hints write: KEY_PREV, KEY_NEXT, KEY_ENTER; " F4".
-constexpr int kMenuHintCells[] = {1, 2, 3};
+constexpr int kMenuKeyHintColumn = 1;
+constexpr int kMenuKeyHintLength = 3;
 constexpr int kMenuF4HintColumn = 12;
 constexpr int kMenuF4HintLength = 3;
 constexpr char kMenuAllowF4 = 0x01;
@@ -210,9 +211,8 @@ class WarningFinder {
       int cell = cell_of(operands[0].number, operands[1].number + static_cast<int>(i));
       int length = static_cast<int>(items[i].text.size());
       if (cell < 0) continue;
-      bool hit = f4 && overlaps(cell, length, row7 + kMenuF4HintColumn, kMenuF4HintLength);
-      for (int column : kMenuHintCells) hit = hit || overlaps(cell, length, row7 + column, 1);
-      if (hit)
+      if (overlaps(cell, length, row7 + kMenuKeyHintColumn, kMenuKeyHintLength) ||
+          (f4 && overlaps(cell, length, row7 + kMenuF4HintColumn, kMenuF4HintLength)))
         warn(items[i].where, "menu item " + std::to_string(i + 1) +
                                  " reaches row 7, where the menu writes its key hints: they overwrite part of it");
     }
