@@ -29,14 +29,16 @@ const tmux = (...args) => execFileSync('tmux', ['-L', SOCKET, '-f', '/dev/null',
 const screen = () => tmux('capture-pane', '-p');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Waits until the window shows text; fails after a generous limit.
-async function shows(text) {
+// Reads until what it read matches; fails after a generous limit, showing the last reading.
+async function untilMatches(read, matches, failure) {
   for (let i = 0; i < 300; ++i) {
-    if (screen().includes(text)) return;
+    if (matches(read())) return;
     await sleep(50);
   }
-  assert.fail(`the window never showed '${text}':\n${screen()}`);
+  assert.fail(`${failure}:\n${read()}`);
 }
+
+const shows = (text) => untilMatches(screen, (shown) => shown.includes(text), `the window never showed '${text}'`);
 
 // The port dcterm --dap-port 0 announces on stderr (written into file),
 // waited for through a watch on the file.
@@ -153,13 +155,8 @@ function connectAs(uid, gid, port) {
   return JSON.parse(execFileSync(process.execPath, ['-e', client], { uid, gid, cwd: '/', env: { HOME: '/' } }).toString());
 }
 
-async function fileShows(file, pattern) {
-  for (let i = 0; i < 300; ++i) {
-    if (pattern.test(fs.readFileSync(file, 'utf8'))) return;
-    await sleep(50);
-  }
-  assert.fail(`${file} never matched ${pattern}:\n${fs.readFileSync(file, 'utf8')}`);
-}
+const fileShows = (file, pattern) =>
+  untilMatches(() => fs.readFileSync(file, 'utf8'), (text) => pattern.test(text), `${file} never matched ${pattern}`);
 
 const isRoot = process.getuid && process.getuid() === 0;
 test('a client of another user is closed unanswered, and the next client is served', {
