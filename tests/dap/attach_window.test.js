@@ -14,7 +14,10 @@ const { DebugClient } = require('@vscode/debugadapter-testsupport');
 
 const DCTERM = process.env.DCTERM || path.join(__dirname, '../../build/src/dcterm');
 const PROGRAM = path.join(__dirname, 'counter.dcm');
-const SOCKET = `dcterm-dap-${process.pid}`;
+// Each window gets a tmux server of its own: a server just killed may still
+// be on its way out when the next window would start on the same socket.
+let windows = 0;
+let socket = '';
 
 function haveTmux() {
   try {
@@ -25,7 +28,7 @@ function haveTmux() {
   }
 }
 
-const tmux = (...args) => execFileSync('tmux', ['-L', SOCKET, '-f', '/dev/null', ...args]).toString();
+const tmux = (...args) => execFileSync('tmux', ['-L', socket, '-f', '/dev/null', ...args]).toString();
 const screen = () => tmux('capture-pane', '-p');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -65,6 +68,7 @@ async function withWindow(run) {
   const errors = path.join(scratch, 'stderr');
   fs.mkdirSync(disk);
   fs.writeFileSync(errors, '');
+  socket = `dcterm-dap-${process.pid}-${++windows}`;
   tmux('new-session', '-d', '-x', '80', '-y', '24',
     `env LANG=C.UTF-8 TERM=screen ${DCTERM} --disk ${disk} --program ${PROGRAM} --dap-port 0 2>>${errors}; sleep 60`);
   const dc = new DebugClient('unused', 'unused', 'dcterm');
