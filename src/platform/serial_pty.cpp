@@ -24,6 +24,17 @@ int unread_by_host(int host_end) {
   return ioctl(host_end, TIOCINQ, &queued) == 0 && queued > 0 ? queued : 0;
 }
 
+// A block written to the master passes through the kernel's buffer before it
+// lands in the host end's queue, on the kernel's own schedule, which a loaded
+// machine can hold back for a long time. A poll of the host end makes all of
+// it land first, so the queue read after it counts every byte the host has
+// still to read.
+int landed_queue(int host_end) {
+  pollfd landing{host_end, POLLIN, 0};
+  poll(&landing, 1, 0);
+  return unread_by_host(host_end);
+}
+
 }  // namespace
 
 PtyLine::PtyLine(int master, int host_end, std::string path)
@@ -52,14 +63,15 @@ std::unique_ptr<PtyLine> PtyLine::open(std::string& error) {
   return std::unique_ptr<PtyLine>(new PtyLine(master, host_end, name));
 }
 
-// A block written to the master passes through the kernel's buffer before it
-// lands in the host end's queue, on the kernel's own schedule, which a loaded
-// machine can hold back for a long time. A poll of the host end makes all of
-// it land first, so the queue read after it counts every byte the host has
-// still to read.
+// The host's read that empties the queue lets the bytes held up behind it in
+// the kernel's buffer move in only as it returns: for that moment the queue
+// reads empty with bytes still to come, which closing the master would throw
+// away. So the queue counts as empty only when it reads so a few times over.
 int PtyLine::queued_output(bool closing) {
   if (!closing) return 0;
-  pollfd landing{host_end_, POLLIN, 0};
-  poll(&landing, 1, 0);
-  return unread_by_host(host_end_);
+  for (int reading = 0; reading < kEmptyReadings; ++reading) {
+    if (reading > 0) line_pause_ms(1);
+    if (const int queued = landed_queue(host_end_); queued > 0) return queued;
+  }
+  return 0;
 }

@@ -26,6 +26,7 @@ class PtyLine : public FdSerialLine {
   int queued_output(bool closing) override;
 
  private:
+  static constexpr int kEmptyReadings = 3;  // 1 ms apart
   PtyLine(int master, int host_end, std::string path);
   int host_end_;
   std::string path_;

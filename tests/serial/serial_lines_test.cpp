@@ -107,6 +107,26 @@ TEST(PtyLine, FinishWaitsUntilTheHostHasReadWhatWasSent) {
   }
 }
 
+// The host's read that empties its queue lets the bytes held up behind it in
+// the kernel move in only as it returns; the end of a run that took that
+// moment for an empty queue closed the line on them.
+TEST(PtyLine, AHostReadingAFloodAsItComesGetsEveryByteBeforeTheLineCloses) {
+  constexpr size_t kSize = 256 * 1024;
+  for (int round = 0; round < 100; ++round) {
+    auto line = new_pty();
+    ASSERT_NE(line, nullptr);
+    const int host = open(line->path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(host, 0);
+    std::string received;
+    std::thread reader([&] { received = read_from(host, kSize); });
+    for (size_t i = 0; i < kSize; ++i) line->put(static_cast<uint8_t>('a' + i % 26));
+    line.reset();  // the end of a run: finish, then the pseudo-terminal goes
+    reader.join();
+    close(host);
+    ASSERT_EQ(received.size(), kSize) << "round " << round;
+  }
+}
+
 // A receive loop waits in its front end, on the line's descriptor.
 TEST(PtyLine, EmptyLineGivesNothingAndItsDescriptorWakesWhenTheHostWrites) {
   auto line = new_pty();
