@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,11 +67,15 @@ std::unique_ptr<PtyLine> PtyLine::open(std::string& error) {
 // The host's read that empties the queue lets the bytes held up behind it in
 // the kernel's buffer move in only as it returns: for that moment the queue
 // reads empty with bytes still to come, which closing the master would throw
-// away. So the queue counts as empty only when it reads so a few times over.
+// away. That moment is a few instructions long, so the queue counts as empty
+// only when it reads so a few times over a fraction of a millisecond.
 int PtyLine::queued_output(bool closing) {
   if (!closing) return 0;
   for (int reading = 0; reading < kEmptyReadings; ++reading) {
-    if (reading > 0) line_pause_ms(1);
+    if (reading > 0) {
+      const timespec apart{0, kReadingsApartNs};
+      nanosleep(&apart, nullptr);
+    }
     if (const int queued = landed_queue(host_end_); queued > 0) return queued;
   }
   return 0;

@@ -26,7 +26,8 @@ class PtyLine : public FdSerialLine {
   int queued_output(bool closing) override;
 
  private:
-  static constexpr int kEmptyReadings = 3;  // 1 ms apart
+  static constexpr int kEmptyReadings = 3;
+  static constexpr long kReadingsApartNs = 250'000;
   PtyLine(int master, int host_end, std::string path);
   int host_end_;
   std::string path_;
