@@ -82,6 +82,8 @@ TEST_F(HostTool, ReceiveTimesOutWhenNothingComes) {
   Child unfinished = dctool({"receive", d.file("DATA"), "--line", line, "--timeout", "1"});
   terminal_sends("AB\x02" "13");  // the closing STX never comes
   EXPECT_EQ(transfer_test::finish(unfinished), 3);
+  EXPECT_NE(unfinished.stderr_text.find("without a byte, 2 bytes into the transfer;"), std::string::npos)
+      << unfinished.stderr_text;
   EXPECT_TRUE(d.entries().empty());
 }
 

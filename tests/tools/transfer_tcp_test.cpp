@@ -47,7 +47,8 @@ TEST(TcpTransfer, ReceiveEndsWhenTheConnectionClosesMidTransferAndWritesNothing)
   ASSERT_EQ(write(peer, "AB\r\n", 4), 4);
   close(peer);
   EXPECT_EQ(transfer_test::finish(receive), 3);
-  EXPECT_NE(receive.stderr_text.find("the line closed"), std::string::npos) << receive.stderr_text;
+  EXPECT_NE(receive.stderr_text.find("the line closed, 4 bytes into the transfer;"), std::string::npos)
+      << receive.stderr_text;
   EXPECT_TRUE(d.entries().empty());
 }
 

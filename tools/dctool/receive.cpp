@@ -243,6 +243,7 @@ int receive_command(const Arguments& arguments) {
   if (!outcome || outcome->status == TransferStatus::Incomplete) {
     if (line_closed(*line)) std::cerr << "dctool receive: the line closed";
     else std::cerr << "dctool receive: timed out after " << options.timeout_seconds << " seconds without a byte";
+    if (outcome) std::cerr << ", " << outcome->bytes << " bytes into the transfer";
     std::cerr << "; " << options.file << " left as it was\n";
     return 3;
   }
