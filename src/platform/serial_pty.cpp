@@ -20,20 +20,16 @@ bool make_raw(int fd) {
   return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
-int unread_by_host(int host_end) {
-  int queued = 0;
-  return ioctl(host_end, TIOCINQ, &queued) == 0 && queued > 0 ? queued : 0;
-}
-
 // A block written to the master passes through the kernel's buffer before it
 // lands in the host end's queue, on the kernel's own schedule, which a loaded
 // machine can hold back for a long time. A poll of the host end makes all of
 // it land first, so the queue read after it counts every byte the host has
 // still to read.
-int landed_queue(int host_end) {
+int unread_by_host(int host_end) {
   pollfd landing{host_end, POLLIN, 0};
   poll(&landing, 1, 0);
-  return unread_by_host(host_end);
+  int queued = 0;
+  return ioctl(host_end, TIOCINQ, &queued) == 0 && queued > 0 ? queued : 0;
 }
 
 }  // namespace
@@ -76,7 +72,7 @@ int PtyLine::queued_output(bool closing) {
       const timespec apart{0, kReadingsApartNs};
       nanosleep(&apart, nullptr);
     }
-    if (const int queued = landed_queue(host_end_); queued > 0) return queued;
+    if (const int queued = unread_by_host(host_end_); queued > 0) return queued;
   }
   return 0;
 }
