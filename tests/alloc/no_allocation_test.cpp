@@ -15,10 +15,10 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "platform/terminal.h"
-#include "sim/headless.h"
-#include "sim/interactive.h"
-#include "sim/interactive_layout.h"
-#include "sim/script.h"
+#include "sim/headless/headless.h"
+#include "sim/window/window.h"
+#include "sim/window/layout.h"
+#include "sim/script/script.h"
 #include "support/harness.h"
 
 namespace {

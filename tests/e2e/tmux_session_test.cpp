@@ -12,7 +12,7 @@
 #include <iterator>
 #include <thread>
 
-#include "dctool/assembler.h"
+#include "language/assembler.h"
 
 namespace {
 

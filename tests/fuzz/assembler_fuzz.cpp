@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "dctool/assembler.h"
-#include "dctool/disassembler.h"
+#include "language/assembler.h"
+#include "language/disassembler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -7,7 +7,7 @@
 
 #include "core/program_area.h"
 #include "dctool/bind.h"
-#include "fuzz_run.h"
+#include "fuzz/fuzz_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string disk = fuzz::scratch_disk("bind");

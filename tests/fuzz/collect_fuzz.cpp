@@ -27,7 +27,7 @@
 #include "collect/record_layout.h"
 #include "collect/transfer_feed.h"
 #include "collect/transfer_store.h"
-#include "dctool/wire_format.h"
+#include "host/wire_format.h"
 
 namespace {
 

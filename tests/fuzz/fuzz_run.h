@@ -19,7 +19,7 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "platform/terminal.h"
-#include "sim/headless.h"
+#include "sim/headless/headless.h"
 #include "sim/observe/run_observer.h"
 
 namespace fuzz {

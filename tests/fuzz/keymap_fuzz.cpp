@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/interactive.h"
-#include "sim/key_map.h"
+#include "sim/window/window.h"
+#include "sim/window/key_map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeyMap keys;

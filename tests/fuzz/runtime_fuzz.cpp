@@ -6,7 +6,7 @@
 // odd the trace log watches the run, rendering every command it runs.
 #include <fcntl.h>
 
-#include "fuzz_run.h"
+#include "fuzz/fuzz_run.h"
 #include "sim/observe/trace_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/interactive_scanner.h"
+#include "sim/window/scanner_feed.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int fds[2];

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_run.h"
-#include "sim/script.h"
+#include "fuzz/fuzz_run.h"
+#include "sim/script/script.h"
 #include "sim/test_runner/test_file.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <string>
 
-#include "dctool/assembler.h"
-#include "fuzz_run.h"
+#include "language/assembler.h"
+#include "fuzz/fuzz_run.h"
 #include "platform/serial_fd_line.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "dctool/wire_format.h"
+#include "host/wire_format.h"
 
 namespace {
 

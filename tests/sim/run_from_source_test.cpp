@@ -2,7 +2,7 @@
 // the dcterm executable.
 #include <gtest/gtest.h>
 
-#include "dctool/assembler.h"
+#include "language/assembler.h"
 #include "support/harness.h"
 #include "support/process.h"
 

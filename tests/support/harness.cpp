@@ -12,10 +12,10 @@
 #include "core/interpreter.h"
 #include "core/startup.h"
 #include "core/state.h"
-#include "sim/headless.h"
+#include "sim/headless/headless.h"
 #include "sim/observe/run_observer.h"
-#include "sim/script.h"
-#include "dctool/assembler.h"
+#include "sim/script/script.h"
+#include "language/assembler.h"
 
 std::vector<std::string> RunResult::rows(size_t n) const {
   std::vector<std::string> out;

@@ -2,9 +2,9 @@
 #include <iostream>
 #include <optional>
 
-#include "assembler.h"
-#include "file_access.h"
-#include "subcommands.h"
+#include "language/assembler.h"
+#include "host/file_access.h"
+#include "dctool/subcommands.h"
 
 namespace dctool {
 

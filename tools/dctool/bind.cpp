@@ -6,7 +6,7 @@
 // program bound over an earlier one leaves nothing of it behind. The ten
 // 0xFF trailer bytes of an assembled file already end the program; the added
 // END also ends a file written without them.
-#include "bind.h"
+#include "dctool/bind.h"
 
 #include <sys/stat.h>
 
@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "file_access.h"
-#include "subcommands.h"
+#include "host/file_access.h"
+#include "dctool/subcommands.h"
 
 namespace dctool {
 

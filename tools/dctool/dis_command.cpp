@@ -2,9 +2,9 @@
 #include <iostream>
 #include <optional>
 
-#include "disassembler.h"
-#include "file_access.h"
-#include "subcommands.h"
+#include "language/disassembler.h"
+#include "host/file_access.h"
+#include "dctool/subcommands.h"
 
 namespace dctool {
 

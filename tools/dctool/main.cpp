@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "subcommands.h"
+#include "dctool/subcommands.h"
 
 namespace {
 

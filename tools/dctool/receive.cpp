@@ -15,11 +15,11 @@
 #include <optional>
 #include <vector>
 
-#include "number_argument.h"
-#include "subcommands.h"
-#include "transfer_line.h"
-#include "transfer_reader.h"
-#include "wire_format.h"
+#include "host/number_argument.h"
+#include "dctool/subcommands.h"
+#include "host/transfer_line.h"
+#include "host/transfer_reader.h"
+#include "host/wire_format.h"
 
 namespace dctool {
 

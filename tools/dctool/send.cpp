@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "subcommands.h"
-#include "transfer_line.h"
-#include "wire_format.h"
+#include "dctool/subcommands.h"
+#include "host/transfer_line.h"
+#include "host/wire_format.h"
 
 namespace dctool {
 

@@ -10,7 +10,7 @@
 
 #include "platform/terminal.h"
 #include "sim/dap/debug_session.h"
-#include "sim/script.h"
+#include "sim/script/script.h"
 
 // Hands one event of a timeline to the terminal.
 void deliver_event(Terminal& terminal, const ScriptEvent& event);

@@ -11,7 +11,7 @@
 #include "core/state.h"
 #include "platform/dos.h"
 #include "platform/terminal.h"
-#include "sim/headless.h"
+#include "sim/headless/headless.h"
 #include "sim/observe/command_place.h"
 #include "sim/observe/failure_report.h"
 

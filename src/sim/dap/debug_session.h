@@ -18,13 +18,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/interpreter.h"
-#include "sim/dap/breakpoints.h"
+#include "sim/dap/engine/breakpoints.h"
 #include "sim/dap/protocol_channel.h"
 #include "sim/dap/request_queue.h"
-#include "sim/dap/run_history.h"
+#include "sim/dap/engine/run_history.h"
 #include "sim/observe/run_observer.h"
 #include "sim/observe/source_map.h"
-#include "sim/script.h"
+#include "sim/script/script.h"
 
 class Terminal;
 

@@ -6,8 +6,8 @@
 #include "core/state.h"
 #include "platform/terminal.h"
 #include "sim/dap/debug_session.h"
-#include "sim/dap/program_memory.h"
-#include "sim/dap/runtime_views.h"
+#include "sim/dap/engine/program_memory.h"
+#include "sim/dap/engine/runtime_views.h"
 
 using nlohmann::json;
 

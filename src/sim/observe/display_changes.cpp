@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dctool/source_writer.h"
+#include "language/source_writer.h"
 #include "sim/observe/highlight_runs.h"
 
 namespace {

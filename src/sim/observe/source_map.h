@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dctool/assembler.h"
+#include "language/assembler.h"
 
 class SourceMap {
  public:

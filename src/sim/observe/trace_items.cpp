@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/script.h"
-#include "dctool/source_writer.h"
+#include "sim/script/script.h"
+#include "language/source_writer.h"
 
 namespace {
 

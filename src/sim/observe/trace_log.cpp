@@ -6,8 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "dctool/byte_codec.h"
-#include "dctool/source_writer.h"
+#include "language/byte_codec.h"
+#include "language/source_writer.h"
 #include "platform/terminal.h"
 #include "sim/observe/command_place.h"
 #include "sim/observe/runtime_view.h"

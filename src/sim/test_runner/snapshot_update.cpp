@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dctool/assembler.h"
+#include "language/assembler.h"
 
 namespace {
 

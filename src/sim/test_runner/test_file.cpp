@@ -1,6 +1,6 @@
 #include "sim/test_runner/test_file.h"
 
-#include "sim/script.h"
+#include "sim/script/script.h"
 
 #include <cstdlib>
 #include <fstream>

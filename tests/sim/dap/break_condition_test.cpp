@@ -8,7 +8,7 @@
 
 #include "platform/terminal.h"
 #include "records/records_support.h"
-#include "sim/dap/break_condition.h"
+#include "sim/dap/engine/break_condition.h"
 
 namespace {
 

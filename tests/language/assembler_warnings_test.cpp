@@ -1,0 +1,182 @@
+// Warnings: what a program that assembles will do at run time that its source
+// does not show. The program is still produced.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "language/assembler.h"
+
+namespace {
+
+std::vector<std::string> warnings_of(const std::string& source) {
+  dctool::Assembly assembly = dctool::assemble(source);
+  for (const dctool::Problem& problem : assembly.errors) ADD_FAILURE() << dctool::format_error("p.dcm", problem);
+  EXPECT_FALSE(assembly.file.empty());
+  std::vector<std::string> warnings;
+  for (const dctool::Problem& problem : assembly.warnings) warnings.push_back(dctool::format_warning("p.dcm", problem));
+  return warnings;
+}
+
+// The warning a case of a table expects, or none for an empty text.
+std::vector<std::string> expected_warnings(const char* warning) {
+  return *warning ? std::vector<std::string>{warning} : std::vector<std::string>{};
+}
+
+// Table 1 of one alphanumeric field of width 13, table 2 of two fields.
+const std::string kTables =
+    "  DATADEF\n"
+    "  FIELD ALPHA, FORMAT_PAD, 13\n"
+    "  DATADEF\n"
+    "  FIELD NUMERIC, 0, 5, 0\n"
+    "  FIELD CONST, 0, \";\"\n";
+
+struct WarningCase {
+  const char* line;      // line 6, after kTables
+  const char* warning;   // empty: none
+};
+
+const WarningCase kWarningCases[] = {
+    {"  INPUT 0, 1, KEYPAD, 1.7",
+     "p.dcm:6:23: warning: field 1.7 does not exist: the DATADEF of table 1 on line 1 defines 1 field; it reads as empty"},
+    {"  SET 2.1 + 2.3",
+     "p.dcm:6:13: warning: field 2.3 does not exist: the DATADEF of table 2 on line 3 defines 2 fields; it reads as empty"},
+    {"  TEXT 0, 2, 4.1",
+     "p.dcm:6:14: warning: field 4.1 is in table 4, which is never defined (the program's 2 DATADEFs define tables 1 to 2): it reads as empty"},
+    {"  LOAD \"ART\", 5, \"1\"",
+     "p.dcm:6:15: warning: table 5 is never defined (the program's 2 DATADEFs define tables 1 to 2): at run time it has no fields and reads as empty"},
+    {"  IF 3.1 == \"x\" GOTO @0",
+     "p.dcm:6:6: warning: field 3.1 is in table 3, which is never defined (the program's 2 DATADEFs define tables 1 to 2): it reads as empty"},
+    {"  TEXT 20, 9, \"off screen\"",
+     "p.dcm:6:8: warning: column 20, row 9 is beyond the display's rows 0 to 7: the runtime shows it at column 4, row 2"},
+    {"  TEXT 16, 7, \"x\"",
+     "p.dcm:6:8: warning: column 16, row 7 is beyond the display (16 columns, 8 rows; a column of 16 or more continues on the following rows): nothing shows where the source says"},
+    {"  TEXT 20, 2, \"x\"", ""},  // column 4 of row 3, as the runtime counts
+    {"  TEXT 0, 1, \"seventeen letters\"",
+     "p.dcm:6:8: warning: the text of 17 characters does not fit on row 1 from column 0: it continues on row 2"},
+    {"  TEXT 0, 1, \"sixteen letters.\"", ""},
+    {"  TEXT 13, 7, KEY_F4",
+     "p.dcm:6:8: warning: the key label of 3 characters reaches the last cell (column 15, row 7): the display scrolls up one row"},
+    {"  TEXT 12, 7, KEY_F4", ""},
+    {"  TEXT 15, 7, KEY_ENTER",
+     "p.dcm:6:8: warning: the key label of 1 character reaches the last cell (column 15, row 7): the display scrolls up one row"},
+    {"  TEXT 10, 7, 1.1",
+     "p.dcm:6:8: warning: the field 1.1 of 13 characters runs past the end of the display: the display scrolls up"},
+    {"  INPUT 3, 7, SCANNER, 1.1",
+     "p.dcm:6:9: warning: the entry field 1.1 of 13 characters reaches the last cell (column 15, row 7): the display scrolls up one row"},
+    {"  INKEY 0, 8, [KEY_ENTER]",
+     "p.dcm:6:9: warning: column 0, row 8 is beyond the display's rows 0 to 7: the runtime shows it at column 0, row 0"},
+    {"  MENU 4, 6, 1, [\"one\", \"two\", \"three\"]",
+     "p.dcm:6:32: warning: column 4, row 8 is beyond the display's rows 0 to 7: the runtime shows it at column 4, row 0"},
+    // Typing into an alphanumeric or numeric field opens an editor, which
+    // blanks row 7 up to column 14 for its hints; without the keypad, or for a
+    // constant, none opens.
+    {"  INPUT 0, 7, KEYPAD, 2.1",
+     "p.dcm:6:9: warning: the entry field 2.1 lies on row 7, where the editor writes its key hints: typing blanks the field there"},
+    {"  INPUT 16, 6, KEYPAD|SCANNER, 1.1",
+     "p.dcm:6:9: warning: the entry field 1.1 lies on row 7, where the editor writes its key hints: typing blanks the field there"},
+    {"  INPUT 0, 6, KEYPAD, 2.1", ""},
+    {"  INPUT 0, 7, SCANNER, 2.1", ""},
+    {"  INPUT 0, 7, KEYPAD, 2.2", ""},
+    // The menu's hints take columns 1 to 3 of row 7, and 12 to 14 with ALLOW_F4.
+    {"  MENU 0, 6, 1, [\"one\", \"two\"]",
+     "p.dcm:6:25: warning: menu item 2 reaches row 7, where the menu writes its key hints: they overwrite part of it"},
+    {"  MENU 8, 7, 1, [\"items\"], ALLOW_F4",
+     "p.dcm:6:18: warning: menu item 1 reaches row 7, where the menu writes its key hints: they overwrite part of it"},
+    {"  MENU 8, 7, 1, [\"items\"]", ""},
+    {"  MENU 4, 7, 1, [\"items\"], ALLOW_F4", ""},
+};
+
+TEST(AssemblerWarnings, EachMistakeTheSourceShowsForCertainIsWarnedAtItsOperand) {
+  for (const WarningCase& c : kWarningCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(warnings_of(kTables + c.line + "\n  END\n"), expected_warnings(c.warning));
+  }
+}
+
+TEST(AssemblerWarnings, CommandsAfterGotoOrEndThatNoJumpReachesAreWarnedOncePerStretch) {
+  EXPECT_EQ(warnings_of("top: BEEP\n  GOTO top\n  BEEP\n  CLEAR\n  END\n  BEEP\n"),
+            (std::vector<std::string>{
+                "p.dcm:3:3: warning: this command never runs: nothing jumps here, and the GOTO on line 2 does not go on",
+            }));
+  EXPECT_EQ(warnings_of("  END\n  BEEP\n"),
+            std::vector<std::string>{"p.dcm:2:3: warning: this command never runs: nothing jumps here, and the END on line 1 does not go on"});
+  // A jump by label or by offset reaches what follows; DB bytes may be code.
+  EXPECT_TRUE(warnings_of("  GOTO there\nback: END\nthere: BEEP\n  GOTO back\n").empty());
+  EXPECT_TRUE(warnings_of("  GOTO @3\n  END\n").empty());
+  EXPECT_TRUE(warnings_of("  END\n  DB 0x12\n  BEEP\n").empty());
+}
+
+TEST(AssemblerWarnings, LabelsNeverUsedAreWarned) {
+  EXPECT_EQ(warnings_of("start: BEEP\nagain: BEEP\n  IF DATA GOTO again\n  END\n"),
+            std::vector<std::string>{"p.dcm:1:1: warning: label 'start' is never used: no GOTO or IF names it"});
+}
+
+TEST(AssemblerWarnings, NamesDefinedWithEquAndNeverUsedAreWarned) {
+  EXPECT_EQ(warnings_of("width EQU 4\nspare EQU 2.1\nname EQU 1.1\ntop EQU 0\nwider EQU width + 1\n"
+                        "  DATADEF\n  FIELD ALPHA, 0, wider\n  TEXT 0, 0, name\n  IF DATA GOTO top\n  END\n"),
+            std::vector<std::string>{"p.dcm:2:1: warning: 'spare' is defined with EQU and never used: no command reads it"});
+}
+
+// Line 3 jumps; the program takes bytes 0 to 27: TEXT 0 to 6, BEEP 7, the
+// four IFs 8 to 23, END 24, DB 25 to 27; end is 28, the trailer 28 to 37.
+std::vector<std::string> jump_warnings(const std::string& target) {
+  return warnings_of("top: TEXT 0, 0, \"ab\"\n  BEEP\n  IF DATA GOTO " + target +
+                     "\n  IF DATA GOTO top\n  IF DATA GOTO data\n  IF DATA GOTO end\n  END\ndata: DB 3, 0, 0\nend:  ; the trailer follows\n");
+}
+
+struct JumpCase {
+  const char* target;
+  const char* warning;  // empty: none
+};
+
+const JumpCase kJumpCases[] = {
+    {"top+1",
+     "p.dcm:3:16: warning: jump target top+1 (offset 1) lands 1 byte into the command on line 1, which starts at 0: its operand bytes run as commands"},
+    {"@6",
+     "p.dcm:3:16: warning: jump target 6 lands 6 bytes into the command on line 1, which starts at 0: its operand bytes run as commands"},
+    {"data+1",
+     "p.dcm:3:16: warning: jump target data+1 (offset 26) lands 1 byte into the DB bytes on line 8, which start at 25: they run as commands from there; if a command begins there, give it a DB line of its own with a label"},
+    {"end-1",
+     "p.dcm:3:16: warning: jump target end-1 (offset 27) lands 2 bytes into the DB bytes on line 8, which start at 25: they run as commands from there; if a command begins there, give it a DB line of its own with a label"},
+    // Past the trailer the loader leaves the program area as it was.
+    {"end+10",
+     "p.dcm:3:16: warning: jump target end+10 (offset 38) is 1 byte past the last byte of the program, which takes 38 bytes with its trailer: the terminal runs what its program area holds there (zeros, run as NOP, unless a program is bound into the runtime) and ends the program at offset 4096"},
+    {"@4095",
+     "p.dcm:3:16: warning: jump target 4095 is 4058 bytes past the last byte of the program, which takes 38 bytes with its trailer: the terminal runs what its program area holds there (zeros, run as NOP, unless a program is bound into the runtime) and ends the program at offset 4096"},
+    {"@4096",
+     "p.dcm:3:16: warning: jump target 4096 is 4059 bytes past the last byte of the program, which takes 38 bytes with its trailer, and beyond the terminal's 4096-byte program area: the jump ends the program"},
+    {"@0xFFFF",
+     "p.dcm:3:16: warning: jump target 65535 is 65498 bytes past the last byte of the program, which takes 38 bytes with its trailer, and beyond the terminal's 4096-byte program area: the jump ends the program"},
+    // Each command's first byte, a DB line's first byte, the end and the
+    // trailer's END bytes are fine.
+    {"top-0", ""},
+    {"top+7", ""},
+    {"@0", ""},
+    {"data", ""},
+    {"end", ""},
+    {"end+9", ""},
+};
+
+TEST(AssemblerWarnings, JumpsIntoACommandIntoDbBytesOrPastTheTrailerAreWarned) {
+  for (const JumpCase& c : kJumpCases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(jump_warnings(c.target), expected_warnings(c.warning));
+  }
+}
+
+TEST(AssemblerWarnings, WithoutTheTrailerTheEndOfTheProgramIsPastIt) {
+  EXPECT_EQ(warnings_of("  NOTRAILER\n  GOTO end\n  DB 0x12\n  DB 0x12, 0x12\nend:\n"),
+            std::vector<std::string>{
+                "p.dcm:2:8: warning: jump target end (offset 6) is 1 byte past the last byte of the program, which takes 6 bytes (NOTRAILER): the terminal runs what its program area holds there (zeros, run as NOP, unless a program is bound into the runtime) and ends the program at offset 4096"});
+  // A DB line's first byte may be jumped to, whatever precedes it.
+  EXPECT_TRUE(warnings_of("  NOTRAILER\n  GOTO beeps\n  DB 0x12\nbeeps: DB 0x12, 0x12\n  END\n").empty());
+}
+
+TEST(AssemblerWarnings, AProgramWithErrorsReportsNoWarnings) {
+  dctool::Assembly assembly = dctool::assemble("unused: TEXT 13, 7, KEY_F4\n  PUTDATA 11\n");
+  EXPECT_EQ(assembly.errors.size(), 1u);
+  EXPECT_TRUE(assembly.warnings.empty());
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Each source form against the bytes its handler reads; a round trip alone
+// would not notice an encoder and decoder that are wrong in the same way.
+#include <gtest/gtest.h>
+
+#include "language/tool_test_support.h"
+
+namespace {
+
+struct EncodingCase {
+  const char* source;
+  dctool::Bytes bytes;
+};
+
+const EncodingCase kEncodingCases[] = {
+    {"NOP", {0x00}},
+    {"GOTO @0x1234", {0x01, 0x34, 0x12}},
+    {"back: GOTO back", {0x01, 0x00, 0x00}},
+    {"CLEAR", {0x02}},
+    {"TEXT 0, 1, \"Hi\"", {0x03, 0x00, 0x01, 0x00, 'H', 'i', 0x00}},
+    {"TEXT 3, 2, 1.2, INVERSE", {0x03, 0x03, 0x02, 0x11, 0x01, 0x02}},
+    {"TEXT 0, 7, KEY_F4_ALT", {0x03, 0x00, 0x07, 0x20, 0x07}},
+    {"TEXT 1, 1, KIND(0x30), 1", {0x03, 0x01, 0x01, 0x31}},
+    {"MENU 0, 1, 2, [\"A\", \"B\"], ALLOW_F4", {0x04, 0x00, 0x01, 0x02, 'A', 0x00, 'B', 0x00, 0x00, 0x01, 0x00}},
+    {"MENU 0, 0, 1, []", {0x04, 0x00, 0x00, 0x01, 0x00, 0x00}},
+    {"IF RESULT == 254 GOTO @1", {0x05, 0x01, 0xFE, 0x01, 0x00}},
+    {"IF RESULT != KEY_ENTER GOTO @1", {0x05, 0x81, 0x02, 0x01, 0x00}},
+    {"IF DATA GOTO @2", {0x05, 0x02, 0x02, 0x00}},
+    {"IF EMPTY 3.4 GOTO @2", {0x05, 0x03, 0x03, 0x04, 0x02, 0x00}},
+    {"IF FILE \"AB\" GOTO @0", {0x05, 0x04, 'A', 'B', 0x00, 0x00, 0x00}},
+    {"IF BARCODE == 0x8A GOTO @0", {0x05, 0x05, 0x8A, 0x00, 0x00}},
+    {"IF NOT FLAGS & FLAG_EAN13 GOTO @0", {0x05, 0x86, 0x01, 0x00, 0x00}},
+    {"IF 1.2 == \"5\" GOTO @0", {0x05, 0x41, 0x01, 0x02, '5', 0x00, 0x00, 0x00}},
+    {"IF \"\" != 1.2 GOTO @0", {0x05, 0x42, 0x00, 0x01, 0x02, 0x00, 0x00}},
+    {"IF 1.1 < 2.2 GOTO @0", {0x05, 0x43, 0x01, 0x01, 0x02, 0x02, 0x00, 0x00}},
+    {"IF NOT 1.1 <= 2.2 GOTO @0", {0x05, 0xC4, 0x01, 0x01, 0x02, 0x02, 0x00, 0x00}},
+    {"IF NOT CODE(0) GOTO @5", {0x05, 0x80, 0x05, 0x00}},
+    {"INPUT 0, 3, KEYPAD|SCANNER, 1.1, [KEY_F4, KEY_ENTER]", {0x06, 0x00, 0x03, 0x03, 0x01, 0x01, 0x01, 0x02, 0x00}},
+    {"INPUT 2, 4, SCANNER, 10.20", {0x06, 0x02, 0x04, 0x02, 0x0A, 0x14, 0x00}},
+    {"SET 1.3 + 2.1", {0x07, 0x01, 0x03, '+', 0x02, 0x01}},
+    {"SET 1.3 / \"4\"", {0x07, 0x01, 0x03, '/', '4', 0x00}},
+    {"SET 1.1 = \"\"", {0x07, 0x01, 0x01, '=', 0x00}},
+    {"SET 1.1 = FREE_DISK_KB", {0x07, 0x01, 0x01, '=', 0x1F, 0x01}},
+    {"SET 1.1 = RECORD_LENGTH(2)", {0x07, 0x01, 0x01, '=', 0x1F, 0x02, 0x02}},
+    {"SET 1.1 = FILE_SIZE(\"X\")", {0x07, 0x01, 0x01, '=', 0x1F, 0x03, 'X', 0x00}},
+    {"SET 1.1 = SYSTEM(9)", {0x07, 0x01, 0x01, '=', 0x1F, 0x09}},
+    {"SET 1.1 OP(0) 1.2", {0x07, 0x01, 0x01, 0x00, 0x01, 0x02}},
+    {"PUTDATA 1", {0x08, 0x01}},
+    {"STOREDATA 10", {0x09, 0x0A}},
+    {"SEND \"\"", {0x0A, 0x00}},
+    {"DELETE \"ART\"", {0x0B, 'A', 'R', 'T', 0x00}},
+    {"WAITKEY", {0x0C}},
+    {"LOOKUPV 1.1, \"F\", 2.3", {0x0D, 0x01, 0x01, 'F', 0x00, 0x02, 0x03}},
+    {"FIND \"7\", \"F\", 2.3", {0x0E, '7', 0x00, 'F', 0x00, 0x02, 0x03}},
+    {"RECEIVE \"F\"", {0x0F, 'F', 0x00}},
+    {"CONFIG CONFIG_BAUD_RATE, \"9600\"", {0x10, 0x01, '9', '6', '0', '0', 0x00}},
+    {"INKEY 0, 0, [KEY_ENTER]", {0x11, 0x00, 0x00, 0x02, 0x00}},
+    {"BEEP", {0x12}},
+    {"FILTER 1.1, \"0\", KEEP", {0x13, 0x01, 0x01, '0', 0x00, 0x01}},
+    {"STORE \"F\", 2, 1.4", {0x14, 'F', 0x00, 0x02, 0x01, 0x04}},
+    {"LOAD \"F\", 2, \"7\"", {0x15, 'F', 0x00, 0x02, '7', 0x00}},
+    {"DATADEF\nFIELD NUMERIC, 0, -5, 2\nFIELD ALPHA, FORMAT_PAD, 10 = \"x\"\nFIELD CONST, 0, \";\"",
+     {0xF0, 'N', 0x00, 0xFB, 0x02, 'A', 0x01, 0x0A, '=', 'x', 0x00, 'C', 0x00, ';', 0x00, 0x00}},
+    {"DATADEF\nFIELD DATE, DATE_SLASH|DATE_SHORT_YEAR\nFIELD TIME, TIME_SECONDS\nFIELD 'Q', 3",
+     {0xF0, 'D', 0x82, 'T', 0x01, 'Q', 0x03, 0x00}},
+    {"DEBUG", {0xFE}},
+    {"END", {0xFF}},
+    {"DB 0x16, 0, \"ab\", '\\n'", {0x16, 0x00, 'a', 'b', 0x0A}},
+    {"TEXT 0, 0, \"\\\"\\\\\\x7F\\e\"", {0x03, 0x00, 0x00, 0x00, '"', '\\', 0x7F, 0x1B, 0x00}},
+};
+
+TEST(Encoding, EachSourceFormGivesTheBytesItsHandlerReads) {
+  for (const EncodingCase& c : kEncodingCases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(program_bytes(c.source), c.bytes);
+  }
+}
+
+TEST(Encoding, EveryFormDecodesToTheSizeTheLayoutWalkerGives) {
+  for (const EncodingCase& c : kEncodingCases) {
+    SCOPED_TRACE(c.source);
+    if (c.bytes[0] == 0x16) continue;  // DB, no command
+    auto decoded = dctool::decode_instruction(c.bytes.data(), c.bytes.size());
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->size, c.bytes.size());
+    EXPECT_EQ(command_layout::command_size(c.bytes.data(), c.bytes.size()), c.bytes.size());
+  }
+}
+
+TEST(Encoding, FileCarriesTenTrailerBytesUnlessNoTrailerIsGiven) {
+  EXPECT_EQ(assemble_clean("END\n"), dctool::Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(assemble_clean(""), dctool::Bytes(10, 0xFF));
+  EXPECT_EQ(assemble_clean("NOTRAILER\nBEEP\n"), dctool::Bytes({0x12}));
+}
+
+TEST(Encoding, LabelsNameTheOffsetOfTheNextByte) {
+  // A label after the last command names the end of the program.
+  EXPECT_EQ(program_bytes("start:\n  ; comment\n  BEEP\nnext: GOTO start\n  GOTO next\n  GOTO finish\nfinish:"),
+            dctool::Bytes({0x12, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x0A, 0x00}));
+}
+
+TEST(Encoding, NamesAreReadWithoutRegardToCase) {
+  EXPECT_EQ(program_bytes("text 0, 0, key_f4, inverse\nif not data goto @0"),
+            program_bytes("TEXT 0, 0, KEY_F4, INVERSE\nIF NOT DATA GOTO @0"));
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of dctool collect.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dctool/subcommands.h"
+
+namespace dctool::collect {
+
+struct LayoutChoice {
+  std::string program;  // macro source or MACRO
+  int table = 0;
+};
+
+struct CollectOptions {
+  std::string inbox;
+  std::string database;  // URL; empty: sqlite:INBOX/collect.sqlite
+  std::vector<std::string> lines;
+  std::vector<std::string> listens;  // HOST:PORT, or PORT for 127.0.0.1
+  int32_t baud = 9600;
+  std::vector<LayoutChoice> layouts;
+  int timeout_seconds = 60;  // silence that breaks off a transfer under way
+  std::string name;          // put before each source's name, for databases that several sites share
+};
+
+extern const char* const kCollectUsage;
+
+// Returns the exit status when the arguments end the run (help or a mistake).
+std::optional<int> parse_collect_options(const Arguments& arguments, CollectOptions& options);
+
+}  // namespace dctool::collect

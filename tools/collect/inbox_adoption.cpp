@@ -1,0 +1,87 @@
+#include "collect/inbox_adoption.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <set>
+
+#include "collect/log.h"
+#include "collect/transfer_store.h"
+#include "host/file_access.h"
+#include "host/wire_format.h"
+
+namespace dctool::collect {
+
+namespace {
+
+// The source names of the folders, from the transfers recorded from them.
+std::map<std::string, std::string> sources_of_folders(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::map<std::string, std::string> sources;
+  for (const auto& [file, source] : files) sources.emplace(file.substr(0, file.find('/')), source);
+  return sources;
+}
+
+std::vector<std::string> names_in(const std::string& path, bool folders) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;) {
+    struct stat st {};
+    if (entry->d_name[0] == '.' || stat((path + "/" + entry->d_name).c_str(), &st) != 0) continue;
+    if (folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) names.push_back(entry->d_name);
+  }
+  if (dir != nullptr) closedir(dir);
+  return names;
+}
+
+// The moment in a transfer file's name ("20261224T011500Z-..."), when it was received.
+std::chrono::system_clock::time_point stamp_of(const std::string& name) {
+  std::tm parts{};
+  if (std::sscanf(name.c_str(), "%4d%2d%2dT%2d%2d%2dZ", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
+                  &parts.tm_hour, &parts.tm_min, &parts.tm_sec) != 6) {
+    return std::chrono::system_clock::now();
+  }
+  parts.tm_year -= 1900;
+  parts.tm_mon -= 1;
+  return std::chrono::system_clock::from_time_t(timegm(&parts));
+}
+
+}  // namespace
+
+bool adopt_unrecorded_files(const Inbox& inbox, Database& database, const std::vector<RecordLayout>& layouts,
+                            std::string& error) {
+  const auto recorded = database.recorded_files(error);
+  if (!recorded) return false;
+  std::set<std::string> known;
+  for (const auto& entry : *recorded) known.insert(entry.first);
+  const std::map<std::string, std::string> sources = sources_of_folders(*recorded);
+  for (const std::string& folder : names_in(inbox.directory(), true)) {
+    if (folder == kRejectedFolder) continue;
+    for (const std::string& name : names_in(inbox.directory() + "/" + folder, false)) {
+      const std::string file = folder + "/" + name;
+      if (!is_transfer_file_name(name) || known.count(file) != 0) continue;
+      const std::optional<std::string> content = read_file(inbox.directory() + "/" + file);
+      if (!content) continue;
+      ReceivedTransfer transfer;
+      const auto source = sources.find(folder);
+      transfer.source = source != sources.end() ? source->second : folder;
+      transfer.content = *content;
+      transfer.outcome.status = TransferStatus::Verified;
+      transfer.outcome.bytes = content->size();
+      transfer.outcome.checksum = wire_checksum(*content);
+      transfer.at = stamp_of(name);
+      std::string summary;
+      std::vector<std::string> misfits;
+      const TransferRow row = transfer_row(transfer, file, layouts, summary, misfits);
+      for (const std::string& misfit : misfits) log_error(misfit);
+      const std::optional<Recorded> done = database.record(row, error);
+      if (!done) return false;
+      log_recorded(summary + " (found in the inbox unrecorded)", *done);
+    }
+  }
+  return true;
+}
+
+}  // namespace dctool::collect

@@ -1,0 +1,213 @@
+#include "collect/record_layout.h"
+
+#include <cstring>
+
+#include "language/assembler.h"
+#include "language/byte_codec.h"
+#include "decimal/formats.h"
+#include "host/file_access.h"
+
+namespace dctool::collect {
+
+namespace {
+
+constexpr uint8_t kDatadef = 0xF0;
+constexpr int kTableLimit = 10;
+
+// The texts format_date writes, digits as '9'.
+std::string date_pattern(uint8_t format) {
+  const std::string separator = (format & 0x80) != 0 ? "/" : (format & 0x04) != 0 ? "" : ".";
+  const std::string year = (format & 0x02) != 0 ? "99" : "9999";
+  if ((format & 0x08) != 0) return year;
+  if ((format & 0x30) != 0) return "99";
+  if ((format & 0x01) != 0) return year + separator + "99" + separator + "99";
+  return "99" + separator + "99" + separator + year;
+}
+
+// The texts format_time writes, digits as '9'.
+std::string time_pattern(uint8_t format) {
+  if ((format & 0x1C) != 0) return "99";
+  const std::string separator = (format & 0x02) != 0 ? "" : ":";
+  return "99" + separator + "99" + ((format & 0x01) != 0 ? separator + "99" : "");
+}
+
+LayoutField field_of(const Operand& definition, int number) {
+  LayoutField field;
+  field.number = number;
+  const std::vector<Operand>& parts = definition.parts;
+  auto part = [&](size_t i) { return i < parts.size() ? parts[i].number : 0; };
+  field.format = static_cast<uint8_t>(part(0));
+  switch (definition.number) {
+    case 'N': {
+      field.kind = FieldKind::Number;
+      field.int_digits = static_cast<int8_t>(part(1));
+      field.decimals = static_cast<uint8_t>(part(2));
+      const int digits = field.int_digits < 0 ? -field.int_digits : field.int_digits;
+      field.width = static_cast<uint8_t>(digits + field.decimals + (field.int_digits < 0) + (field.decimals != 0));
+      break;
+    }
+    case 'A': field.width = static_cast<uint8_t>(part(1)); break;
+    case 'C':
+      field.kind = FieldKind::Constant;
+      field.constant = parts.size() > 1 ? parts[1].text : "";
+      field.width = static_cast<uint8_t>(field.constant.size());
+      break;
+    case 'D': field.kind = FieldKind::Date; field.pattern = date_pattern(field.format); break;
+    case 'T': field.kind = FieldKind::Time; field.pattern = time_pattern(field.format); break;
+    default: field.kind = FieldKind::Constant; break;  // the terminal gives it no width and no text
+  }
+  if (!field.pattern.empty()) field.width = static_cast<int>(field.pattern.size());
+  return field;
+}
+
+// DATADEF commands in program order: the first one run defines table 1.
+std::vector<Instruction> datadefs(const Bytes& program) {
+  std::vector<Instruction> found;
+  for (size_t at = 0; at < program.size();) {
+    const std::optional<Decoded> decoded = decode_instruction(program.data() + at, program.size() - at);
+    if (!decoded) {
+      ++at;
+      continue;
+    }
+    if (decoded->instruction.opcode == kDatadef) found.push_back(decoded->instruction);
+    at += decoded->size;
+  }
+  return found;
+}
+
+bool blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string trimmed(std::string text) {
+  for (char& c : text)
+    if (blank(c)) c = ' ';
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The text of a numeric field as format_number writes it.
+bool number_text_fits(const LayoutField& field, std::string text) {
+  const bool sign_after = (field.format & FORMAT_SIGN_AFTER) != 0;
+  if (field.int_digits < 0 && !text.empty()) {
+    if (sign_after && text.back() == '-') text.pop_back();
+    else if (!sign_after && (text.front() == '-' || text.front() == '+')) text.erase(0, 1);
+    text = trimmed(text);  // the fill between the sign and the digits
+  }
+  int digits = 0;
+  int separators = 0;
+  for (const char c : text) {
+    if (is_digit(c)) ++digits;
+    else if ((c == '.' || c == ',') && (field.format & FORMAT_NO_POINT) == 0) ++separators;
+    else return false;
+  }
+  return digits > 0 && separators <= 1;
+}
+
+// canonical_number's text ("", "-", "3", "-0.05") as a decimal any database reads.
+std::string plain_decimal(const std::string& canonical) {
+  const bool negative = !canonical.empty() && canonical[0] == '-';
+  std::string magnitude = negative ? canonical.substr(1) : canonical;
+  if (magnitude.find_first_not_of("0.") == std::string::npos) return "0";
+  return negative ? "-" + magnitude : magnitude;
+}
+
+std::optional<std::string> field_value(const LayoutField& field, const std::string& raw) {
+  const std::string text = trimmed(raw);
+  switch (field.kind) {
+    case FieldKind::Number: {
+      if (!number_text_fits(field, text)) return std::nullopt;
+      char out[64] = {};
+      canonical_number(out, field.format, static_cast<int16_t>(field.int_digits),
+                       static_cast<uint16_t>(field.decimals), text.c_str());
+      return plain_decimal(out);
+    }
+    case FieldKind::Date:
+    case FieldKind::Time:
+      if (text.size() != field.pattern.size()) return std::nullopt;
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (field.pattern[i] == '9' ? !is_digit(text[i]) : text[i] != field.pattern[i]) return std::nullopt;
+      }
+      return text;
+    case FieldKind::Constant:
+      if (text != trimmed(field.constant)) return std::nullopt;
+      return text;
+    case FieldKind::Text: return text;
+  }
+  return std::nullopt;
+}
+
+const char* kind_name(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Number: return "numeric";
+    case FieldKind::Date: return "date";
+    case FieldKind::Time: return "time";
+    case FieldKind::Constant: return "constant";
+    case FieldKind::Text: return "alphanumeric";
+  }
+  return "";
+}
+
+}  // namespace
+
+int RecordLayout::line_length() const {
+  int length = 0;
+  for (const LayoutField& field : fields) length += field.width;
+  return length;
+}
+
+std::vector<const LayoutField*> RecordLayout::columns() const {
+  std::vector<const LayoutField*> out;
+  for (const LayoutField& field : fields)
+    if (field.kind != FieldKind::Constant) out.push_back(&field);
+  return out;
+}
+
+std::optional<std::vector<std::string>> cut_record_line(const RecordLayout& layout, const std::string& line,
+                                                        std::string& why) {
+  if (static_cast<int>(line.size()) != layout.line_length()) {
+    why = std::to_string(line.size()) + " characters, the layout has " + std::to_string(layout.line_length());
+    return std::nullopt;
+  }
+  std::vector<std::string> values;
+  size_t at = 0;
+  for (const LayoutField& field : layout.fields) {
+    const std::string raw = line.substr(at, static_cast<size_t>(field.width));
+    at += static_cast<size_t>(field.width);
+    std::optional<std::string> value = field_value(field, raw);
+    if (!value) {
+      why = "field " + std::to_string(field.number) + " is no " + kind_name(field.kind) + " text: '" + raw + "'";
+      return std::nullopt;
+    }
+    if (field.kind != FieldKind::Constant) values.push_back(std::move(*value));
+  }
+  return values;
+}
+
+std::optional<RecordLayout> load_record_layout(const std::string& path, int table, std::string& error) {
+  if (table < 1 || table > kTableLimit) {
+    error = "table " + std::to_string(table) + ": a program has tables 1 to 10";
+    return std::nullopt;
+  }
+  const std::optional<std::string> content = read_file(path);
+  if (!content) {
+    error = path + ": cannot read the program";
+    return std::nullopt;
+  }
+  // Source that assembles is source; anything else is taken for MACRO bytes.
+  const Assembly assembly = assemble(*content);
+  const Bytes program = assembly.errors.empty() ? assembly.file : Bytes(content->begin(), content->end());
+  const std::vector<Instruction> definitions = datadefs(program);
+  if (static_cast<int>(definitions.size()) < table || definitions[table - 1].operands.empty()) {
+    error = path + ": the program defines no table " + std::to_string(table);
+    return std::nullopt;
+  }
+  RecordLayout layout;
+  layout.table = table;
+  int number = 0;
+  for (const Operand& definition : definitions[table - 1].operands[0].parts) layout.fields.push_back(field_of(definition, ++number));
+  return layout;
+}
+
+}  // namespace dctool::collect

@@ -1,0 +1,281 @@
+#include "collect/source_loop.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <list>
+
+#include "collect/log.h"
+#include "collect/transfer_feed.h"
+#include "platform/serial_device.h"
+#include "platform/serial_tcp.h"
+#include "host/transfer_reader.h"
+
+namespace dctool::collect {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kReadBlock = 1 << 16;
+constexpr std::chrono::seconds kLineRetry{2};
+constexpr size_t kConnectionLimit = 1024;
+constexpr int kListenBacklog = 128;
+
+enum class Kind { Signal, Listener, Line, Connection };
+
+struct Watched {
+  explicit Watched(Kind k) : kind(k) {}
+  Kind kind;
+  int fd = -1;
+  std::string name;  // the path, the listening address or the peer
+  std::unique_ptr<TransferFeed> feed;
+  std::unique_ptr<DeviceLine> line;  // lines only
+  Clock::time_point retry_at{};      // lines not open: the next try
+  std::string last_error;            // lines: reported once until it changes
+};
+
+std::string peer_name(const sockaddr_storage& peer) {
+  char host[INET6_ADDRSTRLEN] = "?";
+  uint16_t port = 0;
+  if (peer.ss_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&peer);
+    inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
+    port = ntohs(v4->sin_port);
+    return std::string(host) + ":" + std::to_string(port);
+  }
+  const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&peer);
+  inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
+  return "[" + std::string(host) + "]:" + std::to_string(ntohs(v6->sin6_port));
+}
+
+}  // namespace
+
+sigset_t stop_signals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  return signals;
+}
+
+void block_stop_signals() {
+  const sigset_t signals = stop_signals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+struct SourceLoop::State {
+  const CollectOptions& options;
+  TransferStore& store;
+  int epoll = -1;
+  std::list<Watched> watched;
+  size_t connections = 0;
+  bool stopping = false;
+
+  State(const CollectOptions& o, TransferStore& s) : options(o), store(s) {}
+
+  std::string source_name(const std::string& name) const {
+    return options.name.empty() ? name : options.name + ":" + name;
+  }
+
+  std::unique_ptr<TransferFeed> feed_for(const std::string& name) {
+    const std::string source = source_name(name);
+    return std::make_unique<TransferFeed>(
+        source, [this](ReceivedTransfer transfer) { store.hand_over(std::move(transfer)); },
+        [source] { log_error(source + ": a transfer begins"); });
+  }
+
+  void watch(Watched& w) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = &w;
+    epoll_ctl(epoll, EPOLL_CTL_ADD, w.fd, &event);
+  }
+
+  void forget(Watched& w) {
+    if (w.fd >= 0) epoll_ctl(epoll, EPOLL_CTL_DEL, w.fd, nullptr);
+    if (w.kind == Kind::Line) w.line.reset();
+    else if (w.fd >= 0) close(w.fd);
+    w.fd = -1;
+  }
+
+  bool add_signals(std::string& error) {
+    const sigset_t signals = stop_signals();
+    Watched w(Kind::Signal);
+    w.fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (w.fd < 0) return error = std::string("signalfd: ") + std::strerror(errno), false;
+    watch(watched.emplace_back(std::move(w)));
+    return true;
+  }
+
+  bool add_listener(const std::string& given, std::string& error) {
+    const std::string address = given.find(':') == std::string::npos ? "127.0.0.1:" + given : given;
+    sockaddr_storage bound{};
+    unsigned length = 0;
+    if (!parse_tcp_address(address, bound, length, error)) return false;
+    const int fd = socket(bound.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&bound), length) != 0 || listen(fd, kListenBacklog) != 0) {
+      error = address + ": cannot listen (" + std::strerror(errno) + ")";
+      if (fd >= 0) close(fd);
+      return false;
+    }
+    socklen_t size = sizeof bound;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+    Watched w(Kind::Listener);
+    w.fd = fd;
+    w.name = peer_name(bound);
+    log_error("listening on " + w.name);
+    watch(watched.emplace_back(std::move(w)));
+    return true;
+  }
+
+  void add_line(const std::string& path) {
+    Watched w(Kind::Line);
+    w.name = path;
+    w.feed = feed_for(path);
+    open_line(watched.emplace_back(std::move(w)));
+  }
+
+  void open_line(Watched& w) {
+    std::string error;
+    w.line = DeviceLine::open(w.name, error);
+    if (!w.line) {
+      if (error != w.last_error) log_error(error + "; trying again every " + std::to_string(kLineRetry.count()) + " s");
+      w.last_error = error;
+      w.retry_at = Clock::now() + kLineRetry;
+      return;
+    }
+    w.line->configure(*configuration_for_rate(options.baud));
+    w.fd = w.line->fd();
+    w.last_error.clear();
+    log_error(w.name + ": open, waiting for transfers");
+    watch(w);
+  }
+
+  void accept_connections(Watched& listener) {
+    for (;;) {
+      sockaddr_storage peer{};
+      socklen_t size = sizeof peer;
+      const int fd = accept4(listener.fd, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) return;
+      if (connections >= kConnectionLimit) {
+        log_error(peer_name(peer) + ": refused, " + std::to_string(kConnectionLimit) + " connections are open");
+        close(fd);
+        continue;
+      }
+      ++connections;
+      Watched w(Kind::Connection);
+      w.fd = fd;
+      w.name = peer_name(peer);
+      w.feed = feed_for(w.name);
+      log_error(w.name + ": connected");
+      watch(watched.emplace_back(std::move(w)));
+    }
+  }
+
+  // One block at a time, so that every ready source gets its turn.
+  void read_source(Watched& w, uint32_t events) {
+    uint8_t block[kReadBlock];
+    const ssize_t n = read(w.fd, block, sizeof block);
+    if (n > 0) {
+      w.feed->take(block, static_cast<size_t>(n));
+      return;
+    }
+    const bool failed = (events & (EPOLLHUP | EPOLLERR)) != 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+    // A raw line without a byte reads 0; a connection reads 0 when it ended.
+    if (failed || (n == 0 && w.kind == Kind::Connection)) source_closed(w);
+  }
+
+  void source_closed(Watched& w) {
+    const bool line = w.kind == Kind::Line;
+    w.feed->break_off(line ? "the line closed" : "the connection closed");
+    forget(w);
+    if (line) {
+      log_error(w.name + ": the line closed; opening it again when it is back");
+      w.retry_at = Clock::now() + kLineRetry;
+    } else {
+      log_error(w.name + ": disconnected");
+      --connections;
+      w.feed.reset();
+    }
+  }
+
+  void on_signal(Watched& w) {
+    signalfd_siginfo info{};
+    if (read(w.fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+      log_error(std::string("ending on ") + strsignal(static_cast<int>(info.ssi_signo)));
+      stopping = true;
+    }
+  }
+
+  // Breaks off silent transfers and retries lines; the wait until the next deadline.
+  int handle_deadlines() {
+    const Clock::time_point now = Clock::now();
+    const auto silence = std::chrono::seconds(options.timeout_seconds);
+    Clock::time_point next = Clock::time_point::max();
+    for (Watched& w : watched) {
+      if (w.kind == Kind::Line && !w.line && now >= w.retry_at) open_line(w);
+      if (w.kind == Kind::Line && !w.line) next = std::min(next, w.retry_at);
+      if (!w.feed || !w.feed->inside_transfer()) continue;
+      if (now - w.feed->last_byte() >= silence) {
+        w.feed->break_off("no byte for " + std::to_string(options.timeout_seconds) + " s");
+      } else {
+        next = std::min(next, w.feed->last_byte() + silence);
+      }
+    }
+    watched.remove_if([](const Watched& w) { return w.kind == Kind::Connection && w.fd < 0; });
+    if (next == Clock::time_point::max()) return -1;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count() + 1;
+    return static_cast<int>(std::max<long long>(wait, 0));
+  }
+};
+
+SourceLoop::SourceLoop(const CollectOptions& options, TransferStore& store)
+    : state_(std::make_unique<State>(options, store)) {}
+
+SourceLoop::~SourceLoop() {
+  for (Watched& w : state_->watched) state_->forget(w);
+  if (state_->epoll >= 0) close(state_->epoll);
+}
+
+bool SourceLoop::open(std::string& error) {
+  state_->epoll = epoll_create1(EPOLL_CLOEXEC);
+  if (state_->epoll < 0) return error = std::string("epoll: ") + std::strerror(errno), false;
+  if (!state_->add_signals(error)) return false;
+  for (const std::string& listen : state_->options.listens)
+    if (!state_->add_listener(listen, error)) return false;
+  for (const std::string& line : state_->options.lines) state_->add_line(line);
+  return true;
+}
+
+void SourceLoop::run() {
+  constexpr int kEventsPerWait = 64;
+  epoll_event events[kEventsPerWait];
+  while (!state_->stopping) {
+    const int timeout = state_->handle_deadlines();
+    const int n = epoll_wait(state_->epoll, events, kEventsPerWait, timeout);
+    for (int i = 0; i < n && !state_->stopping; ++i) {
+      Watched& w = *static_cast<Watched*>(events[i].data.ptr);
+      if (w.fd < 0) continue;  // closed by an earlier event of this wait
+      switch (w.kind) {
+        case Kind::Signal: state_->on_signal(w); break;
+        case Kind::Listener: state_->accept_connections(w); break;
+        case Kind::Line:
+        case Kind::Connection: state_->read_source(w, events[i].events); break;
+      }
+    }
+  }
+  for (Watched& w : state_->watched)
+    if (w.feed) w.feed->break_off("the collector stopped");
+}
+
+}  // namespace dctool::collect
