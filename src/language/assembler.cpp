@@ -9,7 +9,7 @@
 #include "language/source_parser.h"
 #include "language/source_warnings.h"
 
-namespace dctool {
+namespace language {
 
 namespace cl = command_layout;
 
@@ -320,4 +320,4 @@ std::vector<std::string_view> split_lines(std::string_view source) {
   return lines;
 }
 
-}  // namespace dctool
+}  // namespace language

@@ -13,7 +13,7 @@
 #include "language/byte_codec.h"
 #include "language/operand_checks.h"
 
-namespace dctool {
+namespace language {
 
 constexpr size_t kProgramCapacity = 4096;  // bytes the loader reads
 constexpr size_t kTrailerSize = 10;
@@ -79,4 +79,4 @@ std::string format_error(std::string_view file_name, const Problem& problem);
 std::string format_warning(std::string_view file_name, const Problem& problem);
 std::string format_listing(const Assembly& assembly, std::string_view source);
 
-}  // namespace dctool
+}  // namespace language

@@ -1,6 +1,6 @@
 #include "language/byte_codec.h"
 
-namespace dctool {
+namespace language {
 
 namespace cl = command_layout;
 
@@ -246,4 +246,4 @@ std::optional<Decoded> decode_instruction(const uint8_t* bytes, size_t size) {
   return result;
 }
 
-}  // namespace dctool
+}  // namespace language

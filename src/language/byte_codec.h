@@ -7,7 +7,7 @@
 
 #include "language/instruction.h"
 
-namespace dctool {
+namespace language {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -24,4 +24,4 @@ struct Decoded {
 // byte is no opcode or the command does not end within size bytes.
 std::optional<Decoded> decode_instruction(const uint8_t* bytes, size_t size);
 
-}  // namespace dctool
+}  // namespace language

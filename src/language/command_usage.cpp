@@ -1,6 +1,6 @@
 #include "language/command_usage.h"
 
-namespace dctool {
+namespace language {
 
 namespace {
 
@@ -40,4 +40,4 @@ const CommandUsage* find_command_usage(uint8_t opcode) {
   return nullptr;
 }
 
-}  // namespace dctool
+}  // namespace language

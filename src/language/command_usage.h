@@ -3,7 +3,7 @@
 // a line should have.
 #include <cstdint>
 
-namespace dctool {
+namespace language {
 
 struct CommandUsage {
   uint8_t opcode;
@@ -15,4 +15,4 @@ struct CommandUsage {
 // nullptr for an opcode the language has no command for.
 const CommandUsage* find_command_usage(uint8_t opcode);
 
-}  // namespace dctool
+}  // namespace language

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-namespace dctool {
+namespace language {
 
 namespace {
 
@@ -168,4 +168,4 @@ NameSet format_names(int field_type) {
   }
 }
 
-}  // namespace dctool
+}  // namespace language

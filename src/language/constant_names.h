@@ -9,7 +9,7 @@
 
 #include "core/command_layouts.h"
 
-namespace dctool {
+namespace language {
 
 enum class NameSet {
   Numbers,          // no names
@@ -47,4 +47,4 @@ NameSet operand_names(command_layout::OperandKind kind);
 NameSet format_names(int field_type);
 bool same_name(std::string_view a, std::string_view b);
 
-}  // namespace dctool
+}  // namespace language

@@ -8,7 +8,7 @@
 #include "language/operand_checks.h"
 #include "language/source_writer.h"
 
-namespace dctool {
+namespace language {
 
 namespace cl = command_layout;
 
@@ -213,4 +213,4 @@ std::string disassemble(const Bytes& file, const DisassemblyOptions& options) {
   return Disassembler(file, options).run();
 }
 
-}  // namespace dctool
+}  // namespace language

@@ -8,7 +8,7 @@
 
 #include "language/byte_codec.h"
 
-namespace dctool {
+namespace language {
 
 struct DisassemblyOptions {
   bool addresses = false;  // show each line's offset and bytes in a comment
@@ -17,4 +17,4 @@ struct DisassemblyOptions {
 
 std::string disassemble(const Bytes& file, const DisassemblyOptions& options);
 
-}  // namespace dctool
+}  // namespace language

@@ -9,7 +9,7 @@
 
 #include "core/command_layouts.h"
 
-namespace dctool {
+namespace language {
 
 using command_layout::OperandKind;
 
@@ -42,4 +42,4 @@ struct Instruction {
   SourcePosition where;
 };
 
-}  // namespace dctool
+}  // namespace language

@@ -7,7 +7,7 @@
 #include "language/assembler.h"
 #include "language/constant_names.h"
 
-namespace dctool {
+namespace language {
 
 namespace {
 
@@ -175,4 +175,4 @@ std::string format_listing(const Assembly& assembly, std::string_view source) {
   return text;
 }
 
-}  // namespace dctool
+}  // namespace language

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace dctool {
+namespace language {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::string did_you_mean(std::string_view word, const std::vector<std::string>& 
   return name.empty() ? "" : " (did you mean " + name + "?)";
 }
 
-}  // namespace dctool
+}  // namespace language

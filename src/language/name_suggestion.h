@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dctool {
+namespace language {
 
 // The candidate within a few typing mistakes of word (compared without
 // regard to case), or the empty text when none is that close.
@@ -13,4 +13,4 @@ std::string closest_name(std::string_view word, const std::vector<std::string>& 
 // " (did you mean NAME?)" or the empty text.
 std::string did_you_mean(std::string_view word, const std::vector<std::string>& candidates);
 
-}  // namespace dctool
+}  // namespace language

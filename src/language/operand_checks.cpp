@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace dctool {
+namespace language {
 
 namespace cl = command_layout;
 
@@ -174,4 +174,4 @@ std::vector<Problem> check_instruction(const Instruction& instruction) {
   return problems;
 }
 
-}  // namespace dctool
+}  // namespace language

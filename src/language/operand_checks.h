@@ -8,7 +8,7 @@
 
 #include "language/instruction.h"
 
-namespace dctool {
+namespace language {
 
 constexpr int kTableCount = 10;
 constexpr int kFieldsPerTable = 20;
@@ -30,4 +30,4 @@ int field_width(const Operand& definition);
 int date_text_length(int format);
 int time_text_length(int format);
 
-}  // namespace dctool
+}  // namespace language

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace dctool {
+namespace language {
 
 namespace {
 
@@ -193,4 +193,4 @@ LexedLine lex_line(std::string_view line, int line_number) {
   return result;
 }
 
-}  // namespace dctool
+}  // namespace language

@@ -7,7 +7,7 @@
 
 #include "language/operand_checks.h"
 
-namespace dctool {
+namespace language {
 
 enum class TokenKind {
   Name,       // command, constant, keyword or label
@@ -34,4 +34,4 @@ struct LexedLine {
 
 LexedLine lex_line(std::string_view line, int line_number);
 
-}  // namespace dctool
+}  // namespace language

@@ -5,7 +5,7 @@
 #include "language/name_suggestion.h"
 #include "language/source_lexer.h"
 
-namespace dctool {
+namespace language {
 
 namespace cl = command_layout;
 
@@ -725,4 +725,4 @@ ParsedLine parse_line(std::string_view line, int line_number, const Constants& c
   return result;
 }
 
-}  // namespace dctool
+}  // namespace language

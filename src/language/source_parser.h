@@ -8,7 +8,7 @@
 #include "language/byte_codec.h"
 #include "language/operand_checks.h"
 
-namespace dctool {
+namespace language {
 
 enum class StatementKind {
   None,         // a blank line, a comment, or labels alone
@@ -57,4 +57,4 @@ ParsedLine parse_line(std::string_view line, int line_number, const Constants& c
 // Names of commands, keywords and built-in constants, which EQU cannot take.
 bool is_reserved_name(std::string_view name);
 
-}  // namespace dctool
+}  // namespace language

@@ -4,7 +4,7 @@
 
 #include "language/assembler.h"
 
-namespace dctool {
+namespace language {
 
 namespace {
 
@@ -164,7 +164,7 @@ class WarningFinder {
 
   int field_width_of(const Operand& ref) const {
     const Operand* field = definition(ref);
-    return field ? dctool::field_width(*field) : 0;
+    return field ? language::field_width(*field) : 0;
   }
 
   void check_text(const Instruction& text) {
@@ -195,7 +195,7 @@ class WarningFinder {
     const Operand* field = definition(operands[3]);
     if (!(operands[2].number & kInputModeKeypad) || !field || (field->number != 'A' && field->number != 'N')) return;
     int cell = cell_of(operands[0].number, operands[1].number);
-    int width = dctool::field_width(*field);
+    int width = language::field_width(*field);
     if (cell < 0 || !overlaps(cell, width, kHintRow * kColumns, kEditorHintColumns)) return;
     warn(operands[0].where, "the entry field " + field_name(operands[3]) +
                                 " lies on row 7, where the editor writes its key hints: typing blanks the field there");
@@ -333,4 +333,4 @@ class WarningFinder {
 
 std::vector<Problem> find_warnings(const ProgramView& program) { return WarningFinder(program).run(); }
 
-}  // namespace dctool
+}  // namespace language

@@ -12,7 +12,7 @@
 
 #include "language/operand_checks.h"
 
-namespace dctool {
+namespace language {
 
 // One command or DB line as placed in the program.
 struct PlacedCommand {
@@ -35,4 +35,4 @@ struct ProgramView {
 // its start.
 std::vector<Problem> find_warnings(const ProgramView& program);
 
-}  // namespace dctool
+}  // namespace language

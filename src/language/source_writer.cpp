@@ -4,7 +4,7 @@
 
 #include "language/constant_names.h"
 
-namespace dctool {
+namespace language {
 
 namespace cl = command_layout;
 
@@ -203,4 +203,4 @@ std::vector<std::string> instruction_source(const Instruction& instruction, cons
   return lines;
 }
 
-}  // namespace dctool
+}  // namespace language

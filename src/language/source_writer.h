@@ -8,7 +8,7 @@
 
 #include "language/byte_codec.h"
 
-namespace dctool {
+namespace language {
 
 // The source form of a jump target: a label, or @offset.
 using TargetNames = std::function<std::string(int offset)>;
@@ -23,4 +23,4 @@ std::string string_literal(std::string_view bytes);
 // A command word and its operands in the columns of the disassembler's output.
 std::string source_line(std::string_view word, std::string_view operands);
 
-}  // namespace dctool
+}  // namespace language

@@ -33,10 +33,10 @@ std::optional<LoadedProgram> load_program(const std::string& path, std::string& 
     return program;
   }
   const std::string source = content.str();
-  const dctool::Assembly assembly = dctool::assemble(source);
+  const language::Assembly assembly = language::assemble(source);
   if (!assembly.errors.empty()) {
-    for (const dctool::Problem& p : assembly.errors)
-      error += (error.empty() ? "" : "\n") + dctool::format_error(path, p);
+    for (const language::Problem& p : assembly.errors)
+      error += (error.empty() ? "" : "\n") + language::format_error(path, p);
     return std::nullopt;
   }
   program.bytes.assign(assembly.file.begin(), assembly.file.end());

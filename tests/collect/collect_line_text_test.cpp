@@ -14,9 +14,9 @@
 
 namespace {
 
-using dctool::TransferStatus;
-using dctool::collect::ReceivedTransfer;
-using dctool::collect::TransferFeed;
+using host::TransferStatus;
+using collect::ReceivedTransfer;
+using collect::TransferFeed;
 
 std::vector<ReceivedTransfer> feed_in_pieces(const std::string& bytes, size_t piece, uint64_t limit) {
   std::vector<ReceivedTransfer> found;
@@ -41,14 +41,14 @@ TEST(CollectFeed, ATransferPastTheLimitKeepsExactlyItsFirstBytesAndIsIncomplete)
       {"0123456789", 0, 3},
   };
   for (const Case& c : cases) {
-    const auto found = feed_in_pieces(dctool::wire_frame(c.content, true), c.piece, c.limit);
+    const auto found = feed_in_pieces(host::wire_frame(c.content, true), c.piece, c.limit);
     ASSERT_EQ(found.size(), 1u) << c.content;
     EXPECT_EQ(found[0].content, c.content.substr(0, c.limit));
     EXPECT_EQ(found[0].outcome.status, TransferStatus::Incomplete);
     EXPECT_EQ(found[0].outcome.bytes, c.content.size());
     EXPECT_EQ(found[0].why_incomplete, "longer than " + std::to_string(c.limit) + " bytes, the rest dropped");
   }
-  const auto within = feed_in_pieces(dctool::wire_frame("0123456789", true), 4, 10);
+  const auto within = feed_in_pieces(host::wire_frame("0123456789", true), 4, 10);
   ASSERT_EQ(within.size(), 1u);
   EXPECT_EQ(within[0].content, "0123456789");
   EXPECT_EQ(within[0].outcome.status, TransferStatus::Verified);
@@ -65,7 +65,7 @@ TEST(CollectLineText, EveryByteKeepsACharacterOfItsOwn) {
       {"\x80\x81\xfe", "\xC3\x87\xC3\xBC\xE2\x96\xA0"},
       {"'\x01\x1b\x7f", "'\x01\x1b\x7f"},
   };
-  for (const Case& c : cases) EXPECT_EQ(dctool::collect::utf8_from_cp437(c.bytes), c.text);
+  for (const Case& c : cases) EXPECT_EQ(collect::utf8_from_cp437(c.bytes), c.text);
 }
 
 TEST(CollectLog, BytesALogLineQuotesNeitherEndItNorReachTheTerminal) {
@@ -82,7 +82,7 @@ TEST(CollectLog, BytesALogLineQuotesNeitherEndItNorReachTheTerminal) {
       {"cut \xE2\x96", "cut \\xe2\\x96"},
       {"site M\xC3\xBCnchen \xE2\x96\xA0 \xF0\x9F\x93\xA6", "site M\xC3\xBCnchen \xE2\x96\xA0 \xF0\x9F\x93\xA6"},
   };
-  for (const Case& c : cases) EXPECT_EQ(dctool::collect::log_text(c.text), c.logged) << c.logged;
+  for (const Case& c : cases) EXPECT_EQ(collect::log_text(c.text), c.logged) << c.logged;
 }
 
 }  // namespace

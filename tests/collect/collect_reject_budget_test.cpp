@@ -9,7 +9,7 @@
 
 namespace {
 
-using dctool::collect::RejectBudget;
+using collect::RejectBudget;
 using std::chrono::seconds;
 
 const RejectBudget::Clock::time_point kStart = RejectBudget::Clock::from_time_t(1798099200);

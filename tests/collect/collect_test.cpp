@@ -79,7 +79,7 @@ struct Site {
   }
   // A disk of its own holding the capture program.
   const ScratchDirectory& new_disk() {
-    const dctool::Assembly assembly = dctool::assemble(kCaptureTwiceSent);
+    const language::Assembly assembly = language::assemble(kCaptureTwiceSent);
     EXPECT_TRUE(assembly.errors.empty());
     disks.push_back(std::make_unique<ScratchDirectory>());
     disks.back()->write("MACRO", std::string(assembly.file.begin(), assembly.file.end()));

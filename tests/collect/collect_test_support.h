@@ -174,7 +174,7 @@ class Terminal {
   bool connected_ = false;
 };
 
-inline std::string framed(const std::string& content) { return dctool::wire_frame(content, true); }
+inline std::string framed(const std::string& content) { return host::wire_frame(content, true); }
 
 // count record lines of about width bytes each, CR LF ended, unique to tag.
 inline std::string data_lines(const std::string& tag, size_t count, size_t width = 40) {

@@ -9,13 +9,13 @@
 
 namespace {
 
-using dctool::collect::RecordLayout;
+using collect::RecordLayout;
 
 RecordLayout layout_of(const std::string& fields) {
   transfer_test::ScratchDirectory d;
   d.write("p.dcm", "        DATADEF\n" + fields + "        END\n");
   std::string error;
-  std::optional<RecordLayout> layout = dctool::collect::load_record_layout(d.file("p.dcm"), 1, error);
+  std::optional<RecordLayout> layout = collect::load_record_layout(d.file("p.dcm"), 1, error);
   EXPECT_TRUE(layout.has_value()) << error;
   return layout.value_or(RecordLayout{});
 }
@@ -51,7 +51,7 @@ TEST(RecordLayout, CutsEachFieldTypeAsTheTerminalWritesIt) {
   for (const Cut& cut : cuts) {
     const RecordLayout layout = layout_of(std::string("        FIELD   ") + cut.field + "\n");
     std::string why;
-    const auto values = dctool::collect::cut_record_line(layout, cut.text, why);
+    const auto values = collect::cut_record_line(layout, cut.text, why);
     if (cut.value == nullptr) {
       EXPECT_FALSE(values.has_value()) << cut.field << " '" << cut.text << "'";
       EXPECT_FALSE(why.empty());
@@ -69,10 +69,10 @@ TEST(RecordLayout, ConstantsGetNoColumnButMustStandWhereTheyBelong) {
   ASSERT_EQ(layout.columns().size(), 2u);
   EXPECT_EQ(layout.columns()[1]->number, 3);
   std::string why;
-  EXPECT_EQ(dctool::collect::cut_record_line(layout, "AB ;12", why), (std::vector<std::string>{"AB", "12"}));
-  EXPECT_EQ(dctool::collect::cut_record_line(layout, "AB ,12", why), std::nullopt);
+  EXPECT_EQ(collect::cut_record_line(layout, "AB ;12", why), (std::vector<std::string>{"AB", "12"}));
+  EXPECT_EQ(collect::cut_record_line(layout, "AB ,12", why), std::nullopt);
   EXPECT_EQ(why, "field 2 is no constant text: ','");
-  EXPECT_EQ(dctool::collect::cut_record_line(layout, "AB ;123", why), std::nullopt);
+  EXPECT_EQ(collect::cut_record_line(layout, "AB ;123", why), std::nullopt);
   EXPECT_EQ(why, "7 characters, the layout has 6");
 }
 
@@ -83,15 +83,15 @@ TEST(RecordLayout, TheNthDatadefOfAProgramOrOfItsMacroIsTableN) {
       "        DATADEF\n        FIELD   NUMERIC, FORMAT_PAD, 3, 1\n        END\n";
   d.write("p.dcm", source);
   std::string error;
-  const auto second = dctool::collect::load_record_layout(d.file("p.dcm"), 2, error);
+  const auto second = collect::load_record_layout(d.file("p.dcm"), 2, error);
   ASSERT_TRUE(second.has_value()) << error;
   EXPECT_EQ(second->line_length(), 5);
-  const dctool::Assembly assembly = dctool::assemble(source);
+  const language::Assembly assembly = language::assemble(source);
   d.write("MACRO", std::string(assembly.file.begin(), assembly.file.end()));
-  const auto from_macro = dctool::collect::load_record_layout(d.file("MACRO"), 2, error);
+  const auto from_macro = collect::load_record_layout(d.file("MACRO"), 2, error);
   ASSERT_TRUE(from_macro.has_value()) << error;
   EXPECT_EQ(from_macro->line_length(), 5);
-  EXPECT_EQ(dctool::collect::load_record_layout(d.file("p.dcm"), 3, error), std::nullopt);
+  EXPECT_EQ(collect::load_record_layout(d.file("p.dcm"), 3, error), std::nullopt);
   EXPECT_NE(error.find("defines no table 3"), std::string::npos) << error;
 }
 

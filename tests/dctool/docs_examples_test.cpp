@@ -62,10 +62,10 @@ TEST(DocsExamples, EveryProgramExampleAssemblesCleanly) {
   EXPECT_GE(guide, 5u);
   for (const Example& example : examples) {
     SCOPED_TRACE(example.file + ":" + std::to_string(example.line));
-    dctool::Assembly assembly = dctool::assemble(example.source);
-    for (const dctool::Problem& problem : assembly.errors) ADD_FAILURE() << dctool::format_error("example", problem);
-    for (const dctool::Problem& problem : assembly.warnings)
-      ADD_FAILURE() << dctool::format_warning("example", problem);
+    language::Assembly assembly = language::assemble(example.source);
+    for (const language::Problem& problem : assembly.errors) ADD_FAILURE() << language::format_error("example", problem);
+    for (const language::Problem& problem : assembly.warnings)
+      ADD_FAILURE() << language::format_warning("example", problem);
     EXPECT_FALSE(assembly.file.empty());
   }
 }
@@ -90,9 +90,9 @@ TEST(DocsExamples, TheReferenceListingIsWhatTheAssemblerWrites) {
     if (numbered && shown.find("\nsymbols") == std::string::npos) source += text.substr(kSourceColumn) + "\n";
   }
   ASSERT_FALSE(source.empty());
-  dctool::Assembly assembly = dctool::assemble(source);
+  language::Assembly assembly = language::assemble(source);
   ASSERT_TRUE(assembly.errors.empty());
-  EXPECT_EQ(dctool::format_listing(assembly, source), shown);
+  EXPECT_EQ(language::format_listing(assembly, source), shown);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(GuideExample, TheLastStepRunsAsTheGuideShows) {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const fs::path directory = pattern;
   fs::create_directories(directory / "disk");
-  dctool::Assembly assembly = dctool::assemble(programs.back());
+  language::Assembly assembly = language::assemble(programs.back());
   ASSERT_TRUE(assembly.errors.empty());
   std::ofstream(directory / "disk" / "MACRO", std::ios::binary)
       .write(reinterpret_cast<const char*>(assembly.file.data()), static_cast<std::streamsize>(assembly.file.size()));

@@ -56,7 +56,7 @@ class TmuxSession : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   void write_program(const std::string& source) const {
-    const dctool::Assembly assembly = dctool::assemble(source);
+    const language::Assembly assembly = language::assemble(source);
     ASSERT_TRUE(assembly.errors.empty());
     std::ofstream(path("disk/MACRO"), std::ios::binary).write(reinterpret_cast<const char*>(assembly.file.data()),
                                                               static_cast<std::streamsize>(assembly.file.size()));

@@ -31,13 +31,13 @@
 
 namespace {
 
-using dctool::TransferStatus;
-using dctool::collect::Database;
-using dctool::collect::FieldKind;
-using dctool::collect::ReceivedTransfer;
-using dctool::collect::RecordLayout;
-using dctool::collect::TransferFeed;
-using dctool::collect::TransferRow;
+using host::TransferStatus;
+using collect::Database;
+using collect::FieldKind;
+using collect::ReceivedTransfer;
+using collect::RecordLayout;
+using collect::TransferFeed;
+using collect::TransferRow;
 
 void fail(const char* what, const std::string& detail = "") {
   std::fprintf(stderr, "collect_fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
@@ -89,7 +89,7 @@ const std::vector<RecordLayout>& fixed_layouts() {
     std::vector<RecordLayout> all;
     for (int table = 1; table <= kTables; ++table) {
       std::string error;
-      std::optional<RecordLayout> layout = dctool::collect::load_record_layout(pattern, table, error);
+      std::optional<RecordLayout> layout = collect::load_record_layout(pattern, table, error);
       if (!layout) fail("layout", error);
       all.push_back(std::move(*layout));
     }
@@ -150,9 +150,9 @@ std::vector<ReceivedTransfer> read_line(const std::string& source, const std::st
 void check_transfer(const Found& t) {
   if (t.content.find('\0') != std::string::npos || t.content.find('\x02') != std::string::npos)
     fail("a byte the wire cannot carry in the content");
-  if (t.bytes != t.content.size() || t.checksum != dctool::wire_checksum(t.content)) fail("length or sum wrong");
-  const bool matches = t.checksum_text.size() < dctool::kChecksumTextLimit &&
-                       t.checksum_text == std::to_string(dctool::wire_checksum(t.content));
+  if (t.bytes != t.content.size() || t.checksum != host::wire_checksum(t.content)) fail("length or sum wrong");
+  const bool matches = t.checksum_text.size() < host::kChecksumTextLimit &&
+                       t.checksum_text == std::to_string(host::wire_checksum(t.content));
   if (t.status == TransferStatus::Verified && !matches) fail("verified with a wrong checksum", t.checksum_text);
   if (t.status == TransferStatus::ChecksumMismatch && matches) fail("refused with the right checksum");
   if ((t.status == TransferStatus::Incomplete) != !t.why.empty()) fail("a reason only for a broken-off transfer");
@@ -169,7 +169,7 @@ void check_rebuilds(const std::string& line, const std::vector<Found>& found) {
     const Found& t = found[i];
     if (rest.compare(at, t.content.size(), t.content) != 0) fail("content not as sent");
     at += t.content.size();
-    if (t.checksum_text.size() >= dctool::kChecksumTextLimit) return;  // the trailer's end was not kept
+    if (t.checksum_text.size() >= host::kChecksumTextLimit) return;  // the trailer's end was not kept
     const std::string tail = rest.substr(at);
     if (t.status == TransferStatus::Incomplete) {
       if (i + 1 != found.size()) fail("broken off before the end of the line");
@@ -225,7 +225,7 @@ std::optional<size_t> utf8_characters(const std::string& text) {
 
 // A log line stays one line of text, whatever bytes the message quotes.
 void check_log_line(const std::string& message) {
-  const std::string text = dctool::collect::log_text(message);
+  const std::string text = collect::log_text(message);
   if (!utf8_characters(text)) fail("a log line that is no UTF-8", text);
   for (size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
@@ -266,7 +266,7 @@ void check_number(const std::string& value, const std::string& raw) {
   if (written.compare(0, stored.size(), stored) != 0) fail("a number's digits not the field's", raw + " -> " + value);
 }
 
-void check_value(const dctool::collect::LayoutField& field, const std::string& value, const std::string& raw) {
+void check_value(const collect::LayoutField& field, const std::string& value, const std::string& raw) {
   const std::optional<size_t> characters = utf8_characters(value);
   if (!characters || *characters > raw.size()) fail("a value that is no text of its field", value);
   if (!value.empty() && (value.front() == ' ' || value.back() == ' ')) fail("blanks kept around a value");
@@ -308,9 +308,9 @@ void check_lines(const std::string& content, const TransferRow& row) {
 // The lines as the collector splits them; check_lines checks the splitting
 // against the content itself.
 void check_records(const std::string& content, const TransferRow& row) {
-  const std::vector<std::string_view> raw_lines = dctool::collect::split_lines(content);
-  for (const dctool::collect::TypedRecords& records : row.records) {
-    const std::vector<const dctool::collect::LayoutField*> columns = records.layout->columns();
+  const std::vector<std::string_view> raw_lines = collect::split_lines(content);
+  for (const collect::TypedRecords& records : row.records) {
+    const std::vector<const collect::LayoutField*> columns = records.layout->columns();
     int previous = 0;
     for (const auto& [line_no, values] : records.rows) {
       if (line_no <= previous || line_no > static_cast<int>(raw_lines.size())) fail("a record of no line");
@@ -319,7 +319,7 @@ void check_records(const std::string& content, const TransferRow& row) {
       if (static_cast<int>(raw.size()) != records.layout->line_length()) fail("a record of another length");
       if (values.size() != columns.size()) fail("a record with another number of values");
       size_t at = 0, column = 0;
-      for (const dctool::collect::LayoutField& field : records.layout->fields) {
+      for (const collect::LayoutField& field : records.layout->fields) {
         const std::string text(raw.substr(at, field.width));
         at += field.width;
         if (field.kind != FieldKind::Constant) check_value(field, values[column++], text);
@@ -389,7 +389,7 @@ struct Expected {
   std::map<int, Table> records;  // by table number
 };
 
-void expect_row(Expected& expected, const TransferRow& row, const dctool::collect::Recorded& recorded) {
+void expect_row(Expected& expected, const TransferRow& row, const collect::Recorded& recorded) {
   expected.transfers.push_back({integer(recorded.id), text(row.source), text(row.received_at),
                                 integer(static_cast<int64_t>(row.bytes)), integer(row.checksum), text(row.sha256),
                                 text(row.status), text(row.file),
@@ -397,7 +397,7 @@ void expect_row(Expected& expected, const TransferRow& row, const dctool::collec
   if (recorded.duplicate_of) return;
   for (size_t i = 0; i < row.lines.size(); ++i)
     expected.lines.push_back({integer(recorded.id), integer(static_cast<int64_t>(i + 1)), text(row.lines[i])});
-  for (const dctool::collect::TypedRecords& records : row.records) {
+  for (const collect::TypedRecords& records : row.records) {
     for (const auto& [line_no, values] : records.rows) {
       std::vector<std::string> r = {integer(recorded.id), integer(line_no)};
       for (const std::string& v : values) r.push_back(text(v));
@@ -415,7 +415,7 @@ void check_stored(const Expected& expected, const std::vector<RecordLayout>& lay
   for (const RecordLayout& layout : layouts) {
     const auto found = expected.records.find(layout.table);
     const Table none;
-    const std::string table = dctool::collect::records_table_name(layout);
+    const std::string table = collect::records_table_name(layout);
     if (rows_of("SELECT * FROM " + table + " ORDER BY transfer_id, line_no") !=
         (found != expected.records.end() ? found->second : none))
       fail("records do not read back as recorded", table);
@@ -424,7 +424,7 @@ void check_stored(const Expected& expected, const std::vector<RecordLayout>& lay
 
 void record_all(const std::vector<ReceivedTransfer>& transfers, const std::vector<RecordLayout>& layouts) {
   std::string error;
-  std::unique_ptr<Database> database = dctool::collect::open_sqlite_database(":memory:", error);
+  std::unique_ptr<Database> database = collect::open_sqlite_database(":memory:", error);
   if (!database || opened == nullptr) fail("cannot open", error);
   if (!database->prepare(layouts, error)) fail("prepare", error);
   allow_prepared_statements();
@@ -435,11 +435,11 @@ void record_all(const std::vector<ReceivedTransfer>& transfers, const std::vecto
     const ReceivedTransfer& t = transfers[i];
     const bool verified = t.outcome.status == TransferStatus::Verified;
     const std::string folder =
-        verified ? dctool::collect::folder_for_source(t.source) : std::string(dctool::collect::kRejectedFolder);
+        verified ? collect::folder_for_source(t.source) : std::string(collect::kRejectedFolder);
     std::string summary;
     std::vector<std::string> misfits;
     const TransferRow row =
-        dctool::collect::transfer_row(t, folder + "/20261224T011500Z-" + std::to_string(i), layouts, summary, misfits);
+        collect::transfer_row(t, folder + "/20261224T011500Z-" + std::to_string(i), layouts, summary, misfits);
     if (row.status != (verified ? "ok" : t.outcome.status == TransferStatus::Incomplete ? "incomplete" : "checksum"))
       fail("status", row.status);
     if (!verified && (!row.lines.empty() || !row.records.empty())) fail("lines of a refused transfer");
@@ -450,7 +450,7 @@ void record_all(const std::vector<ReceivedTransfer>& transfers, const std::vecto
     for (const std::string& misfit : misfits) check_log_line(misfit);
 
     recording = true;
-    const std::optional<dctool::collect::Recorded> recorded = database->record(row, error);
+    const std::optional<collect::Recorded> recorded = database->record(row, error);
     recording = false;
     if (!stray_sql.empty()) fail("SQL text not prepared before the data came", stray_sql);
     if (!recorded) fail("a transfer the database refused", error);
@@ -487,8 +487,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string line(reinterpret_cast<const char*>(data + 4), size - 4);
 
   const std::string source = "127.0.0.1:40001";
-  const std::vector<ReceivedTransfer> at_once = read_line(source, line, 0, dctool::collect::kTransferLimit);
-  const std::vector<ReceivedTransfer> in_pieces = read_line(source, line, seed, dctool::collect::kTransferLimit);
+  const std::vector<ReceivedTransfer> at_once = read_line(source, line, 0, collect::kTransferLimit);
+  const std::vector<ReceivedTransfer> in_pieces = read_line(source, line, seed, collect::kTransferLimit);
   const std::vector<ReceivedTransfer> limited = read_line(source, line, seed, small_limit);
   std::vector<Found> whole, pieces, cut;
   for (const ReceivedTransfer& t : at_once) whole.push_back(found_of(t));

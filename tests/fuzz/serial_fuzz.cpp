@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::vector<std::string> programs = [] {
     std::vector<std::string> files;
     for (const char* source : kPrograms) {
-      const dctool::Assembly a = dctool::assemble(source);
+      const language::Assembly a = language::assemble(source);
       if (!a.errors.empty()) std::abort();
       files.emplace_back(a.file.begin(), a.file.end());
     }

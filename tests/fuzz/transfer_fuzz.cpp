@@ -12,7 +12,7 @@
 namespace {
 
 // Feeds bytes in pieces whose sizes come from cuts; content and trailer out.
-void receive(dctool::WireReceiver& receiver, const std::string& bytes, const uint8_t* cuts, size_t cut_count,
+void receive(host::WireReceiver& receiver, const std::string& bytes, const uint8_t* cuts, size_t cut_count,
              std::string& content) {
   size_t at = 0;
   for (size_t i = 0; at < bytes.size() && !receiver.done(); ++i) {
@@ -33,16 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 + cut_count) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data + 1 + cut_count), size - 1 - cut_count);
 
-  dctool::WireReceiver any;
+  host::WireReceiver any;
   std::string content;
   receive(any, bytes, cuts, cut_count, content);
   if (content.size() != any.content_length() || content.find('\0') != std::string::npos) std::abort();
 
   // What the wire carries goes through a frame unchanged.
-  if (dctool::find_uncarried_byte(bytes) != std::string::npos) return 0;
-  dctool::WireReceiver framed;
+  if (host::find_uncarried_byte(bytes) != std::string::npos) return 0;
+  host::WireReceiver framed;
   std::string arrived;
-  receive(framed, dctool::wire_frame(bytes, true), cuts, cut_count, arrived);
+  receive(framed, host::wire_frame(bytes, true), cuts, cut_count, arrived);
   if (!framed.done() || !framed.checksum_matched() || arrived != bytes) {
     std::fprintf(stderr, "a frame of %zu bytes arrived as %zu\n", bytes.size(), arrived.size());
     std::abort();

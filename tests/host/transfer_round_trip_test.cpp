@@ -47,7 +47,7 @@ struct Terminal {
   std::string line;
 
   Terminal(const std::string& source, const std::string& script) {
-    const dctool::Assembly assembly = dctool::assemble(source);
+    const language::Assembly assembly = language::assemble(source);
     EXPECT_TRUE(assembly.errors.empty());
     disk.write("MACRO", std::string(assembly.file.begin(), assembly.file.end()));
     host.write("script", script);
@@ -99,9 +99,9 @@ TEST(TransferRoundTrip, CaptureProgramsDataReachesTheHostChecksumVerified) {
   EXPECT_EQ(status, 0) << message;
   const std::string data = "4006381333931;  5\r\n12345        ; 12\r\n";
   EXPECT_EQ(t.host.read("DATA"), data);
-  EXPECT_NE(message.find("checksum " + std::to_string(dctool::wire_checksum(data)) + " verified"), std::string::npos)
+  EXPECT_NE(message.find("checksum " + std::to_string(host::wire_checksum(data)) + " verified"), std::string::npos)
       << message;
-  EXPECT_EQ(t.host.read("sent"), dctool::wire_frame(data, true));  // --serial-out records a live line too
+  EXPECT_EQ(t.host.read("sent"), host::wire_frame(data, true));  // --serial-out records a live line too
   EXPECT_FALSE(t.disk.exists("DATA"));                             // DELETE after SEND
 }
 
@@ -168,7 +168,7 @@ TEST(TransferRoundTrip, LargeFileWithNegativeChecksumArrivesWhole) {
 
 TEST(TransferRoundTrip, RecordedLineWritesEveryByteSentToSerialOut) {
   ScratchDirectory d;
-  const dctool::Assembly assembly = dctool::assemble("SEND \"\"\nEND\n");
+  const language::Assembly assembly = language::assemble("SEND \"\"\nEND\n");
   d.write("MACRO", std::string(assembly.file.begin(), assembly.file.end()));
   d.write("DATA", "AB\r\nC\r\n");
   d.write("script", "ENTER\n");

@@ -6,7 +6,7 @@
 
 namespace {
 
-using dctool::WireReceiver;
+using host::WireReceiver;
 
 const std::string kTwoLines = "AB\r\nC\r\n";
 
@@ -21,27 +21,27 @@ size_t feed(Reception& r, const std::string& bytes) {
 }
 
 TEST(WireFormat, FramesContentWithItsTrailer) {
-  EXPECT_EQ(dctool::wire_frame(kTwoLines, true), kTwoLines + "\x02" "198\x02");
-  EXPECT_EQ(dctool::wire_frame("", true), "\x02" "0\x02");
-  EXPECT_EQ(dctool::wire_frame(kTwoLines, false), kTwoLines);
+  EXPECT_EQ(host::wire_frame(kTwoLines, true), kTwoLines + "\x02" "198\x02");
+  EXPECT_EQ(host::wire_frame("", true), "\x02" "0\x02");
+  EXPECT_EQ(host::wire_frame(kTwoLines, false), kTwoLines);
 }
 
 TEST(WireFormat, ChecksumCountsBytesFromBlankUpAndWrapsSigned) {
-  EXPECT_EQ(dctool::wire_checksum("\t\x1F \x7F\xFF"), 32 + 127 + 255);
+  EXPECT_EQ(host::wire_checksum("\t\x1F \x7F\xFF"), 32 + 127 + 255);
   const std::string large(8500000, '\xFF');
-  EXPECT_EQ(dctool::wire_checksum(large), static_cast<int32_t>(uint32_t{8500000} * 255u));
-  EXPECT_LT(dctool::wire_checksum(large), 0);
-  EXPECT_EQ(dctool::wire_trailer(-5), "\x02-5\x02");
+  EXPECT_EQ(host::wire_checksum(large), static_cast<int32_t>(uint32_t{8500000} * 255u));
+  EXPECT_LT(host::wire_checksum(large), 0);
+  EXPECT_EQ(host::wire_trailer(-5), "\x02-5\x02");
 }
 
 TEST(WireFormat, FindsTheBytesTheLineCannotCarry) {
-  EXPECT_EQ(dctool::find_uncarried_byte("ab\x02" "c"), 2u);
-  EXPECT_EQ(dctool::find_uncarried_byte(std::string("a\0b", 3)), 1u);
-  EXPECT_EQ(dctool::find_uncarried_byte("\x01\x03\xFF"), std::string::npos);
+  EXPECT_EQ(host::find_uncarried_byte("ab\x02" "c"), 2u);
+  EXPECT_EQ(host::find_uncarried_byte(std::string("a\0b", 3)), 1u);
+  EXPECT_EQ(host::find_uncarried_byte("\x01\x03\xFF"), std::string::npos);
 }
 
 TEST(WireReceiver, TakesATransferInOnePieceOrByteByByte) {
-  const std::string frame = dctool::wire_frame(kTwoLines, true) + "next";
+  const std::string frame = host::wire_frame(kTwoLines, true) + "next";
   Reception whole;
   EXPECT_EQ(feed(whole, frame), frame.size() - 4);  // nothing after the second STX
   Reception bytes;
@@ -79,7 +79,7 @@ TEST(WireReceiver, OverlongChecksumTextIsCutAndFails) {
   Reception r;
   feed(r, "AB\x02" "131" + std::string(300, '0') + "\x02");
   EXPECT_TRUE(r.receiver.done());
-  EXPECT_EQ(r.receiver.checksum_text().size(), dctool::kChecksumTextLimit);
+  EXPECT_EQ(r.receiver.checksum_text().size(), host::kChecksumTextLimit);
   EXPECT_FALSE(r.receiver.checksum_matched());
 }
 

@@ -9,9 +9,9 @@
 namespace {
 
 std::vector<std::string> errors_of(const std::string& source) {
-  dctool::Assembly assembly = dctool::assemble(source);
+  language::Assembly assembly = language::assemble(source);
   std::vector<std::string> errors;
-  for (const dctool::Problem& problem : assembly.errors) errors.push_back(dctool::format_error("p.dcm", problem));
+  for (const language::Problem& problem : assembly.errors) errors.push_back(language::format_error("p.dcm", problem));
   if (!errors.empty()) {
     EXPECT_TRUE(assembly.file.empty());
   }
@@ -139,12 +139,12 @@ TEST(AssemblerErrors, ProgramMustFitTheLoaderWithItsTrailer) {
             std::vector<std::string>{"p.dcm:511:1: error: the program does not fit: with this line it needs 4098 bytes "
                                      "including the ten trailer bytes, more than the 4096 the loader reads"});
   std::string exact = source + "  DB 0, 0, 0, 0, 0, 0, 0, 0\n  NOTRAILER\n";  // 4096 bytes
-  dctool::Assembly fits = dctool::assemble(exact);
+  language::Assembly fits = language::assemble(exact);
   EXPECT_TRUE(fits.errors.empty());
   EXPECT_EQ(fits.file.size(), 4096u);
   std::string short_enough;
   for (int i = 0; i < 510; ++i) short_enough += "  DB 0, 0, 0, 0, 0, 0, 0, 0\n";
-  EXPECT_EQ(dctool::assemble(short_enough + "  DB 0, 0, 0, 0, 0, 0\n").file.size(), 4096u);
+  EXPECT_EQ(language::assemble(short_enough + "  DB 0, 0, 0, 0, 0, 0\n").file.size(), 4096u);
 }
 
 }  // namespace

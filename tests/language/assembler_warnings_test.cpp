@@ -10,11 +10,11 @@
 namespace {
 
 std::vector<std::string> warnings_of(const std::string& source) {
-  dctool::Assembly assembly = dctool::assemble(source);
-  for (const dctool::Problem& problem : assembly.errors) ADD_FAILURE() << dctool::format_error("p.dcm", problem);
+  language::Assembly assembly = language::assemble(source);
+  for (const language::Problem& problem : assembly.errors) ADD_FAILURE() << language::format_error("p.dcm", problem);
   EXPECT_FALSE(assembly.file.empty());
   std::vector<std::string> warnings;
-  for (const dctool::Problem& problem : assembly.warnings) warnings.push_back(dctool::format_warning("p.dcm", problem));
+  for (const language::Problem& problem : assembly.warnings) warnings.push_back(language::format_warning("p.dcm", problem));
   return warnings;
 }
 
@@ -174,7 +174,7 @@ TEST(AssemblerWarnings, WithoutTheTrailerTheEndOfTheProgramIsPastIt) {
 }
 
 TEST(AssemblerWarnings, AProgramWithErrorsReportsNoWarnings) {
-  dctool::Assembly assembly = dctool::assemble("unused: TEXT 13, 7, KEY_F4\n  PUTDATA 11\n");
+  language::Assembly assembly = language::assemble("unused: TEXT 13, 7, KEY_F4\n  PUTDATA 11\n");
   EXPECT_EQ(assembly.errors.size(), 1u);
   EXPECT_TRUE(assembly.warnings.empty());
 }

@@ -9,22 +9,22 @@
 namespace {
 
 namespace cl = command_layout;
-using dctool::Bytes;
+using language::Bytes;
 
-std::string disassembled(const Bytes& file) { return dctool::disassemble(file, {}); }
+std::string disassembled(const Bytes& file) { return language::disassemble(file, {}); }
 
 // Disassembles and assembles again; returns the source for further checks.
 std::string expect_round_trip(const Bytes& file) {
   std::string source = disassembled(file);
-  dctool::Assembly again = dctool::assemble(source);
-  EXPECT_TRUE(again.errors.empty()) << (again.errors.empty() ? "" : dctool::format_error("dis", again.errors[0])) << "\n"
+  language::Assembly again = language::assemble(source);
+  EXPECT_TRUE(again.errors.empty()) << (again.errors.empty() ? "" : language::format_error("dis", again.errors[0])) << "\n"
                                     << source;
   EXPECT_EQ(again.file, file) << source;
   return source;
 }
 
 Bytes with_trailer(Bytes program) {
-  program.insert(program.end(), dctool::kTrailerSize, dctool::kTrailerByte);
+  program.insert(program.end(), language::kTrailerSize, language::kTrailerByte);
   return program;
 }
 
@@ -84,11 +84,11 @@ TEST(Disassembler, CommandsDoNotReachIntoTheTrailer) {
 
 TEST(Disassembler, AddressesShowOffsetAndBytesAndStillAssemble) {
   Bytes file = assemble_clean("  BEEP\n  TEXT 1, 2, \"ab\"\n  END\n");
-  dctool::DisassemblyOptions options;
+  language::DisassemblyOptions options;
   options.addresses = true;
-  std::string source = dctool::disassemble(file, options);
+  std::string source = language::disassemble(file, options);
   EXPECT_NE(source.find(";    1 0001  03 01 02 00 61 62 00"), std::string::npos) << source;
-  EXPECT_EQ(dctool::assemble(source).file, file);
+  EXPECT_EQ(language::assemble(source).file, file);
 }
 
 // Random bytes, weighted toward opcodes and small numbers so that many of
@@ -127,11 +127,11 @@ TEST(Disassembler, DecoderAndLayoutWalkerAgreeOnEveryCommandSize) {
   std::uniform_int_distribution<size_t> length(1, 48);
   for (int i = 0; i < 20000; ++i) {
     Bytes bytes = random_program(random, length(random));
-    auto decoded = dctool::decode_instruction(bytes.data(), bytes.size());
+    auto decoded = language::decode_instruction(bytes.data(), bytes.size());
     size_t walked = cl::command_size(bytes.data(), bytes.size());
     ASSERT_EQ(decoded ? decoded->size : 0, walked) << "opcode " << int(bytes[0]);
     if (decoded) {
-      ASSERT_EQ(dctool::encode_instruction(decoded->instruction), Bytes(bytes.begin(), bytes.begin() + walked));
+      ASSERT_EQ(language::encode_instruction(decoded->instruction), Bytes(bytes.begin(), bytes.begin() + walked));
     }
   }
 }

@@ -8,7 +8,7 @@ namespace {
 
 struct EncodingCase {
   const char* source;
-  dctool::Bytes bytes;
+  language::Bytes bytes;
 };
 
 const EncodingCase kEncodingCases[] = {
@@ -79,7 +79,7 @@ TEST(Encoding, EveryFormDecodesToTheSizeTheLayoutWalkerGives) {
   for (const EncodingCase& c : kEncodingCases) {
     SCOPED_TRACE(c.source);
     if (c.bytes[0] == 0x16) continue;  // DB, no command
-    auto decoded = dctool::decode_instruction(c.bytes.data(), c.bytes.size());
+    auto decoded = language::decode_instruction(c.bytes.data(), c.bytes.size());
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->size, c.bytes.size());
     EXPECT_EQ(command_layout::command_size(c.bytes.data(), c.bytes.size()), c.bytes.size());
@@ -87,15 +87,15 @@ TEST(Encoding, EveryFormDecodesToTheSizeTheLayoutWalkerGives) {
 }
 
 TEST(Encoding, FileCarriesTenTrailerBytesUnlessNoTrailerIsGiven) {
-  EXPECT_EQ(assemble_clean("END\n"), dctool::Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
-  EXPECT_EQ(assemble_clean(""), dctool::Bytes(10, 0xFF));
-  EXPECT_EQ(assemble_clean("NOTRAILER\nBEEP\n"), dctool::Bytes({0x12}));
+  EXPECT_EQ(assemble_clean("END\n"), language::Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(assemble_clean(""), language::Bytes(10, 0xFF));
+  EXPECT_EQ(assemble_clean("NOTRAILER\nBEEP\n"), language::Bytes({0x12}));
 }
 
 TEST(Encoding, LabelsNameTheOffsetOfTheNextByte) {
   // A label after the last command names the end of the program.
   EXPECT_EQ(program_bytes("start:\n  ; comment\n  BEEP\nnext: GOTO start\n  GOTO next\n  GOTO finish\nfinish:"),
-            dctool::Bytes({0x12, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x0A, 0x00}));
+            language::Bytes({0x12, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x0A, 0x00}));
 }
 
 TEST(Encoding, NamesAreReadWithoutRegardToCase) {

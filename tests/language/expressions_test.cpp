@@ -8,7 +8,7 @@ namespace {
 
 struct ExpressionCase {
   const char* source;
-  dctool::Bytes bytes;
+  language::Bytes bytes;
 };
 
 const ExpressionCase kExpressionCases[] = {
@@ -38,8 +38,8 @@ TEST(Expressions, EachFormGivesTheBytesItsValueStandsFor) {
 
 std::vector<std::string> errors_of(const std::string& source) {
   std::vector<std::string> errors;
-  for (const dctool::Problem& problem : dctool::assemble(source).errors)
-    errors.push_back(dctool::format_error("p.dcm", problem));
+  for (const language::Problem& problem : language::assemble(source).errors)
+    errors.push_back(language::format_error("p.dcm", problem));
   return errors;
 }
 
@@ -67,17 +67,17 @@ TEST(Expressions, ResultsOutOfRangeAndMisusedNamesAreErrors) {
 }
 
 TEST(Expressions, ConstantsAndLabelsAreInTheSymbolTable) {
-  dctool::Assembly assembly = dctool::assemble("ROW EQU 3\nQTY EQU 2.4\n  NOP\nloop: GOTO loop\n");
+  language::Assembly assembly = language::assemble("ROW EQU 3\nQTY EQU 2.4\n  NOP\nloop: GOTO loop\n");
   ASSERT_TRUE(assembly.errors.empty());
   ASSERT_EQ(assembly.symbols.size(), 3u);
   EXPECT_EQ(assembly.symbols[0].name, "ROW");
-  EXPECT_EQ(assembly.symbols[0].kind, dctool::SymbolKind::Number);
+  EXPECT_EQ(assembly.symbols[0].kind, language::SymbolKind::Number);
   EXPECT_EQ(assembly.symbols[0].value, 3);
-  EXPECT_EQ(assembly.symbols[1].kind, dctool::SymbolKind::Field);
+  EXPECT_EQ(assembly.symbols[1].kind, language::SymbolKind::Field);
   EXPECT_EQ(assembly.symbols[1].value, 2);
   EXPECT_EQ(assembly.symbols[1].field, 4);
   EXPECT_EQ(assembly.symbols[2].name, "loop");
-  EXPECT_EQ(assembly.symbols[2].kind, dctool::SymbolKind::Label);
+  EXPECT_EQ(assembly.symbols[2].kind, language::SymbolKind::Label);
   EXPECT_EQ(assembly.symbols[2].value, 1);
   EXPECT_EQ(assembly.symbols[2].line, 4);
 }

@@ -23,9 +23,9 @@ const char* const kSource =
     "        GOTO    next\n";
 
 std::string listing() {
-  dctool::Assembly assembly = dctool::assemble(kSource);
+  language::Assembly assembly = language::assemble(kSource);
   EXPECT_TRUE(assembly.errors.empty());
-  return dctool::format_listing(assembly, kSource);
+  return language::format_listing(assembly, kSource);
 }
 
 TEST(Listing, EachLineShowsItsOffsetInDecimalAndHexAndItsBytes) {

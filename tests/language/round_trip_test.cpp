@@ -123,19 +123,19 @@ const char* const kNoTrailerProgram = R"(
 
 const char* const kPrograms[] = {kControlProgram, kRecordProgram, kDialogueProgram, kNoTrailerProgram};
 
-dctool::Bytes round_trip(const dctool::Bytes& file, bool addresses) {
-  dctool::DisassemblyOptions options;
+language::Bytes round_trip(const language::Bytes& file, bool addresses) {
+  language::DisassemblyOptions options;
   options.addresses = addresses;
-  std::string source = dctool::disassemble(file, options);
-  dctool::Assembly again = dctool::assemble(source);
-  for (const dctool::Problem& problem : again.errors) ADD_FAILURE() << dctool::format_error("dis", problem) << "\n" << source;
+  std::string source = language::disassemble(file, options);
+  language::Assembly again = language::assemble(source);
+  for (const language::Problem& problem : again.errors) ADD_FAILURE() << language::format_error("dis", problem) << "\n" << source;
   return again.file;
 }
 
 TEST(RoundTrip, ProgramsReassembleToTheSameBytes) {
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
-    dctool::Bytes file = assemble_clean(program);
+    language::Bytes file = assemble_clean(program);
     EXPECT_EQ(round_trip(file, false), file);
     EXPECT_EQ(round_trip(file, true), file);
   }
@@ -145,7 +145,7 @@ TEST(RoundTrip, ProgramsDisassembleToCommandsNotData) {
   // Every command of the corpus is one the assembler accepts, so none may come
   // back as DB; only the corpus's own DB lines do.
   for (const char* program : {kControlProgram, kRecordProgram}) {
-    std::string source = dctool::disassemble(assemble_clean(program), {});
+    std::string source = language::disassemble(assemble_clean(program), {});
     EXPECT_EQ(source.find("DB"), std::string::npos) << source;
   }
 }
@@ -154,9 +154,9 @@ struct Coverage {
   std::set<int> opcodes, conditions, text_kinds, system_values, field_types;
 };
 
-void note_operands(const std::vector<dctool::Operand>& operands, Coverage& coverage) {
+void note_operands(const std::vector<language::Operand>& operands, Coverage& coverage) {
   namespace cl = command_layout;
-  for (const dctool::Operand& operand : operands) {
+  for (const language::Operand& operand : operands) {
     using K = cl::OperandKind;
     if (operand.kind == K::Condition) {
       int code = operand.number & cl::kConditionCodeMask;
@@ -164,7 +164,7 @@ void note_operands(const std::vector<dctool::Operand>& operands, Coverage& cover
     } else if (operand.kind == K::TextItem) {
       int kind = operand.number & cl::kTextKindMask;
       coverage.text_kinds.insert(cl::find_text_kind(static_cast<uint8_t>(kind)) ? kind : -1);
-    } else if (operand.kind == K::SetSource && operand.form == dctool::ValueForm::System) {
+    } else if (operand.kind == K::SetSource && operand.form == language::ValueForm::System) {
       coverage.system_values.insert(cl::find_system_value(static_cast<uint8_t>(operand.number)) ? operand.number : -1);
     } else if (operand.kind == K::FieldDefinition) {
       coverage.field_types.insert(cl::find_field_type(static_cast<uint8_t>(operand.number)) ? operand.number : -1);
@@ -177,9 +177,9 @@ TEST(RoundTrip, CorpusUsesEveryOpcodeAndEveryVariableForm) {
   namespace cl = command_layout;
   Coverage coverage;
   for (const char* program : kPrograms) {
-    dctool::Bytes bytes = program_bytes(program);
+    language::Bytes bytes = program_bytes(program);
     for (size_t offset = 0; offset < bytes.size();) {
-      auto decoded = dctool::decode_instruction(bytes.data() + offset, bytes.size() - offset);
+      auto decoded = language::decode_instruction(bytes.data() + offset, bytes.size() - offset);
       if (!decoded) {
         ++offset;
         continue;
@@ -214,7 +214,7 @@ TEST(RoundTrip, EditedSourcesThatAssembleComeBackIdentically) {
       if (random() % 2) source.insert(at, 1, kAlphabet[random() % (sizeof kAlphabet - 1)]);
       else source.erase(at, 1);
     }
-    dctool::Assembly assembly = dctool::assemble(source);
+    language::Assembly assembly = language::assemble(source);
     if (!assembly.errors.empty()) continue;
     ++assembled;
     ASSERT_EQ(round_trip(assembly.file, false), assembly.file) << source;

@@ -8,15 +8,15 @@
 #include "language/disassembler.h"
 
 // Assembles source that must be free of errors; an error fails the test.
-inline dctool::Bytes assemble_clean(const std::string& source) {
-  dctool::Assembly assembly = dctool::assemble(source);
-  for (const dctool::Problem& problem : assembly.errors) ADD_FAILURE() << dctool::format_error("source", problem);
+inline language::Bytes assemble_clean(const std::string& source) {
+  language::Assembly assembly = language::assemble(source);
+  for (const language::Problem& problem : assembly.errors) ADD_FAILURE() << language::format_error("source", problem);
   return assembly.file;
 }
 
 // The program bytes without the ten trailer bytes.
-inline dctool::Bytes program_bytes(const std::string& source) {
-  dctool::Bytes file = assemble_clean(source);
-  if (file.size() >= dctool::kTrailerSize) file.resize(file.size() - dctool::kTrailerSize);
+inline language::Bytes program_bytes(const std::string& source) {
+  language::Bytes file = assemble_clean(source);
+  if (file.size() >= language::kTrailerSize) file.resize(file.size() - language::kTrailerSize);
   return file;
 }

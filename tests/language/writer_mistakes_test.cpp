@@ -21,8 +21,8 @@ std::string program_with(const std::string& line) {
 
 std::vector<std::string> errors_of(const std::string& source) {
   std::vector<std::string> errors;
-  for (const dctool::Problem& problem : dctool::assemble(source).errors)
-    errors.push_back(dctool::format_error("p.dcm", problem));
+  for (const language::Problem& problem : language::assemble(source).errors)
+    errors.push_back(language::format_error("p.dcm", problem));
   return errors;
 }
 
@@ -68,7 +68,7 @@ TEST(WriterMistakes, EachNamesItsLineAndPointsAtTheFixThatAssembles) {
   for (const Mistake& mistake : kMistakes) {
     SCOPED_TRACE(mistake.wrong);
     EXPECT_EQ(errors_of(program_with(mistake.wrong)), std::vector<std::string>{mistake.error});
-    dctool::Assembly right = dctool::assemble(program_with(mistake.right));
+    language::Assembly right = language::assemble(program_with(mistake.right));
     EXPECT_TRUE(right.errors.empty());
     EXPECT_TRUE(right.warnings.empty());
   }

@@ -18,7 +18,7 @@ TEST(RunFromSource, RunsSourceAndMacroBytesInsteadOfTheDisksMacro) {
   Harness h;
   h.write_source("        TEXT    0, 0, \"The disk's\"\n        WAITKEY\n");
   h.write_file("greeting.dcm", kGreeting);
-  const dctool::Assembly assembly = dctool::assemble(kGreeting);
+  const language::Assembly assembly = language::assemble(kGreeting);
   h.write_file("greeting.bin", std::string(assembly.file.begin(), assembly.file.end()));
   h.write_file("s", "ENTER\nENTER\n");
   for (const char* program : {"greeting.dcm", "greeting.bin"}) {

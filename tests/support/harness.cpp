@@ -63,8 +63,8 @@ void Harness::write_macro(const std::vector<uint8_t>& bytes) const {
 }
 
 void Harness::write_source(const std::string& source) const {
-  const dctool::Assembly assembly = dctool::assemble(source);
-  for (const auto& problem : assembly.errors) ADD_FAILURE() << dctool::format_error("program", problem);
+  const language::Assembly assembly = language::assemble(source);
+  for (const auto& problem : assembly.errors) ADD_FAILURE() << language::format_error("program", problem);
   write_file("MACRO", std::string(assembly.file.begin(), assembly.file.end()));
 }
 

@@ -5,7 +5,7 @@
 #include "host/number_argument.h"
 #include "host/transfer_line.h"
 
-namespace dctool::collect {
+namespace collect {
 
 const char* const kCollectUsage =
     "usage: dctool collect --inbox DIR [--db URL] [--line PATH]... [--listen [HOST:]PORT]...\n"
@@ -49,7 +49,7 @@ int usage_error(const std::string& message) {
 }
 
 std::optional<int> parse_number(const std::string& text, int low, int high) {
-  const std::optional<long> n = parse_number_argument(text, low, high);
+  const std::optional<long> n = host::parse_number_argument(text, low, high);
   if (!n) return std::nullopt;
   return static_cast<int>(*n);
 }
@@ -64,7 +64,7 @@ std::optional<LayoutChoice> parse_layout(const std::string& text) {
 
 }  // namespace
 
-std::optional<int> parse_collect_options(const Arguments& arguments, CollectOptions& options) {
+std::optional<int> parse_collect_options(const std::vector<std::string>& arguments, CollectOptions& options) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "-h" || argument == "--help") {
@@ -82,7 +82,7 @@ std::optional<int> parse_collect_options(const Arguments& arguments, CollectOpti
     } else if (argument == "--listen") {
       options.listens.push_back(value);
     } else if (argument == "--baud") {
-      const std::optional<int32_t> baud = parse_baud(value);
+      const std::optional<int32_t> baud = host::parse_baud(value);
       if (!baud) return usage_error("--baud needs a rate of the terminal's table, not " + value);
       options.baud = *baud;
     } else if (argument == "--layout") {
@@ -104,4 +104,4 @@ std::optional<int> parse_collect_options(const Arguments& arguments, CollectOpti
   return std::nullopt;
 }
 
-}  // namespace dctool::collect
+}  // namespace collect

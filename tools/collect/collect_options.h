@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dctool/subcommands.h"
 
-namespace dctool::collect {
+namespace collect {
 
 struct LayoutChoice {
   std::string program;  // macro source or MACRO
@@ -28,6 +27,6 @@ struct CollectOptions {
 extern const char* const kCollectUsage;
 
 // Returns the exit status when the arguments end the run (help or a mistake).
-std::optional<int> parse_collect_options(const Arguments& arguments, CollectOptions& options);
+std::optional<int> parse_collect_options(const std::vector<std::string>& arguments, CollectOptions& options);
 
-}  // namespace dctool::collect
+}  // namespace collect

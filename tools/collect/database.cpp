@@ -1,6 +1,6 @@
 #include "collect/database.h"
 
-namespace dctool::collect {
+namespace collect {
 
 namespace {
 constexpr const char* kSqlitePrefix = "sqlite:";
@@ -33,4 +33,4 @@ std::string records_table_name(const RecordLayout& layout) { return "records_" +
 
 std::string column_name(const LayoutField& field) { return "field_" + std::to_string(field.number); }
 
-}  // namespace dctool::collect
+}  // namespace collect

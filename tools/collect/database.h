@@ -21,7 +21,7 @@
 
 #include "collect/record_layout.h"
 
-namespace dctool::collect {
+namespace collect {
 
 // The typed fields of the record lines that fit one layout.
 struct TypedRecords {
@@ -73,4 +73,4 @@ std::string redacted_url(const std::string& url);
 std::string records_table_name(const RecordLayout& layout);
 std::string column_name(const LayoutField& field);
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace dctool::collect {
+namespace collect {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::string folder_for_source(const std::string& source) {
   return folder;
 }
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace dctool::collect {
+namespace collect {
 
 constexpr const char* kRejectedFolder = "rejected";
 
@@ -39,4 +39,4 @@ bool is_transfer_file_name(const std::string& name);
 // character becomes '_' ("/dev/ttyUSB3" gives "dev_ttyUSB3").
 std::string folder_for_source(const std::string& source);
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -13,7 +13,7 @@
 #include "host/file_access.h"
 #include "host/wire_format.h"
 
-namespace dctool::collect {
+namespace collect {
 
 namespace {
 
@@ -62,15 +62,15 @@ bool adopt_unrecorded_files(const Inbox& inbox, Database& database, const std::v
     for (const std::string& name : names_in(inbox.directory() + "/" + folder, false)) {
       const std::string file = folder + "/" + name;
       if (!is_transfer_file_name(name) || known.count(file) != 0) continue;
-      const std::optional<std::string> content = read_file(inbox.directory() + "/" + file);
+      const std::optional<std::string> content = host::read_file(inbox.directory() + "/" + file);
       if (!content) continue;
       ReceivedTransfer transfer;
       const auto source = sources.find(folder);
       transfer.source = source != sources.end() ? source->second : folder;
       transfer.content = *content;
-      transfer.outcome.status = TransferStatus::Verified;
+      transfer.outcome.status = host::TransferStatus::Verified;
       transfer.outcome.bytes = content->size();
-      transfer.outcome.checksum = wire_checksum(*content);
+      transfer.outcome.checksum = host::wire_checksum(*content);
       transfer.at = stamp_of(name);
       std::string summary;
       std::vector<std::string> misfits;
@@ -84,4 +84,4 @@ bool adopt_unrecorded_files(const Inbox& inbox, Database& database, const std::v
   return true;
 }
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -10,10 +10,10 @@
 #include "collect/inbox.h"
 #include "collect/record_layout.h"
 
-namespace dctool::collect {
+namespace collect {
 
 // False, with the reason in error, when the database cannot be asked.
 bool adopt_unrecorded_files(const Inbox& inbox, Database& database, const std::vector<RecordLayout>& layouts,
                             std::string& error);
 
-}  // namespace dctool::collect
+}  // namespace collect

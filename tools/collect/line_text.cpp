@@ -2,7 +2,7 @@
 
 #include "platform/display.h"
 
-namespace dctool::collect {
+namespace collect {
 
 namespace {
 constexpr unsigned char kNoBreakSpace = 255;
@@ -36,4 +36,4 @@ std::string utf8_from_cp437(std::string_view text) {
   return out;
 }
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace dctool::collect {
+namespace collect {
 
 std::vector<std::string_view> split_lines(std::string_view content);
 std::string utf8_from_cp437(std::string_view text);
 
-}  // namespace dctool::collect
+}  // namespace collect

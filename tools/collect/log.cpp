@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace dctool::collect {
+namespace collect {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string log_text(const std::string& text) {
 void log_transfer(const std::string& text) { write_line(stdout, text); }
 void log_error(const std::string& text) { write_line(stderr, text); }
 
-}  // namespace dctool::collect
+}  // namespace collect

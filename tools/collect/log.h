@@ -4,7 +4,7 @@
 // whichever thread writes it, so that a journal never mixes two.
 #include <string>
 
-namespace dctool::collect {
+namespace collect {
 
 void log_transfer(const std::string& text);
 void log_error(const std::string& text);
@@ -15,4 +15,4 @@ void log_error(const std::string& text);
 // line early, forge another or reach the reader's terminal.
 std::string log_text(const std::string& text);
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -8,7 +8,7 @@
 
 #include "collect/database.h"
 
-namespace dctool::collect {
+namespace collect {
 
 namespace {
 
@@ -219,4 +219,4 @@ std::unique_ptr<Database> open_postgres_database(const std::string& url, std::st
   return std::make_unique<PostgresDatabase>(connection);
 }
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -7,7 +7,7 @@
 #include "decimal/formats.h"
 #include "host/file_access.h"
 
-namespace dctool::collect {
+namespace collect {
 
 namespace {
 
@@ -31,10 +31,10 @@ std::string time_pattern(uint8_t format) {
   return "99" + separator + "99" + ((format & 0x01) != 0 ? separator + "99" : "");
 }
 
-LayoutField field_of(const Operand& definition, int number) {
+LayoutField field_of(const language::Operand& definition, int number) {
   LayoutField field;
   field.number = number;
-  const std::vector<Operand>& parts = definition.parts;
+  const std::vector<language::Operand>& parts = definition.parts;
   auto part = [&](size_t i) { return i < parts.size() ? parts[i].number : 0; };
   field.format = static_cast<uint8_t>(part(0));
   switch (definition.number) {
@@ -61,10 +61,10 @@ LayoutField field_of(const Operand& definition, int number) {
 }
 
 // DATADEF commands in program order: the first one run defines table 1.
-std::vector<Instruction> datadefs(const Bytes& program) {
-  std::vector<Instruction> found;
+std::vector<language::Instruction> datadefs(const language::Bytes& program) {
+  std::vector<language::Instruction> found;
   for (size_t at = 0; at < program.size();) {
-    const std::optional<Decoded> decoded = decode_instruction(program.data() + at, program.size() - at);
+    const std::optional<language::Decoded> decoded = language::decode_instruction(program.data() + at, program.size() - at);
     if (!decoded) {
       ++at;
       continue;
@@ -190,15 +190,15 @@ std::optional<RecordLayout> load_record_layout(const std::string& path, int tabl
     error = "table " + std::to_string(table) + ": a program has tables 1 to 10";
     return std::nullopt;
   }
-  const std::optional<std::string> content = read_file(path);
+  const std::optional<std::string> content = host::read_file(path);
   if (!content) {
     error = path + ": cannot read the program";
     return std::nullopt;
   }
   // Source that assembles is source; anything else is taken for MACRO bytes.
-  const Assembly assembly = assemble(*content);
-  const Bytes program = assembly.errors.empty() ? assembly.file : Bytes(content->begin(), content->end());
-  const std::vector<Instruction> definitions = datadefs(program);
+  const language::Assembly assembly = language::assemble(*content);
+  const language::Bytes program = assembly.errors.empty() ? assembly.file : language::Bytes(content->begin(), content->end());
+  const std::vector<language::Instruction> definitions = datadefs(program);
   if (static_cast<int>(definitions.size()) < table || definitions[table - 1].operands.empty()) {
     error = path + ": the program defines no table " + std::to_string(table);
     return std::nullopt;
@@ -206,8 +206,8 @@ std::optional<RecordLayout> load_record_layout(const std::string& path, int tabl
   RecordLayout layout;
   layout.table = table;
   int number = 0;
-  for (const Operand& definition : definitions[table - 1].operands[0].parts) layout.fields.push_back(field_of(definition, ++number));
+  for (const language::Operand& definition : definitions[table - 1].operands[0].parts) layout.fields.push_back(field_of(definition, ++number));
   return layout;
 }
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace dctool::collect {
+namespace collect {
 
 enum class FieldKind { Number, Text, Date, Time, Constant };
 
@@ -41,4 +41,4 @@ std::optional<std::vector<std::string>> cut_record_line(const RecordLayout& layo
 // the file cannot be read or defines no such table.
 std::optional<RecordLayout> load_record_layout(const std::string& path, int table, std::string& error);
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -1,6 +1,6 @@
 #include "collect/reject_budget.h"
 
-namespace dctool::collect {
+namespace collect {
 
 namespace {
 std::string transfers(uint64_t n, const char* what) {
@@ -58,4 +58,4 @@ std::string RejectBudget::summary(const std::string& source, const Window& windo
          " bytes) within the minute, counted, not kept";
 }
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace dctool::collect {
+namespace collect {
 
 class RejectBudget {
  public:
@@ -46,4 +46,4 @@ class RejectBudget {
   std::map<std::string, Window> windows_;
 };
 
-}  // namespace dctool::collect
+}  // namespace collect

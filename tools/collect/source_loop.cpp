@@ -18,7 +18,7 @@
 #include "platform/serial_tcp.h"
 #include "host/transfer_reader.h"
 
-namespace dctool::collect {
+namespace collect {
 
 namespace {
 
@@ -278,4 +278,4 @@ void SourceLoop::run() {
     if (w.feed) w.feed->break_off("the collector stopped");
 }
 
-}  // namespace dctool::collect
+}  // namespace collect

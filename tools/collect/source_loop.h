@@ -13,7 +13,7 @@
 #include "collect/collect_options.h"
 #include "collect/transfer_store.h"
 
-namespace dctool::collect {
+namespace collect {
 
 // SIGTERM and SIGINT, which end the loop. They are blocked in every thread
 // (block_stop_signals before the first thread starts) and taken by the loop.
@@ -35,4 +35,4 @@ class SourceLoop {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -7,7 +7,7 @@
 
 #include "collect/database.h"
 
-namespace dctool::collect {
+namespace collect {
 
 namespace {
 
@@ -248,4 +248,4 @@ std::unique_ptr<Database> open_sqlite_database(const std::string& file, std::str
   return database;
 }
 
-}  // namespace dctool::collect
+}  // namespace collect

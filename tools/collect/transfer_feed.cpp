@@ -1,6 +1,6 @@
 #include "collect/transfer_feed.h"
 
-namespace dctool::collect {
+namespace collect {
 
 void TransferFeed::take(const uint8_t* bytes, size_t count) {
   last_byte_ = Clock::now();
@@ -33,14 +33,14 @@ std::string TransferFeed::limit_text() const {
   return std::to_string(limit_) + " bytes";
 }
 
-void TransferFeed::finished(const TransferOutcome& outcome) {
+void TransferFeed::finished(const host::TransferOutcome& outcome) {
   ReceivedTransfer transfer;
   transfer.source = name_;
   transfer.outcome = outcome;
   transfer.at = std::chrono::system_clock::now();
   transfer.why_incomplete = why_;
   if (too_long_) {
-    transfer.outcome.status = TransferStatus::Incomplete;
+    transfer.outcome.status = host::TransferStatus::Incomplete;
     transfer.why_incomplete = "longer than " + limit_text() + ", the rest dropped";
   }
   transfer.content.swap(content_);
@@ -49,4 +49,4 @@ void TransferFeed::finished(const TransferOutcome& outcome) {
   finished_(std::move(transfer));
 }
 
-}  // namespace dctool::collect
+}  // namespace collect

@@ -11,11 +11,11 @@
 #include "collect/transfer_store.h"
 #include "host/transfer_reader.h"
 
-namespace dctool::collect {
+namespace collect {
 
 constexpr uint64_t kTransferLimit = uint64_t{64} << 20;  // a terminal's disk holds far less
 
-class TransferFeed : public TransferSink {
+class TransferFeed : public host::TransferSink {
  public:
   using Clock = std::chrono::steady_clock;
   using Began = std::function<void()>;
@@ -33,7 +33,7 @@ class TransferFeed : public TransferSink {
 
   void began() override;
   void content(std::string_view bytes) override;
-  void finished(const TransferOutcome& outcome) override;
+  void finished(const host::TransferOutcome& outcome) override;
 
  private:
   std::string limit_text() const;
@@ -41,11 +41,11 @@ class TransferFeed : public TransferSink {
   Finished finished_;
   Began began_;
   uint64_t limit_;
-  TransferReader reader_;
+  host::TransferReader reader_;
   std::string content_;
   std::string why_;
   bool too_long_ = false;
   Clock::time_point last_byte_ = Clock::now();
 };
 
-}  // namespace dctool::collect
+}  // namespace collect

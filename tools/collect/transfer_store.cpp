@@ -7,7 +7,7 @@
 #include "collect/line_text.h"
 #include "collect/log.h"
 
-namespace dctool::collect {
+namespace collect {
 
 namespace {
 
@@ -40,11 +40,11 @@ std::string utc_text(std::chrono::system_clock::time_point at, bool for_file) {
   return text;
 }
 
-const char* status_of(TransferStatus status) {
+const char* status_of(host::TransferStatus status) {
   switch (status) {
-    case TransferStatus::Verified: return "ok";
-    case TransferStatus::ChecksumMismatch: return "checksum";
-    case TransferStatus::Incomplete: return "incomplete";
+    case host::TransferStatus::Verified: return "ok";
+    case host::TransferStatus::ChecksumMismatch: return "checksum";
+    case host::TransferStatus::Incomplete: return "incomplete";
   }
   return "incomplete";
 }
@@ -119,7 +119,7 @@ void StoreWorker::run() {
 
 // Verified transfers always; rejected ones within their sender's budget.
 bool StoreWorker::admit(const ReceivedTransfer& transfer) {
-  if (transfer.outcome.status == TransferStatus::Verified) return true;
+  if (transfer.outcome.status == host::TransferStatus::Verified) return true;
   std::vector<std::string> notices;
   const bool kept = rejects_.admit(transfer.source, transfer.at, transfer.outcome.bytes, notices);
   for (const std::string& notice : notices) log_error(notice);
@@ -128,7 +128,7 @@ bool StoreWorker::admit(const ReceivedTransfer& transfer) {
 
 void StoreWorker::keep(ReceivedTransfer& transfer) {
   if (!admit(transfer)) return;
-  const bool verified = transfer.outcome.status == TransferStatus::Verified;
+  const bool verified = transfer.outcome.status == host::TransferStatus::Verified;
   const std::string folder = verified ? folder_for_source(transfer.source) : kRejectedFolder;
   std::string error;
   const std::optional<std::string> file = inbox_.keep(folder, transfer.content, utc_text(transfer.at, true), error);
@@ -155,12 +155,12 @@ TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& fi
   row.status = status_of(transfer.outcome.status);
   row.file = file;
   summary = transfer.source + ": " + std::to_string(row.bytes) + " bytes";
-  if (transfer.outcome.status == TransferStatus::ChecksumMismatch) {
+  if (transfer.outcome.status == host::TransferStatus::ChecksumMismatch) {
     summary += ", checksum mismatch (the trailer says '" + transfer.outcome.checksum_text + "', the content sums to " +
                std::to_string(row.checksum) + "), kept as " + file;
     return row;
   }
-  if (transfer.outcome.status == TransferStatus::Incomplete) {
+  if (transfer.outcome.status == host::TransferStatus::Incomplete) {
     summary += ", incomplete (" + transfer.why_incomplete + "), kept as " + file;
     return row;
   }
@@ -218,4 +218,4 @@ bool StoreWorker::record_pending() {
   return true;
 }
 
-}  // namespace dctool::collect
+}  // namespace collect

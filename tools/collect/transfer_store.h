@@ -19,12 +19,12 @@
 #include "collect/reject_budget.h"
 #include "host/transfer_reader.h"
 
-namespace dctool::collect {
+namespace collect {
 
 struct ReceivedTransfer {
   std::string source;
   std::string content;
-  TransferOutcome outcome;
+  host::TransferOutcome outcome;
   std::string why_incomplete;  // for a broken-off transfer: what broke it off
   std::chrono::system_clock::time_point at;
 };
@@ -89,4 +89,4 @@ class TransferStore {
   std::vector<std::unique_ptr<StoreWorker>> workers_;
 };
 
-}  // namespace dctool::collect
+}  // namespace collect

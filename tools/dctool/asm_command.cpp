@@ -71,24 +71,24 @@ std::optional<int> parse_options(const Arguments& arguments, AsmOptions& options
 int asm_command(const Arguments& arguments) {
   AsmOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
-  std::optional<std::string> source = read_file(options.source);
+  std::optional<std::string> source = host::read_file(options.source);
   if (!source) {
     std::cerr << "dctool asm: cannot read " << options.source << "\n";
     return 1;
   }
-  Assembly assembly = assemble(*source);
-  for (const Problem& problem : assembly.errors) std::cerr << format_error(options.source, problem) << "\n";
+  language::Assembly assembly = language::assemble(*source);
+  for (const language::Problem& problem : assembly.errors) std::cerr << format_error(options.source, problem) << "\n";
   if (!assembly.errors.empty()) return 1;
-  for (const Problem& problem : assembly.warnings) {
+  for (const language::Problem& problem : assembly.warnings) {
     if (options.warnings_are_errors) std::cerr << format_error(options.source, problem) << "\n";
     else if (!options.quiet) std::cerr << format_warning(options.source, problem) << "\n";
   }
   if (options.warnings_are_errors && !assembly.warnings.empty()) return 1;
-  if (!write_file(options.output, assembly.file)) {
+  if (!host::write_file(options.output, assembly.file)) {
     std::cerr << "dctool asm: cannot write " << options.output << "\n";
     return 1;
   }
-  if (!options.listing.empty() && !write_file(options.listing, format_listing(assembly, *source))) {
+  if (!options.listing.empty() && !host::write_file(options.listing, language::format_listing(assembly, *source))) {
     std::cerr << "dctool asm: cannot write " << options.listing << "\n";
     return 1;
   }

@@ -103,16 +103,16 @@ std::optional<std::string> bind_program(const std::string& runtime, const std::s
 int bind_command(const Arguments& arguments) {
   BindOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
-  const std::optional<std::string> macro = read_file(options.macro);
+  const std::optional<std::string> macro = host::read_file(options.macro);
   if (!macro) return std::cerr << "dctool bind: cannot read " << options.macro << "\n", 1;
-  const std::optional<std::string> runtime = read_file(options.runtime);
+  const std::optional<std::string> runtime = host::read_file(options.runtime);
   struct stat runtime_status {};
   if (!runtime || stat(options.runtime.c_str(), &runtime_status) != 0)
     return std::cerr << "dctool bind: cannot read " << options.runtime << "\n", 1;
   std::string error;
   const std::optional<std::string> image = bind_program(*runtime, *macro, error);
   if (!image) return std::cerr << "dctool bind: " << error << "\n", 1;
-  if (!write_file(options.output, *image) || chmod(options.output.c_str(), runtime_status.st_mode & 07777) != 0)
+  if (!host::write_file(options.output, *image) || chmod(options.output.c_str(), runtime_status.st_mode & 07777) != 0)
     return std::cerr << "dctool bind: cannot write " << options.output << "\n", 1;
   return 0;
 }

@@ -60,20 +60,20 @@ std::optional<int> parse_options(const Arguments& arguments, DisOptions& options
 int dis_command(const Arguments& arguments) {
   DisOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
-  std::optional<std::string> content = read_file(options.input);
+  std::optional<std::string> content = host::read_file(options.input);
   if (!content) {
     std::cerr << "dctool dis: cannot read " << options.input << "\n";
     return 1;
   }
-  DisassemblyOptions disassembly;
+  language::DisassemblyOptions disassembly;
   disassembly.addresses = options.addresses;
   disassembly.file_name = options.input;
-  std::string source = disassemble(Bytes(content->begin(), content->end()), disassembly);
+  std::string source = language::disassemble(language::Bytes(content->begin(), content->end()), disassembly);
   if (options.output.empty()) {
     std::cout << source;
     return 0;
   }
-  if (!write_file(options.output, source)) {
+  if (!host::write_file(options.output, source)) {
     std::cerr << "dctool dis: cannot write " << options.output << "\n";
     return 1;
   }

@@ -17,6 +17,7 @@
 
 #include "host/number_argument.h"
 #include "dctool/subcommands.h"
+#include "dctool/transfer_arguments.h"
 #include "host/transfer_line.h"
 #include "host/transfer_reader.h"
 #include "host/wire_format.h"
@@ -58,7 +59,7 @@ int usage_error(const std::string& message) {
 }
 
 std::optional<int> parse_seconds(const std::string& text) {
-  const std::optional<long> seconds = parse_number_argument(text, 0, 86400 * 365);
+  const std::optional<long> seconds = host::parse_number_argument(text, 0, 86400 * 365);
   if (!seconds) return std::nullopt;
   return static_cast<int>(*seconds);
 }
@@ -184,16 +185,16 @@ class NewFile {
 };
 
 // The content of the one transfer goes into the file as it comes.
-class FileSink : public TransferSink {
+class FileSink : public host::TransferSink {
  public:
   explicit FileSink(NewFile& file) : file_(file) {}
   void content(std::string_view bytes) override { file_.append(std::string(bytes)); }
-  void finished(const TransferOutcome& outcome) override { outcome_ = outcome; }
-  const std::optional<TransferOutcome>& outcome() const { return outcome_; }
+  void finished(const host::TransferOutcome& outcome) override { outcome_ = outcome; }
+  const std::optional<host::TransferOutcome>& outcome() const { return outcome_; }
 
  private:
   NewFile& file_;
-  std::optional<TransferOutcome> outcome_;
+  std::optional<host::TransferOutcome> outcome_;
 };
 
 bool line_closed(FdSerialLine& line) {
@@ -203,10 +204,10 @@ bool line_closed(FdSerialLine& line) {
 
 // Reads until the transfer ended (broken off when the line stayed silent too
 // long or closed); nothing when that happened before it began.
-std::optional<TransferOutcome> receive_transfer(FdSerialLine& line, int timeout_seconds, NewFile& file) {
+std::optional<host::TransferOutcome> receive_transfer(FdSerialLine& line, int timeout_seconds, NewFile& file) {
   using Clock = std::chrono::steady_clock;
   FileSink sink(file);
-  TransferReader reader(sink);
+  host::TransferReader reader(sink);
   std::vector<uint8_t> block(FdSerialLine::kBlockSize);
   Clock::time_point last_byte = Clock::now();
   while (!sink.outcome()) {
@@ -229,7 +230,7 @@ int receive_command(const Arguments& arguments) {
   ReceiveOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
   std::string error;
-  std::unique_ptr<FdSerialLine> line = open_transfer_line(options.line, options.baud, error);
+  std::unique_ptr<FdSerialLine> line = host::open_transfer_line(options.line, options.baud, error);
   if (!line) {
     std::cerr << "dctool receive: " << error << "\n";
     return 4;
@@ -239,15 +240,15 @@ int receive_command(const Arguments& arguments) {
     std::cerr << "dctool receive: cannot write beside " << options.file << " (" << std::strerror(errno) << ")\n";
     return 4;
   }
-  const std::optional<TransferOutcome> outcome = receive_transfer(*line, options.timeout_seconds, file);
-  if (!outcome || outcome->status == TransferStatus::Incomplete) {
+  const std::optional<host::TransferOutcome> outcome = receive_transfer(*line, options.timeout_seconds, file);
+  if (!outcome || outcome->status == host::TransferStatus::Incomplete) {
     if (line_closed(*line)) std::cerr << "dctool receive: the line closed";
     else std::cerr << "dctool receive: timed out after " << options.timeout_seconds << " seconds without a byte";
     if (outcome) std::cerr << ", " << outcome->bytes << " bytes into the transfer";
     std::cerr << "; " << options.file << " left as it was\n";
     return 3;
   }
-  if (outcome->status == TransferStatus::ChecksumMismatch) {
+  if (outcome->status == host::TransferStatus::ChecksumMismatch) {
     std::cerr << "dctool receive: checksum mismatch: the trailer says '" << outcome->checksum_text
               << "', the content sums to " << outcome->checksum << "; " << options.file << " left as it was\n";
     return 1;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dctool/subcommands.h"
+#include "dctool/transfer_arguments.h"
 #include "host/transfer_line.h"
 #include "host/wire_format.h"
 
@@ -96,7 +97,7 @@ int32_t put_content(FdSerialLine& line, std::string_view content) {
   uint32_t sum = 0;
   for (size_t at = 0; at < content.size(); at += FdSerialLine::kBlockSize) {
     const std::string_view block = content.substr(at, FdSerialLine::kBlockSize);
-    sum += static_cast<uint32_t>(wire_checksum(block));
+    sum += static_cast<uint32_t>(host::wire_checksum(block));
     put_text(line, block);
   }
   return static_cast<int32_t>(sum);
@@ -112,7 +113,7 @@ int send_command(const Arguments& arguments) {
     std::cerr << "dctool send: cannot read " << options.file << "\n";
     return 1;
   }
-  const size_t uncarried = find_uncarried_byte(*content);
+  const size_t uncarried = host::find_uncarried_byte(*content);
   if (uncarried != std::string::npos) {
     std::cerr << "dctool send: " << options.file << " holds the byte 0x0"
               << static_cast<int>((*content)[uncarried]) << " at offset " << uncarried
@@ -120,13 +121,13 @@ int send_command(const Arguments& arguments) {
     return 1;
   }
   std::string error;
-  std::unique_ptr<FdSerialLine> line = open_transfer_line(options.line, options.baud, error);
+  std::unique_ptr<FdSerialLine> line = host::open_transfer_line(options.line, options.baud, error);
   if (!line) {
     std::cerr << "dctool send: " << error << "\n";
     return 4;
   }
   const int32_t checksum = put_content(*line, *content);
-  const std::string trailer = options.checksum ? wire_trailer(checksum) : "";
+  const std::string trailer = options.checksum ? host::wire_trailer(checksum) : "";
   put_text(*line, trailer);
   line->flush();
   if (line->dropped() > 0) {

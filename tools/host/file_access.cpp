@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace dctool {
+namespace host {
 
 std::optional<std::string> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -20,8 +20,8 @@ bool write_file(const std::string& path, const std::string& content) {
   return static_cast<bool>(out);
 }
 
-bool write_file(const std::string& path, const Bytes& content) {
+bool write_file(const std::string& path, const language::Bytes& content) {
   return write_file(path, std::string(content.begin(), content.end()));
 }
 
-}  // namespace dctool
+}  // namespace host

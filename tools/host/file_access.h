@@ -5,10 +5,10 @@
 
 #include "language/byte_codec.h"
 
-namespace dctool {
+namespace host {
 
 std::optional<std::string> read_file(const std::string& path);
 bool write_file(const std::string& path, const std::string& content);
-bool write_file(const std::string& path, const Bytes& content);
+bool write_file(const std::string& path, const language::Bytes& content);
 
-}  // namespace dctool
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace dctool {
+namespace host {
 
 std::optional<long> parse_number_argument(const std::string& text, long low, long high) {
   char* end = nullptr;
@@ -11,4 +11,4 @@ std::optional<long> parse_number_argument(const std::string& text, long low, lon
   return n;
 }
 
-}  // namespace dctool
+}  // namespace host

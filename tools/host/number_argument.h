@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-namespace dctool {
+namespace host {
 
 // A decimal number from low to high, the whole text; nothing otherwise.
 std::optional<long> parse_number_argument(const std::string& text, long low, long high);
 
-}  // namespace dctool
+}  // namespace host

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dctool {
+namespace host {
 
 namespace {
 constexpr size_t kSinkBlock = 1 << 16;  // content goes to the sink in blocks of about this size
@@ -43,4 +43,4 @@ void TransferReader::finish(TransferStatus status) {
   sink_.finished(outcome);
 }
 
-}  // namespace dctool
+}  // namespace host

@@ -10,7 +10,7 @@
 
 #include "host/wire_format.h"
 
-namespace dctool {
+namespace host {
 
 enum class TransferStatus { Verified, ChecksumMismatch, Incomplete };
 
@@ -51,4 +51,4 @@ class TransferReader {
   bool started_ = false;
 };
 
-}  // namespace dctool
+}  // namespace host

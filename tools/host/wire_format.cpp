@@ -1,6 +1,6 @@
 #include "host/wire_format.h"
 
-namespace dctool {
+namespace host {
 
 namespace {
 constexpr uint8_t kFirstCounted = 32;
@@ -62,4 +62,4 @@ bool WireReceiver::checksum_matched() const {
   return done() && !overlong_ && checksum_text_ == std::to_string(checksum());
 }
 
-}  // namespace dctool
+}  // namespace host

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace dctool {
+namespace host {
 
 constexpr uint8_t kStx = 0x02;
 // The longest checksum text a receiver keeps; a longer one fails.
@@ -50,4 +50,4 @@ class WireReceiver {
   uint32_t sum_ = 0;
 };
 
-}  // namespace dctool
+}  // namespace host

@@ -69,7 +69,7 @@ json source_of(const SourceMap& map) {
 // The label of the block that holds offset: the last one at or before it.
 std::string frame_name(const SourceMap& map, uint32_t offset) {
   std::string name = "program";
-  for (const dctool::LabelPlace& label : map.labels())
+  for (const language::LabelPlace& label : map.labels())
     if (label.offset <= offset) name = label.name;
   return name;
 }

@@ -24,7 +24,7 @@ ProgramCoverage::ProgramCoverage(const SourceMap& map, std::string output)
 
 void ProgramCoverage::before_command(uint32_t offset) {
   if (pending_if_ >= 0) {
-    const dctool::CommandPlace& c = map_.commands()[static_cast<size_t>(pending_if_)];
+    const language::CommandPlace& c = map_.commands()[static_cast<size_t>(pending_if_)];
     // Falling through to the next command is the way not taken.
     ++(offset == c.offset + c.size ? not_taken_ : taken_)[static_cast<size_t>(pending_if_)];
     pending_if_ = -1;

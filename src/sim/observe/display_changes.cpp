@@ -29,7 +29,7 @@ std::string row_item(const Display& display, int row) {
   while (length > 0 && display.cell(length - 1, row).code == ' ') --length;
   std::string codes(static_cast<size_t>(length), ' ');
   for (int col = 0; col < length; ++col) codes[static_cast<size_t>(col)] = static_cast<char>(display.cell(col, row).code);
-  return "row " + std::to_string(row) + " " + dctool::string_literal(codes) + highlight_item(display, row);
+  return "row " + std::to_string(row) + " " + language::string_literal(codes) + highlight_item(display, row);
 }
 
 }  // namespace

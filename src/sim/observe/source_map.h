@@ -11,7 +11,7 @@
 class SourceMap {
  public:
   SourceMap() = default;
-  SourceMap(std::string path, const dctool::Assembly& assembly);
+  SourceMap(std::string path, const language::Assembly& assembly);
 
   bool empty() const { return path_.empty(); }
   const std::string& path() const { return path_; }
@@ -19,16 +19,16 @@ class SourceMap {
   int line_of(uint32_t offset) const;
   // "stock.dcm:42", or "" when the offset has no line.
   std::string where(uint32_t offset) const;
-  const std::vector<dctool::CommandPlace>& commands() const { return commands_; }
-  const std::vector<dctool::LabelPlace>& labels() const { return labels_; }
+  const std::vector<language::CommandPlace>& commands() const { return commands_; }
+  const std::vector<language::LabelPlace>& labels() const { return labels_; }
   // Labels and the names EQU defined (for conditions and names of fields).
-  const std::vector<dctool::Symbol>& symbols() const { return symbols_; }
+  const std::vector<language::Symbol>& symbols() const { return symbols_; }
   // The first command on line or after it (for breakpoints); nullptr when none.
-  const dctool::CommandPlace* command_at_or_after(int line) const;
+  const language::CommandPlace* command_at_or_after(int line) const;
 
  private:
   std::string path_;
-  std::vector<dctool::CommandPlace> commands_;  // by offset
-  std::vector<dctool::LabelPlace> labels_;
-  std::vector<dctool::Symbol> symbols_;
+  std::vector<language::CommandPlace> commands_;  // by offset
+  std::vector<language::LabelPlace> labels_;
+  std::vector<language::Symbol> symbols_;
 };

@@ -18,10 +18,10 @@ void table_changes(int number, const RecordTable& before, const RecordTable& now
   for (int f = 0; f < kFieldCount; ++f) {
     const std::string_view value = runtime_view::field_value(now.fields[f]);
     if (value != runtime_view::field_value(before.fields[f]))
-      out.push_back(table + "." + std::to_string(f + 1) + " = " + dctool::string_literal(value));
+      out.push_back(table + "." + std::to_string(f + 1) + " = " + language::string_literal(value));
   }
   const std::string_view line = runtime_view::record_line(now);
-  if (line != runtime_view::record_line(before)) out.push_back("record " + table + " = " + dctool::string_literal(line));
+  if (line != runtime_view::record_line(before)) out.push_back("record " + table + " = " + language::string_literal(line));
 }
 
 }  // namespace

@@ -75,12 +75,12 @@ std::string FileRun::text() const {
 
 std::string key_text(uint8_t key) {
   if (const auto name = script_key_name(key)) return "key " + *name;
-  if (key >= 0x20 && key < 0x7F) return "key " + dctool::string_literal(std::string(1, static_cast<char>(key)));
+  if (key >= 0x20 && key < 0x7F) return "key " + language::string_literal(std::string(1, static_cast<char>(key)));
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02x", key);
   return std::string("key ") + hex;
 }
 
 std::string scan_text(const char* code, uint8_t symbology) {
-  return "scan " + dctool::string_literal(code) + " " + std::to_string(symbology);
+  return "scan " + language::string_literal(code) + " " + std::to_string(symbology);
 }

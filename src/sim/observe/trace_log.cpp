@@ -31,9 +31,9 @@ std::string TraceLog::command_head(uint32_t offset) const {
   std::string head = std::to_string(offset) + " " + command_word_at(offset);
   const uint32_t capacity = runtime_view::program_capacity();
   if (offset < capacity) {
-    const auto decoded = dctool::decode_instruction(runtime_view::program() + offset, capacity - offset);
-    const dctool::TargetNames targets = [this](int target) {
-      for (const dctool::LabelPlace& label : map_.labels())
+    const auto decoded = language::decode_instruction(runtime_view::program() + offset, capacity - offset);
+    const language::TargetNames targets = [this](int target) {
+      for (const language::LabelPlace& label : map_.labels())
         if (label.offset == static_cast<size_t>(target)) return label.name;
       return "@" + std::to_string(target);
     };
@@ -41,7 +41,7 @@ std::string TraceLog::command_head(uint32_t offset) const {
     // Bytes the handlers read but the assembler would never write may lack
     // parts the writer expects: the line then shows the command word alone.
     try {
-      if (decoded) operands = dctool::operand_source(decoded->instruction, targets);
+      if (decoded) operands = language::operand_source(decoded->instruction, targets);
     } catch (const std::out_of_range&) {
       operands.clear();
     }
@@ -58,7 +58,7 @@ int64_t TraceLog::record_length_moved(uint32_t offset) {
   if (offset >= capacity) return 0;
   const uint8_t opcode = runtime_view::program()[offset];
   if (opcode != kStore && opcode != kLoad) return 0;
-  const auto decoded = dctool::decode_instruction(runtime_view::program() + offset, capacity - offset);
+  const auto decoded = language::decode_instruction(runtime_view::program() + offset, capacity - offset);
   if (!decoded || decoded->instruction.operands.size() < 2) return 0;
   const RecordTable* table = runtime_view::table(decoded->instruction.operands[1].number);
   return table != nullptr && record_length_usable(*table) ? table->record_length : 0;

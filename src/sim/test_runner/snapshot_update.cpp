@@ -10,7 +10,7 @@
 
 namespace {
 
-using dctool::split_lines;
+using language::split_lines;
 
 bool is_row(std::string_view line) {
   const size_t first = line.find_first_not_of(" \t");

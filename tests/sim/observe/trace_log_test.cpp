@@ -10,7 +10,7 @@
 
 namespace {
 
-using dctool::split_lines;
+using language::split_lines;
 
 // Runs the program with the script "s", tracing to `trace`.
 ProcessOutcome run_traced(const Harness& h, const std::string& program, const std::string& trace = "t") {
@@ -139,7 +139,7 @@ TEST(TraceLog, StoreAndLoadNameTheRecordMoved) {
 
 TEST(TraceLog, MacroBytesHaveNoSourceLinesAndJumpToOffsets) {
   Harness h;
-  const dctool::Assembly assembly = dctool::assemble("top:    BEEP\n        IF DATA GOTO top\n        END\n");
+  const language::Assembly assembly = language::assemble("top:    BEEP\n        IF DATA GOTO top\n        END\n");
   h.write_file("p.bin", std::string(assembly.file.begin(), assembly.file.end()));
   h.write_file("s", "ENTER\n");
   const ProcessOutcome o = run_traced(h, "p.bin", "-");

@@ -79,12 +79,12 @@ uint8_t byte_at(const std::vector<uint8_t>& bytes, size_t at) { return at < byte
 
 
 // The program's names for numbers and fields, as EQU lines before the condition.
-std::string name_lines(const std::vector<dctool::Symbol>& symbols) {
+std::string name_lines(const std::vector<language::Symbol>& symbols) {
   std::string lines;
-  for (const dctool::Symbol& s : symbols) {
+  for (const language::Symbol& s : symbols) {
     if (s.name == kTarget) continue;
-    if (s.kind == dctool::SymbolKind::Number) lines += s.name + " EQU " + std::to_string(s.value) + "\n";
-    if (s.kind == dctool::SymbolKind::Field)
+    if (s.kind == language::SymbolKind::Number) lines += s.name + " EQU " + std::to_string(s.value) + "\n";
+    if (s.kind == language::SymbolKind::Field)
       lines += s.name + " EQU " + std::to_string(s.value) + "." + std::to_string(s.field) + "\n";
   }
   return lines;
@@ -93,10 +93,10 @@ std::string name_lines(const std::vector<dctool::Symbol>& symbols) {
 }  // namespace
 
 std::optional<BreakCondition> compile_condition(const std::string& text, std::string& error,
-                                                const std::vector<dctool::Symbol>& symbols) {
+                                                const std::vector<language::Symbol>& symbols) {
   const std::string source = name_lines(symbols) + std::string(kTarget) + ":\n IF " + with_less_than(text) +
                              " GOTO " + kTarget + "\n";
-  const dctool::Assembly assembly = dctool::assemble(source);
+  const language::Assembly assembly = language::assemble(source);
   if (!assembly.errors.empty()) {
     error = "not a condition of IF: " + assembly.errors.front().message;
     return std::nullopt;

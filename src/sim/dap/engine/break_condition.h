@@ -17,5 +17,5 @@ struct BreakCondition {
 // The compiled condition, or nothing with the assembler's message in error.
 // The program's EQU names (symbols) may stand in it.
 std::optional<BreakCondition> compile_condition(const std::string& text, std::string& error,
-                                                const std::vector<dctool::Symbol>& symbols = {});
+                                                const std::vector<language::Symbol>& symbols = {});
 bool condition_holds(const BreakCondition& condition);

@@ -65,7 +65,7 @@ json Breakpoints::set_source(const json& requested, const std::string& path, con
   const bool ours = !map.empty() && same_source(path, map.path());
   for (const json& request : requested) {
     const int line = request.value("line", 0);
-    const dctool::CommandPlace* command = ours ? map.command_at_or_after(line) : nullptr;
+    const language::CommandPlace* command = ours ? map.command_at_or_after(line) : nullptr;
     json b = place(Kind::Source, request, command ? std::optional<uint32_t>(command->offset) : std::nullopt, map);
     if (!ours) {
       b["message"] = map.empty() ? "the program runs without its source" : "this file is not the program's source";
@@ -87,9 +87,9 @@ json Breakpoints::set_functions(const json& requested, const SourceMap& map) {
   json list = json::array();
   for (const json& request : requested) {
     const std::string name = text_of(request, "name");
-    const dctool::LabelPlace* label = nullptr;
-    for (const dctool::LabelPlace& l : map.labels())
-      if (dctool::same_name(l.name, name)) label = &l;
+    const language::LabelPlace* label = nullptr;
+    for (const language::LabelPlace& l : map.labels())
+      if (language::same_name(l.name, name)) label = &l;
     json b = place(Kind::Function, request, label ? std::optional<uint32_t>(label->offset) : std::nullopt, map);
     if (label == nullptr)
       b["message"] = "no label " + name + " in the program";
@@ -109,7 +109,7 @@ json Breakpoints::set_instructions(const json& requested, const SourceMap& map) 
     bool starts_command = offset && *offset >= 0 && *offset < 4096;
     if (starts_command && !map.empty()) {
       starts_command = false;
-      for (const dctool::CommandPlace& c : map.commands()) starts_command |= static_cast<long>(c.offset) == *offset;
+      for (const language::CommandPlace& c : map.commands()) starts_command |= static_cast<long>(c.offset) == *offset;
     }
     json b = place(Kind::Instruction, request, starts_command ? std::optional<uint32_t>(*offset) : std::nullopt, map);
     if (!starts_command) b["message"] = "no command begins at this offset";

@@ -22,10 +22,10 @@ struct Row {
 // The disassembler's listing of the program area with offsets: its lines end
 // in "; 0014  0C".
 std::vector<Row> listing() {
-  const dctool::Bytes bytes(ProgramImage.program, ProgramImage.program + kProgramCapacity);
-  dctool::DisassemblyOptions options;
+  const language::Bytes bytes(ProgramImage.program, ProgramImage.program + kProgramCapacity);
+  language::DisassemblyOptions options;
   options.addresses = true;
-  const std::string text = dctool::disassemble(bytes, options);
+  const std::string text = language::disassemble(bytes, options);
   std::vector<Row> rows;
   size_t at = 0;
   while (at < text.size()) {

@@ -48,7 +48,7 @@ const Setting kSettings[] = {
 };
 
 // A register without an alias has "": an empty name matches none.
-bool same_word(const std::string& a, const char* b) { return !a.empty() && dctool::same_name(a, b); }
+bool same_word(const std::string& a, const char* b) { return !a.empty() && language::same_name(a, b); }
 
 const Register* find_register(const std::string& name) {
   for (const Register& r : kRegisters)
@@ -86,10 +86,10 @@ bool parse_field_ref(const std::string& text, int& table, int& field) {
 }
 
 // "1.3 QTY" when EQU names the field, else "1.3".
-std::string field_name(int table, int field, const std::vector<dctool::Symbol>& symbols) {
+std::string field_name(int table, int field, const std::vector<language::Symbol>& symbols) {
   std::string name = std::to_string(table) + "." + std::to_string(field);
-  for (const dctool::Symbol& s : symbols)
-    if (s.kind == dctool::SymbolKind::Field && s.value == table && s.field == field) return name + " " + s.name;
+  for (const language::Symbol& s : symbols)
+    if (s.kind == language::SymbolKind::Field && s.value == table && s.field == field) return name + " " + s.name;
   return name;
 }
 
@@ -128,7 +128,7 @@ json scopes() {
   return list;
 }
 
-json variables(int reference, const Terminal& terminal, const std::vector<dctool::Symbol>& symbols) {
+json variables(int reference, const Terminal& terminal, const std::vector<language::Symbol>& symbols) {
   json list = json::array();
   if (reference == kRuntimeScope) {
     list.push_back(variable("pc", std::to_string(pc), "program offset"));
@@ -199,10 +199,10 @@ std::optional<std::string> set_variable(int reference, const std::string& name, 
   return quoted(text);
 }
 
-std::optional<std::string> value_of(const std::string& expression, const std::vector<dctool::Symbol>& symbols) {
+std::optional<std::string> value_of(const std::string& expression, const std::vector<language::Symbol>& symbols) {
   int table = 0, field = 0;
-  for (const dctool::Symbol& s : symbols) {
-    if (s.kind != dctool::SymbolKind::Field || s.name != expression) continue;
+  for (const language::Symbol& s : symbols) {
+    if (s.kind != language::SymbolKind::Field || s.name != expression) continue;
     table = static_cast<int>(s.value);
     field = s.field;
   }
