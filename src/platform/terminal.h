@@ -20,6 +20,13 @@
 
 class Terminal;
 
+// Thrown by a front end instead of ending the process when a run is hosted
+// in-process (tests, the debug adapter), with the status the process would
+// have ended with.
+struct RunEnded {
+  int code;
+};
+
 // What drives the terminal: the headless script or the interactive screen.
 class FrontEnd {
  public:

@@ -13,11 +13,6 @@
 #include "sim/script/script.h"
 #include "sim/script/snapshot.h"
 
-// Thrown instead of ending the process when a run is hosted in-process.
-struct RunEnded {
-  int code;
-};
-
 class HeadlessFrontEnd : public FrontEnd {
  public:
   explicit HeadlessFrontEnd(std::vector<ScriptEvent> events) : events_(std::move(events)) {}

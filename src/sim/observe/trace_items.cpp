@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/script/script.h"
+#include "sim/key_names.h"
 #include "language/source_writer.h"
 
 namespace {

@@ -10,17 +10,9 @@
 #include <sstream>
 
 #include "platform/terminal.h"
+#include "sim/key_names.h"
 
 namespace {
-
-struct KeyName {
-  const char* name;
-  uint8_t code;
-};
-constexpr KeyName kKeyNames[] = {
-    {"ENTER", 0x0D}, {"CLR", 0x08}, {"F1", 0x86},   {"F2", 0x87},   {"F3", 0x88},  {"F4", 0x89},
-    {"DEBUG", 0x8D}, {"DOWN", 0x10}, {"UP", 0x11}, {"NEXT", 0x12}, {"PREV", 0x13},
-};
 
 std::string_view trimmed(std::string_view s) {
   size_t a = 0, b = s.size();
@@ -60,12 +52,10 @@ bool parse_line(const std::string& line, int number, const std::string& base,
   const std::string rest = space == std::string::npos ? "" : trim(line.substr(space));
   ScriptEvent event;
   event.line = number;
-  for (const KeyName& k : kKeyNames) {
-    if (word == k.name && rest.empty()) {
-      event.key = k.code;
-      events.push_back(event);
-      return true;
-    }
+  if (const std::optional<uint8_t> code = key_code_named(word); code && rest.empty()) {
+    event.key = *code;
+    events.push_back(event);
+    return true;
   }
   if (word == "key") {
     const std::optional<long> code = parse_number(rest);
@@ -237,13 +227,6 @@ std::optional<std::vector<ScriptEvent>> parse_script(const std::string& text, Sc
       return std::nullopt;
   }
   return events;
-}
-
-std::optional<std::string> script_key_name(uint8_t code) {
-  for (const KeyName& k : kKeyNames) {
-    if (k.code == code) return std::string(k.name);
-  }
-  return std::nullopt;
 }
 
 void append_script_line(const ScriptEvent& event, std::string& out) {

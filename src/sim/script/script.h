@@ -47,7 +47,5 @@ void append_script_line(const ScriptEvent& event, std::string& out);
 bool parse_scan(std::string_view rest, ScriptEvent& event, std::string& message);
 // Escapes bytes as script lines write them (\\, \r, \n, \t, \xHH), onto out.
 void append_escaped(std::string_view bytes, std::string& out);
-// The name of a key code in scripts ("ENTER", "F4", ...), or nothing.
-std::optional<std::string> script_key_name(uint8_t code);
 // Decodes \xHH, \r, \n, \t, \\ and \" in text; false on a malformed escape.
 bool decode_escapes(std::string_view text, std::string& bytes);

@@ -1,5 +1,7 @@
 #include "sim/window/recorder.h"
 
+#include "sim/key_names.h"
+
 #include <algorithm>
 
 namespace {
