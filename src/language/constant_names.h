@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_layouts.h"
+#include "core/opcodes.h"
 
 namespace language {
 

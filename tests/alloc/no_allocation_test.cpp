@@ -100,7 +100,7 @@ int run_in_process(const Harness& h, const std::string& script) {
 }
 
 const char* name_at(uint32_t offset) {
-  const Opcode* op = find_opcode(ProgramImage.program[offset]);
+  const auto* op = find_opcode(ProgramImage.program[offset]);
   return op != nullptr ? op->name : "?";
 }
 

@@ -5,7 +5,7 @@
 
 const char* command_word_at(uint32_t offset) {
   if (offset >= kProgramCapacity || ProgramImage.program[offset] == OP_END) return "END";
-  const Opcode* op = find_opcode(ProgramImage.program[offset]);
+  const auto* op = find_opcode(ProgramImage.program[offset]);
   return op != nullptr ? op->name : "?";
 }
 
