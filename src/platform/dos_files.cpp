@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -149,6 +150,19 @@ int open_flags(DosOpen mode) {
   return O_RDONLY;
 }
 
+// Another process's lock is waited for a little at a time, as a wait for a
+// key is: a run asked to end (a signal, --timeout) ends during the wait
+// instead of when the other process lets go.
+bool lock_exclusively(int fd) {
+  constexpr timespec kNap{0, 20'000'000};
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (RunEvents* events = terminal().events) events->waiting();
+    nanosleep(&kNap, nullptr);
+  }
+}
+
 // Whether an opened file may be used: a regular file, and for writing one
 // with a single name, so that a hard link to a file outside the disk cannot
 // carry writes there. A writer takes the file's lock, held until it closes,
@@ -164,11 +178,7 @@ bool usable(int fd, bool writing, const struct stat& st) {
     errno = EMLINK;
     return false;
   }
-  int locked;
-  do {
-    locked = flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  return locked == 0;
+  return lock_exclusively(fd);
 }
 
 // Whether count bytes written now end within the 32-bit sizes the runtime
