@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/test_runner/disk_copy.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -94,10 +96,14 @@ bool TestProcess::start(const std::string& executable) {
   folder_ = temporary_folder();
   if (folder_.empty()) return fail(std::string("cannot make a temporary folder: ") + std::strerror(errno)), false;
   std::error_code copy_error;
-  if (test->disk.empty()) fs::create_directory(folder_ + "/disk", copy_error);
-  else if (!fs::is_directory(test->disk)) return fail("the disk folder " + test->disk + " is not there"), false;
-  else fs::copy(test->disk, folder_ + "/disk", fs::copy_options::recursive, copy_error);
-  if (copy_error) return fail("cannot copy the disk " + test->disk + ": " + copy_error.message()), false;
+  if (test->disk.empty()) {
+    fs::create_directory(folder_ + "/disk", copy_error);
+    if (copy_error) return fail("cannot make the disk: " + copy_error.message()), false;
+  } else if (!fs::is_directory(test->disk, copy_error)) {
+    return fail("the disk folder " + test->disk + " is not there"), false;
+  } else if (std::string error; !copy_disk(test->disk, folder_ + "/disk", error)) {
+    return fail("cannot copy the disk: " + error), false;
+  }
 
   std::vector<std::string> args = child_arguments(*test);
   args.insert(args.begin(), executable);

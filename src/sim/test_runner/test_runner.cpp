@@ -80,8 +80,6 @@ std::optional<RunnerOptions> parse_runner_options(int argc, char** argv, std::st
   return o;
 }
 
-bool is_test_file(const fs::path& path) { return path.extension() == ".test" && fs::is_regular_file(path); }
-
 // The test files named, folders searched below, each folder's in name order.
 std::optional<std::vector<std::string>> find_tests(const std::vector<std::string>& paths, std::string& error) {
   std::vector<std::string> tests;
@@ -91,7 +89,8 @@ std::optional<std::vector<std::string>> find_tests(const std::vector<std::string
       std::vector<std::string> found;
       for (auto it = fs::recursive_directory_iterator(path, e); !e && it != fs::recursive_directory_iterator();
            it.increment(e))
-        if (is_test_file(it->path())) found.push_back(it->path().string());
+        if (std::error_code kind; it->path().extension() == ".test" && it->is_regular_file(kind))
+          found.push_back(it->path().string());
       if (e) return error = "cannot search " + path + ": " + e.message(), std::nullopt;
       std::sort(found.begin(), found.end());
       tests.insert(tests.end(), found.begin(), found.end());
