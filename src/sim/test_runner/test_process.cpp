@@ -28,9 +28,16 @@ std::string read_whole(const std::string& path) {
   return text.str();
 }
 
-std::string temporary_folder() {
+constexpr char kFolderPrefix[] = "dcterm-test-";
+
+std::string temporary_base() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/dcterm-test-XXXXXX";
+  return base != nullptr && *base != 0 ? base : "/tmp";
+}
+
+// The runner's PID in the name tells a later runner whose folder it is.
+std::string temporary_folder() {
+  std::string pattern = temporary_base() + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
   return mkdtemp(pattern.data()) != nullptr ? pattern : "";
 }
 
@@ -159,4 +166,20 @@ void TestProcess::finish(bool timed_out) {
   else if (WIFSIGNALED(status)) text = "ended by signal " + std::to_string(WTERMSIG(status)) + (text.empty() ? "" : "\n" + text);
   else if (text.empty()) text = "exit status " + std::to_string(WEXITSTATUS(status));
   outcome_.message = text;
+}
+
+void remove_stale_test_folders() {
+  const std::string base = temporary_base();
+  std::error_code error;
+  for (auto it = fs::directory_iterator(base, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kFolderPrefix, 0) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + sizeof kFolderPrefix - 1, &end, 10);
+    if (pid <= 0 || *end != '-' || pid == getpid()) continue;
+    // A runner that is gone (killed, so it could not clean up) left it.
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (std::error_code kind; it->is_directory(kind) && !it->is_symlink(kind)) fs::remove_all(it->path(), ignored);
+  }
 }

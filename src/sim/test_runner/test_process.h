@@ -25,6 +25,10 @@ struct TestOutcome {
   std::string screen_updates;  // the displays at its expect-screen blocks (--update)
 };
 
+// Removes the temporary folders that runners which are gone (killed before
+// they could clean up) left in TMPDIR.
+void remove_stale_test_folders();
+
 class TestProcess {
  public:
   TestProcess(std::string name, const RunnerSettings& settings) : name_(std::move(name)), settings_(settings) {}

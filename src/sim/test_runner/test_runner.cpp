@@ -1,6 +1,8 @@
 #include "sim/test_runner/test_runner.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,10 +148,31 @@ void update_snapshots(const TestOutcome& o) {
     std::fprintf(report, "updated %s: %s\n", o.name.c_str(), counted(updated).c_str());
 }
 
+// SIGTERM, SIGINT and SIGHUP reach the runner's wait through a pipe.
+volatile sig_atomic_t stop_signal_number = 0;
+int stop_pipe[2] = {-1, -1};
+
+void on_stop_signal(int signal_number) {
+  stop_signal_number = signal_number;
+  const char byte = 0;
+  (void)!write(stop_pipe[1], &byte, 1);
+}
+
+int stop_descriptor() {
+  if (stop_pipe[0] >= 0) return stop_pipe[0];
+  if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  return stop_pipe[0];
+}
+
 // Runs the tests, at most jobs at a time, reporting each in order as soon
 // as it and every test before it are done.
 std::vector<TestOutcome> run_all(const std::vector<std::string>& tests, const RunnerOptions& options) {
   const std::string executable = own_executable();
+  const int stop = stop_descriptor();
   std::vector<std::unique_ptr<TestProcess>> processes(tests.size());
   std::vector<TestOutcome> outcomes;
   size_t next_start = 0;
@@ -166,7 +189,7 @@ std::vector<TestOutcome> run_all(const std::vector<std::string>& tests, const Ru
       print_outcome(outcomes.back());
     }
     if (outcomes.size() == tests.size()) break;
-    std::vector<pollfd> fds;
+    std::vector<pollfd> fds = {{stop, POLLIN, 0}};
     auto deadline = std::chrono::steady_clock::time_point::max();
     for (auto& p : processes) {
       if (!p || p->done()) continue;
@@ -176,6 +199,12 @@ std::vector<TestOutcome> run_all(const std::vector<std::string>& tests, const Ru
     }
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait.count() + 1, 0, INT_MAX)));
+    if (fds[0].revents != 0) {
+      // The runs end with the runner, and their folders go with them.
+      processes.clear();
+      std::fprintf(stderr, "dcterm test: ended by %s\n", strsignal(stop_signal_number));
+      std::exit(128 + stop_signal_number);
+    }
     for (auto& p : processes) {
       if (!p || p->done()) continue;
       const auto ready = [&](int fd) {
@@ -211,6 +240,7 @@ int run_tests(int argc, char** argv) {
   if (!tests) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
 
   if (options->junit == "-" || options->coverage == "-") report = stderr;
+  remove_stale_test_folders();
   const std::vector<TestOutcome> outcomes = run_all(*tests, *options);
   const size_t failed = static_cast<size_t>(std::count_if(outcomes.begin(), outcomes.end(), [](const TestOutcome& o) { return !o.passed; }));
   int status = failed > 0 ? 1 : 0;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "support/harness.h"
 #include "support/process.h"
@@ -69,6 +72,43 @@ TEST(TestOutputs, AReportThatCannotBeWrittenFailsTheRunAndKeepsTheOldOne) {
   const int raw = std::system(("cd " + f.h.disk + " && " + DCTERM_BINARY + " test t.test >/dev/full 2>.err").c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw;
   EXPECT_NE(f.h.read_file(".err").find("cannot write the report"), std::string::npos) << f.h.read_file(".err");
+}
+
+}  // namespace
+
+namespace {
+
+// Processes whose command line names the folder: the runs a runner started there.
+int processes_naming(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string cmdline = file_text(entry.path().string() + "/cmdline");
+    if (cmdline.find(folder) != std::string::npos && cmdline.find("--test") != std::string::npos) ++count;
+  }
+  return count;
+}
+
+TEST(TestOutputs, ASignalToTheRunnerEndsItsRunsAndRemovesTheirFolders) {
+  Folder f;
+  const std::string tmp = f.path("tmp");
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  f.h.write_file("spin.dcm", "top: GOTO top\n");
+  for (const char* name : {"a.test", "b.test", "c.test", "d.test"}) f.h.write_file(name, "program spin.dcm\ntimeout 60\n");
+  // Left by runners that were killed: one whose process is gone, one alive (this one).
+  ASSERT_EQ(mkdir((tmp + "/dcterm-test-2147483646-gone").c_str(), 0700), 0);
+  const std::string alive = tmp + "/dcterm-test-" + std::to_string(getpid()) + "-alive";
+  ASSERT_EQ(mkdir(alive.c_str(), 0700), 0);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  DctermProcess runner(f.h.disk, {"test", "--jobs", "4", "a.test", "b.test", "c.test", "d.test"});
+  unsetenv("TMPDIR");
+  for (int i = 0; i < 100 && processes_naming(tmp) < 4; ++i) usleep(50 * 1000);
+  EXPECT_EQ(processes_naming(tmp), 4) << "the four runs started";
+  const ProcessOutcome o = runner.stop(SIGTERM);
+  EXPECT_EQ(o.status, 128 + SIGTERM) << o.err;
+  EXPECT_EQ(processes_naming(tmp), 0) << "no run outlives its runner";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp)) left.push_back(entry.path().string());
+  EXPECT_EQ(left, std::vector<std::string>{alive});
 }
 
 }  // namespace
