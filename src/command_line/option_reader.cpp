@@ -114,13 +114,37 @@ std::optional<CommandLine> read_command_line(std::span<const OptionSpec> table, 
 
 namespace {
 
-constexpr size_t kWidestLeft = 26;  // a longer option and value put the help two spaces after it
+constexpr size_t kWidestLeft = 24;  // a longer option and value put its help on the next line
+constexpr size_t kLineWidth = 79;
 
 std::string left_part(const OptionSpec& spec, bool any_short) {
   std::string left = spec.short_name != 0 ? std::string("-") + spec.short_name + ", " : any_short ? "    " : "";
   left += long_name(spec);
   if (spec.value != nullptr) left += std::string(" ") + spec.value;
   return left;
+}
+
+// The help text filled into lines from column on ('\n' breaks a line too),
+// the first line going on from where row ends.
+std::string filled(std::string row, const char* help, size_t column) {
+  const std::string indent(column, ' ');
+  const auto line_length = [&] { return row.size() - (row.rfind('\n') == std::string::npos ? 0 : row.rfind('\n') + 1); };
+  std::string word;
+  const auto put_word = [&] {
+    if (word.empty()) return;
+    const bool line_begun = line_length() > column;
+    if (line_begun && line_length() + 1 + word.size() > kLineWidth) row += "\n" + indent;
+    else if (line_begun) row += ' ';
+    row += word;
+    word.clear();
+  };
+  for (const char* c = help;; ++c) {
+    if (*c == 0 || *c == ' ' || *c == '\n') put_word();
+    if (*c == 0) break;
+    if (*c == '\n') row += "\n" + indent;
+    else if (*c != ' ') word += *c;
+  }
+  return row;
 }
 
 }  // namespace
@@ -135,13 +159,12 @@ std::string option_help(std::span<const OptionSpec> table) {
   std::string text;
   for (const OptionSpec& spec : table) {
     if (!is_option(spec)) {
-      text += std::string(text.empty() ? "" : "\n") + spec.help + "\n";
+      text += *spec.help == 0 ? "\n" : std::string(text.empty() ? "" : "\n") + spec.help + "\n";
       continue;
     }
     std::string row = "  " + left_part(spec, any_short);
-    row += row.size() + 2 <= column ? std::string(column - row.size(), ' ') : "  ";
-    for (const char* c = spec.help; *c != 0; ++c) row += *c == '\n' ? "\n" + std::string(column, ' ') : std::string(1, *c);
-    text += row + "\n";
+    row += row.size() + 2 <= column ? std::string(column - row.size(), ' ') : "\n" + std::string(column, ' ');
+    text += filled(row, spec.help, column) + "\n";
   }
   return text;
 }

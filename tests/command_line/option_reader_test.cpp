@@ -67,6 +67,13 @@ TEST(OptionReader, HelpRowsComeFromTheTable) {
             "  -o, --output FILE  where to write\n"
             "                     second line\n"
             "  -q, --quiet        say less\n");
+  // Longer help is filled into lines of 79 columns at most.
+  constexpr OptionSpec kLong[] = {{0, "wide-option-name", 'w', "VALUE", "word word word word word word word word word "
+                                                                        "word word word word word"}};
+  EXPECT_EQ(command_line::option_help(kLong),
+            "  -w, --wide-option-name VALUE\n"
+            "                            word word word word word word word word word word\n"
+            "                            word word word word\n");
 }
 
 TEST(OptionReader, AMistakeEndsWithTheUsageLineAndWhereTheHelpIs) {
