@@ -24,7 +24,7 @@ struct OptionSpec {
 };
 
 struct GivenOption {
-  const OptionSpec* option;
+  const OptionSpec* option;  // its row in the table read
   std::string value;      // empty for an option that takes none
   std::string written;    // as given: "--disk" or "-o"
 };
