@@ -177,23 +177,20 @@ std::string window_problem(const Options& options) {
   return "";
 }
 
-std::string name(int id) {
-  for (const OptionSpec& spec : kOptions)
-    if (spec.name != nullptr && spec.id == id) return std::string("--") + spec.name;
-  return "";
-}
+// An option as it was given: its id and how it was written ("-d", "--disk", "PROGRAM").
+using Given = std::pair<int, std::string>;
 
 // An option the chosen run would not use, two that exclude each other, or
 // two readers of stdin; empty when the options go together.
-std::string mode_problem(const Options& options, const std::vector<int>& given) {
+std::string mode_problem(const Options& options, const std::vector<Given>& given) {
   const bool headless = !options.script.empty() || !options.test_file.empty();
   const Mode mode = options.dap ? Mode::kDap : headless ? Mode::kHeadless : Mode::kWindow;
-  for (const int id : given) {
+  for (const auto& [id, name] : given) {
     if (mode == Mode::kDap && std::find(std::begin(kDapOptions), std::end(kDapOptions), id) == std::end(kDapOptions))
-      return name(id) + " does nothing with --dap: the editor's launch request sets up the run";
+      return name + " does nothing with --dap: the editor's launch request sets up the run";
     for (const Unused& u : kUnused)
       if (u.id == id && u.mode == mode)
-        return name(id) + " does nothing with " + (options.test_file.empty() ? "--script" : "--test") + ": " + u.why;
+        return name + " does nothing with " + (options.test_file.empty() ? "--script" : "--test") + ": " + u.why;
   }
   if (!options.script.empty() && !options.test_file.empty()) return "--script and --test exclude each other";
   if (!options.update_screens.empty() && options.test_file.empty())
@@ -232,17 +229,17 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
   options.arguments.assign(argv + 1, argv + argc);
   const std::optional<command_line::CommandLine> line = command_line::read_command_line(kOptions, options.arguments, error);
   if (!line) return std::nullopt;
-  std::vector<int> given;
+  std::vector<Given> given;
   for (const command_line::GivenOption& option : line->options) {
     if (!take(option, options, error)) return std::nullopt;
-    given.push_back(option.option->id);
+    given.emplace_back(option.option->id, option.written);
   }
   if (options.help || options.version) return options;
   if (line->operands.size() > 1) return error = "one program to run, not " + std::to_string(line->operands.size()), std::nullopt;
   if (!line->operands.empty()) {
     if (!options.program.empty()) return error = "a program and --program: give one", std::nullopt;
     options.program = line->operands.front();
-    given.push_back(kProgram);
+    given.emplace_back(kProgram, "PROGRAM");
   }
   if (std::string problem = clock_problem(options); !problem.empty()) return error = problem, std::nullopt;
   if (std::string problem = mode_problem(options, given); !problem.empty()) return error = problem, std::nullopt;

@@ -179,7 +179,6 @@ int run_session(const Options& options) {
     stderr_is_the_window = isatty(2) != 0;
     if (options.trace == "-" && stderr_is_the_window)
       return fail("--trace - would write into the window: give a file, or send stderr elsewhere");
-    if (options.coverage == "-") return fail("--coverage - would write into the window: give a file");
     std::string error;
     FrontEnd* front_end = start_interactive(options, terminal, screens, error);
     if (front_end == nullptr) return fail(error);
