@@ -14,20 +14,20 @@ namespace {
 // getopt_long reports a long option as this plus its row, apart from any short form.
 constexpr int kLongBase = 256;
 
-bool is_option(const OptionSpec& spec) { return spec.name != nullptr; }
+bool is_option(const OptionRow& row) { return row.name != nullptr; }
 
 // Operands returned in place ('-'), missing values told apart (':').
-std::string short_forms(std::span<const OptionSpec> table) {
+std::string short_forms(std::span<const OptionRow> table) {
   std::string forms = "-:";
-  for (const OptionSpec& spec : table) {
-    if (!is_option(spec) || spec.short_name == 0) continue;
-    forms += spec.short_name;
-    if (spec.value != nullptr) forms += ':';
+  for (const OptionRow& row : table) {
+    if (!is_option(row) || row.short_name == 0) continue;
+    forms += row.short_name;
+    if (row.value != nullptr) forms += ':';
   }
   return forms;
 }
 
-std::vector<option> long_forms(std::span<const OptionSpec> table) {
+std::vector<option> long_forms(std::span<const OptionRow> table) {
   std::vector<option> forms;
   for (size_t i = 0; i < table.size(); ++i)
     if (is_option(table[i]))
@@ -37,24 +37,24 @@ std::vector<option> long_forms(std::span<const OptionSpec> table) {
   return forms;
 }
 
-std::string long_name(const OptionSpec& spec) { return std::string("--") + spec.name; }
+std::string long_name(const OptionRow& row) { return std::string("--") + row.name; }
 
-std::string unknown_long(std::span<const OptionSpec> table, const std::string& written) {
+std::string unknown_long(std::span<const OptionRow> table, const std::string& written) {
   const std::string name = written.substr(0, written.find('='));
   std::vector<std::string> names;
-  for (const OptionSpec& spec : table)
-    if (is_option(spec)) names.push_back(long_name(spec));
+  for (const OptionRow& row : table)
+    if (is_option(row)) names.push_back(long_name(row));
   return "unknown option '" + name + "'" + language::did_you_mean(name, names);
 }
 
-const OptionSpec* by_short_name(std::span<const OptionSpec> table, int short_name) {
-  for (const OptionSpec& spec : table)
-    if (is_option(spec) && spec.short_name == short_name) return &spec;
+const OptionRow* by_short_name(std::span<const OptionRow> table, int short_name) {
+  for (const OptionRow& row : table)
+    if (is_option(row) && row.short_name == short_name) return &row;
   return nullptr;
 }
 
 struct Reading {
-  std::span<const OptionSpec> table;
+  std::span<const OptionRow> table;
   std::vector<char*> argv;
   CommandLine result;
 };
@@ -73,26 +73,26 @@ bool take(Reading& r, int got, std::string& error) {
     if (optopt != 0) return error = std::string("unknown option '-") + static_cast<char>(optopt) + "'", false;
     return error = unknown_long(r.table, argv[optind - 1]), false;
   }
-  const OptionSpec* spec = got >= kLongBase ? &r.table[got - kLongBase] : by_short_name(r.table, got);
+  const OptionRow* row = got >= kLongBase ? &r.table[got - kLongBase] : by_short_name(r.table, got);
   std::string written = std::string("-") + static_cast<char>(got);
   if (got >= kLongBase) {
     // A value in the next argument has moved optind past it too.
     const bool separate = optarg != nullptr && optarg == argv[optind - 1];
     written = argv[optind - (separate ? 2 : 1)];
     written = written.substr(0, written.find('='));
-    if (written != long_name(*spec))
-      return error = "unknown option '" + written + "' (did you mean " + long_name(*spec) + "?)", false;
+    if (written != long_name(*row))
+      return error = "unknown option '" + written + "' (did you mean " + long_name(*row) + "?)", false;
   }
-  const std::string value = spec->value != nullptr ? optarg : "";
+  const std::string value = row->value != nullptr ? optarg : "";
   // An empty value would read as no option at all.
-  if (spec->value != nullptr && value.empty()) return error = written + " needs a value", false;
-  r.result.options.push_back({spec, value, written});
+  if (row->value != nullptr && value.empty()) return error = written + " needs a value", false;
+  r.result.options.push_back({row, value, written});
   return true;
 }
 
 }  // namespace
 
-std::optional<CommandLine> read_command_line(std::span<const OptionSpec> table, const std::vector<std::string>& arguments,
+std::optional<CommandLine> read_command_line(std::span<const OptionRow> table, const std::vector<std::string>& arguments,
                                              std::string& error) {
   Reading r{table, {}, {}};
   std::vector<std::string> texts = arguments;
@@ -117,15 +117,15 @@ namespace {
 constexpr size_t kWidestLeft = 24;  // a longer option and value put its help on the next line
 constexpr size_t kLineWidth = 79;
 
-std::string left_part(const OptionSpec& spec, bool any_short) {
-  std::string left = spec.short_name != 0 ? std::string("-") + spec.short_name + ", " : any_short ? "    " : "";
-  left += long_name(spec);
-  if (spec.value != nullptr) left += std::string(" ") + spec.value;
+std::string left_part(const OptionRow& row, bool any_short) {
+  std::string left = row.short_name != 0 ? std::string("-") + row.short_name + ", " : any_short ? "    " : "";
+  left += long_name(row);
+  if (row.value != nullptr) left += std::string(" ") + row.value;
   return left;
 }
 
 // The help text filled into lines from column on ('\n' breaks a line too),
-// the first line going on from where row ends.
+// the first line going on from where the option's own text ends.
 std::string filled(std::string row, const char* help, size_t column) {
   const std::string indent(column, ' ');
   const auto line_length = [&] { return row.size() - (row.rfind('\n') == std::string::npos ? 0 : row.rfind('\n') + 1); };
@@ -149,22 +149,22 @@ std::string filled(std::string row, const char* help, size_t column) {
 
 }  // namespace
 
-std::string option_help(std::span<const OptionSpec> table) {
+std::string option_help(std::span<const OptionRow> table) {
   const bool any_short =
-      std::any_of(table.begin(), table.end(), [](const OptionSpec& s) { return is_option(s) && s.short_name != 0; });
+      std::any_of(table.begin(), table.end(), [](const OptionRow& s) { return is_option(s) && s.short_name != 0; });
   size_t column = 0;
-  for (const OptionSpec& spec : table)
-    if (is_option(spec)) column = std::max(column, std::min(left_part(spec, any_short).size(), kWidestLeft));
+  for (const OptionRow& row : table)
+    if (is_option(row)) column = std::max(column, std::min(left_part(row, any_short).size(), kWidestLeft));
   column += 4;  // two spaces before, two after
   std::string text;
-  for (const OptionSpec& spec : table) {
-    if (!is_option(spec)) {
-      text += *spec.help == 0 ? "\n" : std::string(text.empty() ? "" : "\n") + spec.help + "\n";
+  for (const OptionRow& row : table) {
+    if (!is_option(row)) {
+      text += *row.help == 0 ? "\n" : std::string(text.empty() ? "" : "\n") + row.help + "\n";
       continue;
     }
-    std::string row = "  " + left_part(spec, any_short);
-    row += row.size() + 2 <= column ? std::string(column - row.size(), ' ') : "\n" + std::string(column, ' ');
-    text += filled(row, spec.help, column) + "\n";
+    std::string line = "  " + left_part(row, any_short);
+    line += line.size() + 2 <= column ? std::string(column - line.size(), ' ') : "\n" + std::string(column, ' ');
+    text += filled(line, row.help, column) + "\n";
   }
   return text;
 }

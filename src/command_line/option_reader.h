@@ -15,7 +15,7 @@
 
 namespace command_line {
 
-struct OptionSpec {
+struct OptionRow {
   int id;                 // the command's own name for the option
   const char* name;       // long form without "--"; nullptr makes the row a heading of the help
   char short_name;        // 0: none
@@ -24,7 +24,7 @@ struct OptionSpec {
 };
 
 struct GivenOption {
-  const OptionSpec* option;  // its row in the table read
+  const OptionRow* option;  // its row in the table read
   std::string value;      // empty for an option that takes none
   std::string written;    // as given: "--disk" or "-o"
 };
@@ -38,11 +38,11 @@ struct CommandLine {
 // one line, for an unknown or abbreviated option (with a "did you mean"), a
 // missing or empty value, or a value given to an option that takes none.
 // Not reentrant: getopt_long keeps its state in globals.
-std::optional<CommandLine> read_command_line(std::span<const OptionSpec> table, const std::vector<std::string>& arguments,
+std::optional<CommandLine> read_command_line(std::span<const OptionRow> table, const std::vector<std::string>& arguments,
                                              std::string& error);
 
 // The rows of a --help: "  -o, --output FILE   the program file to write".
-std::string option_help(std::span<const OptionSpec> table);
+std::string option_help(std::span<const OptionRow> table);
 
 // What a mistake prints on stderr: "COMMAND: MESSAGE", the usage line and a
 // pointer to the full help ("try 'dctool asm --help'").

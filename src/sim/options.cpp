@@ -19,8 +19,8 @@ enum Id {
   kScanner, kMono, kDap, kDapPort, kHelp, kVersion,
 };
 
-using command_line::OptionSpec;
-constexpr OptionSpec kOptions[] = {
+using command_line::OptionRow;
+constexpr OptionRow kOptions[] = {
     {kDisk, "disk", 'd', "DIR", "directory that stands for drive A: (default: .)"},
     {kProgram, "program", 0, "FILE", "run FILE instead of the disk's MACRO (as PROGRAM does): macro source when it ends in .dcm (assembled in memory), else MACRO bytes; - reads it from stdin (a headless run)"},
     {kScript, "script", 0, "FILE", "headless run: keys, scans and host bytes from FILE (- for stdin)"},

@@ -5,10 +5,10 @@
 
 namespace {
 
-using command_line::OptionSpec;
+using command_line::OptionRow;
 
 enum Id { kDisk, kMono, kOutput, kQuiet };
-constexpr OptionSpec kTable[] = {
+constexpr OptionRow kTable[] = {
     {kDisk, "disk", 0, "DIR", "the disk"},
     {kMono, "mono", 0, nullptr, "no colours"},
     {0, nullptr, 0, nullptr, "Output:"},
@@ -68,7 +68,7 @@ TEST(OptionReader, HelpRowsComeFromTheTable) {
             "                     second line\n"
             "  -q, --quiet        say less\n");
   // Longer help is filled into lines of 79 columns at most.
-  constexpr OptionSpec kLong[] = {{0, "wide-option-name", 'w', "VALUE", "word word word word word word word word word "
+  constexpr OptionRow kLong[] = {{0, "wide-option-name", 'w', "VALUE", "word word word word word word word word word "
                                                                         "word word word word word"}};
   EXPECT_EQ(command_line::option_help(kLong),
             "  -w, --wide-option-name VALUE\n"

@@ -11,7 +11,7 @@ namespace dctool {
 namespace {
 
 enum Id { kOutput, kListing, kWerror, kNoWarnings };
-constexpr command_line::OptionSpec kOptions[] = {
+constexpr command_line::OptionRow kOptions[] = {
     {kOutput, "output", 'o', "FILE", "the program file to write (default: MACRO; - for standard output)"},
     {kListing, "listing", 'l', "FILE",
      "also write a listing: offsets, bytes, source lines, symbols and the record layout of each DATADEF (- for "

@@ -29,7 +29,7 @@ constexpr size_t kProgramBytes = 4096;
 constexpr char kEndByte = '\xFF';
 
 enum Id { kRuntime, kOutput };
-constexpr command_line::OptionSpec kOptions[] = {
+constexpr command_line::OptionRow kOptions[] = {
     {kRuntime, "runtime", 'r', "PATH", "the dcterm executable to bind into"},
     {kOutput, "output", 'o', "PATH", "the executable to write (- for standard output)"},
 };

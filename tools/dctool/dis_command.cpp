@@ -11,7 +11,7 @@ namespace dctool {
 namespace {
 
 enum Id { kOutput, kAddresses };
-constexpr command_line::OptionSpec kOptions[] = {
+constexpr command_line::OptionRow kOptions[] = {
     {kOutput, "output", 'o', "FILE", "write the source to FILE (default and -: standard output)"},
     {kAddresses, "addresses", 'a', nullptr,
      "show each line's program offset (decimal, as the trace shows it, and hex) and bytes in a comment"},

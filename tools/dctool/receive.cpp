@@ -29,7 +29,7 @@ namespace dctool {
 namespace {
 
 enum Id { kTimeout };
-constexpr command_line::OptionSpec kOptions[] = {
+constexpr command_line::OptionRow kOptions[] = {
     kLineRow,
     kBaudRow,
     {kTimeout, "timeout", 't', "SECONDS",

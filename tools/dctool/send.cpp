@@ -19,7 +19,7 @@ namespace dctool {
 namespace {
 
 enum Id { kNoChecksum };
-constexpr command_line::OptionSpec kOptions[] = {
+constexpr command_line::OptionRow kOptions[] = {
     kLineRow,
     kBaudRow,
     {kNoChecksum, "no-checksum", 0, nullptr, "send the bytes alone, without the trailer"},

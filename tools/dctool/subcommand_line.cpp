@@ -8,13 +8,13 @@ namespace dctool {
 namespace {
 
 enum Common { kHelp = -1, kVersion = -2 };
-constexpr command_line::OptionSpec kCommon[] = {
+constexpr command_line::OptionRow kCommon[] = {
     {kHelp, "help", 'h', nullptr, "show this text"},
     {kVersion, "version", 'V', nullptr, "show the version of dctool and the commit it was built from"},
 };
 
-std::vector<command_line::OptionSpec> full_table(const SubcommandLine& command) {
-  std::vector<command_line::OptionSpec> table(command.options.begin(), command.options.end());
+std::vector<command_line::OptionRow> full_table(const SubcommandLine& command) {
+  std::vector<command_line::OptionRow> table(command.options.begin(), command.options.end());
   table.insert(table.end(), std::begin(kCommon), std::end(kCommon));
   return table;
 }
@@ -37,7 +37,7 @@ int usage_mistake(const SubcommandLine& command, const std::string& message) {
 
 std::optional<int> read_subcommand_line(const SubcommandLine& command, const Arguments& arguments,
                                         command_line::CommandLine& line) {
-  const std::vector<command_line::OptionSpec> table = full_table(command);
+  const std::vector<command_line::OptionRow> table = full_table(command);
   std::string error;
   std::optional<command_line::CommandLine> read = command_line::read_command_line(table, arguments, error);
   if (!read) return usage_mistake(command, error);

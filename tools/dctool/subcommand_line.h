@@ -15,7 +15,7 @@ struct SubcommandLine {
   const char* name;         // "asm"
   const char* synopsis;     // "dctool asm SOURCE [-o MACRO]": the usage line
   const char* description;  // what the command does, before the options
-  std::span<const command_line::OptionSpec> options;
+  std::span<const command_line::OptionRow> options;
   const char* epilogue;     // after the options (exit statuses); may be empty
 };
 

@@ -20,10 +20,10 @@ struct TransferArguments {
 // The rows of the shared options, for each transfer's table; its own options
 // take other ids.
 enum TransferOptionId { kLineOption = 100, kBaudOption };
-inline constexpr command_line::OptionSpec kLineRow = {
+inline constexpr command_line::OptionRow kLineRow = {
     kLineOption, "line", 'l', "PATH",
     "the serial line (a device, or the path dcterm --serial pty printed), opened exclusively; or tcp:HOST:PORT"};
-inline constexpr command_line::OptionSpec kBaudRow = {
+inline constexpr command_line::OptionRow kBaudRow = {
     kBaudOption, "baud", 'b', "N",
     "150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 or 57600 (default 9600, the terminal's until CONFIG "
     "sets another)"};

@@ -26,7 +26,7 @@ namespace {
 constexpr char kTestSynopsis[] = "dcterm test [OPTION]... PATH...";
 
 enum Id { kUpdate, kJunit, kJobs, kCoverage, kTimeout, kHelp, kVersion };
-constexpr command_line::OptionSpec kTestOptions[] = {
+constexpr command_line::OptionRow kTestOptions[] = {
     {kUpdate, "update", 'u', nullptr,
      "rewrite the rows of each expect-screen block, and each expect-highlight ROW and expect-cursor line, with "
      "the display the run showed there"},
