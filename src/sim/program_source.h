@@ -11,7 +11,7 @@ struct LoadedProgram {
   SourceMap map;      // empty for MACRO bytes
 };
 
-// The program, or nothing with error set to one line per problem
+// The program ("-": from stdin, source when it reads as text), or nothing with error set to one line per problem
 // ("file:line:col: error: ...").
 std::optional<LoadedProgram> load_program(const std::string& path, std::string& error);
 bool is_source_name(const std::string& path);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 
+#include "command_line/option_reader.h"
 #include "sim/observe/lcov.h"
 #include "sim/output_file.h"
 #include "sim/test_runner/junit.h"
@@ -25,24 +26,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kTestUsage[] =
-    "usage: dcterm test [options] PATH...\n"
-    "Runs each .test file (a folder: every .test file below it), each in its own\n"
-    "process on a fresh copy of its disk, and prints PASS or FAIL for each and\n"
-    "'N passed, N failed' at the end. Exit status 1 when any failed; 2 for a wrong\n"
-    "option, a PATH that is neither a test file nor a folder, or an output file\n"
-    "that could not be written.\n"
-    "\n"
-    "  --update          rewrite the rows of each expect-screen block, and each\n"
-    "                    expect-highlight ROW and expect-cursor line, with the display\n"
-    "                    the run showed there\n"
-    "  --junit FILE      write the results as JUnit XML (- for stdout; the report\n"
-    "                    then goes to stderr)\n"
-    "  --jobs N          run N tests at a time (default 1)\n"
-    "  --coverage FILE   write the programs' coverage over all tests as an lcov tracefile\n"
-    "                    (- for stdout; the report then goes to stderr)\n"
-    "  --timeout S       seconds a test may run unless it says otherwise (default 10)\n"
-    "  --help            this text\n";
+constexpr char kTestSynopsis[] = "dcterm test [OPTION]... PATH...";
+
+enum Id { kUpdate, kJunit, kJobs, kCoverage, kTimeout, kHelp, kVersion };
+constexpr command_line::OptionRow kTestOptions[] = {
+    {kUpdate, "update", 'u', nullptr,
+     "rewrite the rows of each expect-screen block, and each expect-highlight ROW and expect-cursor line, with "
+     "the display the run showed there"},
+    {kJunit, "junit", 0, "FILE", "write the results as JUnit XML (- for stdout; the report then goes to stderr)"},
+    {kJobs, "jobs", 'j', "N", "run N tests at a time (default 1)"},
+    {kCoverage, "coverage", 0, "FILE",
+     "write the programs' coverage over all tests as an lcov tracefile (- for stdout; the report then goes to "
+     "stderr)"},
+    {kTimeout, "timeout", 't', "SECONDS", "seconds a test may run unless it says otherwise (default 10)"},
+    {kHelp, "help", 'h', nullptr, "this text"},
+    {kVersion, "version", 'V', nullptr, "the version of dcterm and the commit it was built from"},
+};
+
+std::string test_usage() {
+  return std::string("usage: ") + kTestSynopsis +
+         "\n"
+         "Runs each .test file (a folder: every .test file below it), each in its own\n"
+         "process on a fresh copy of its disk, and prints PASS or FAIL for each and\n"
+         "'N passed, N failed' at the end. Exit status 1 when any failed; 2 for a wrong\n"
+         "option, a PATH that is neither a test file nor a folder, or an output file\n"
+         "that could not be written.\n"
+         "\n" +
+         command_line::option_help(kTestOptions);
+}
 
 struct RunnerOptions {
   RunnerSettings settings;
@@ -50,34 +61,42 @@ struct RunnerOptions {
   long jobs = 1;
   std::vector<std::string> paths;
   bool help = false;
+  bool version = false;
 };
+
+bool take_option(const command_line::GivenOption& given, RunnerOptions& o, std::string& error) {
+  char* end = nullptr;
+  switch (given.option->id) {
+    case kUpdate: o.settings.update = true; break;
+    case kJunit: o.junit = given.value; break;
+    case kCoverage: o.coverage = given.value; break;
+    case kJobs:
+      o.jobs = std::strtol(given.value.c_str(), &end, 10);
+      if (*end != 0 || o.jobs < 1 || o.jobs > 256) return error = given.written + " needs a number from 1 to 256", false;
+      break;
+    case kTimeout:
+      o.settings.timeout = std::strtod(given.value.c_str(), &end);
+      if (*end != 0 || !(o.settings.timeout > 0) || o.settings.timeout > 86400)
+        return error = given.written + " needs seconds, more than 0 and at most 86400", false;
+      break;
+    case kHelp: o.help = true; break;
+    case kVersion: o.version = true; break;
+  }
+  return true;
+}
 
 std::optional<RunnerOptions> parse_runner_options(int argc, char** argv, std::string& error) {
   RunnerOptions o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool has_value = i + 1 < argc;
-    if (arg == "--help" || arg == "-h") o.help = true;
-    else if (arg == "--update") o.settings.update = true;
-    else if ((arg == "--junit" || arg == "--coverage") && has_value) (arg == "--junit" ? o.junit : o.coverage) = argv[++i];
-    else if (arg == "--jobs" && has_value) {
-      char* end = nullptr;
-      o.jobs = std::strtol(argv[++i], &end, 10);
-      if (*end != 0 || o.jobs < 1 || o.jobs > 256) return error = "--jobs needs a number from 1 to 256", std::nullopt;
-    } else if (arg == "--timeout" && has_value) {
-      char* end = nullptr;
-      o.settings.timeout = std::strtod(argv[++i], &end);
-      if (*end != 0 || !(o.settings.timeout > 0) || o.settings.timeout > 86400)
-        return error = "--timeout needs seconds", std::nullopt;
-    } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
-      const bool known = arg == "--junit" || arg == "--coverage" || arg == "--jobs" || arg == "--timeout";
-      return error = known ? arg + " needs a value" : "unknown option '" + arg + "' (see dcterm test --help)", std::nullopt;
-    } else {
-      o.paths.push_back(arg);
-    }
-  }
+  const std::optional<command_line::CommandLine> line =
+      command_line::read_command_line(kTestOptions, std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!line) return std::nullopt;
+  for (const command_line::GivenOption& given : line->options)
+    if (!take_option(given, o, error)) return std::nullopt;
+  o.paths = line->operands;
+  if (o.help || o.version) return o;
   if (o.junit == "-" && o.coverage == "-")
     return error = "--junit - and --coverage - cannot both write to stdout", std::nullopt;
+  if (o.paths.empty()) return error = "name a .test file or a folder", std::nullopt;
   o.settings.coverage = !o.coverage.empty();
   return o;
 }
@@ -233,9 +252,9 @@ bool write_text(const std::string& path, const std::string& text) {
 int run_tests(int argc, char** argv) {
   std::string error;
   const std::optional<RunnerOptions> options = parse_runner_options(argc, argv, error);
-  if (!options) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
-  if (options->help) return std::fputs(kTestUsage, stdout), 0;
-  if (options->paths.empty()) return std::fprintf(stderr, "dcterm test: name a .test file or a folder\n"), 2;
+  if (!options) return std::fputs(command_line::mistake_text("dcterm test", kTestSynopsis, error).c_str(), stderr), 2;
+  if (options->help) return std::fputs(test_usage().c_str(), stdout), 0;
+  if (options->version) return std::puts(command_line::version_line("dcterm").c_str()), 0;
   const std::optional<std::vector<std::string>> tests = find_tests(options->paths, error);
   if (!tests) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
 

@@ -226,7 +226,7 @@ TEST(TestRunner, JunitToADashGoesToStdoutAndTheReportToStderr) {
   const Outcome both = dcterm_test(s.h.disk, "--junit - --coverage - t/a_pass.test");
   EXPECT_EQ(both.status, 2);
   EXPECT_EQ(both.out, "");
-  EXPECT_EQ(both.err, "dcterm test: --junit - and --coverage - cannot both write to stdout\n");
+  EXPECT_EQ(both.err.substr(0, both.err.find('\n')), "dcterm test: --junit - and --coverage - cannot both write to stdout");
 }
 
 // INPUT three times (two digits, then F4), the IF each time after it: taken
