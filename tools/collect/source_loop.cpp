@@ -89,7 +89,7 @@ struct SourceLoop::State {
     const std::string source = source_name(name);
     return std::make_unique<TransferFeed>(
         source, [this](ReceivedTransfer transfer) { store.hand_over(std::move(transfer)); },
-        [source] { log_error(source + ": a transfer begins"); });
+        [source] { log_event(source + ": a transfer begins"); });
   }
 
   void watch(Watched& w) {
@@ -133,7 +133,7 @@ struct SourceLoop::State {
     Watched w(Kind::Listener);
     w.fd = fd;
     w.name = peer_name(bound);
-    log_error("listening on " + w.name);
+    log_event("listening on " + w.name);
     watch(watched.emplace_back(std::move(w)));
     return true;
   }
@@ -149,7 +149,7 @@ struct SourceLoop::State {
     std::string error;
     w.line = DeviceLine::open(w.name, error);
     if (!w.line) {
-      if (error != w.last_error) log_error(error + "; trying again every " + std::to_string(kLineRetry.count()) + " s");
+      if (error != w.last_error) log_warning(error + "; trying again every " + std::to_string(kLineRetry.count()) + " s");
       w.last_error = error;
       w.retry_at = Clock::now() + kLineRetry;
       return;
@@ -157,7 +157,7 @@ struct SourceLoop::State {
     w.line->configure(*configuration_for_rate(options.baud));
     w.fd = w.line->fd();
     w.last_error.clear();
-    log_error(w.name + ": open, waiting for transfers");
+    log_event(w.name + ": open, waiting for transfers");
     watch(w);
   }
 
@@ -168,7 +168,7 @@ struct SourceLoop::State {
       const int fd = accept4(listener.fd, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
       if (connections >= kConnectionLimit) {
-        log_error(peer_name(peer) + ": refused, " + std::to_string(kConnectionLimit) + " connections are open");
+        log_warning(peer_name(peer) + ": refused, " + std::to_string(kConnectionLimit) + " connections are open");
         close(fd);
         continue;
       }
@@ -177,7 +177,7 @@ struct SourceLoop::State {
       w.fd = fd;
       w.name = peer_name(peer);
       w.feed = feed_for(w.name);
-      log_error(w.name + ": connected");
+      log_event(w.name + ": connected");
       watch(watched.emplace_back(std::move(w)));
     }
   }
@@ -200,10 +200,10 @@ struct SourceLoop::State {
     w.feed->break_off(line ? "the line closed" : "the connection closed");
     forget(w);
     if (line) {
-      log_error(w.name + ": the line closed; opening it again when it is back");
+      log_warning(w.name + ": the line closed; opening it again when it is back");
       w.retry_at = Clock::now() + kLineRetry;
     } else {
-      log_error(w.name + ": disconnected");
+      log_event(w.name + ": disconnected");
       --connections;
       w.feed.reset();
     }
@@ -212,7 +212,7 @@ struct SourceLoop::State {
   void on_signal(Watched& w) {
     signalfd_siginfo info{};
     if (read(w.fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-      log_error(std::string("ending on ") + strsignal(static_cast<int>(info.ssi_signo)));
+      log_event(std::string("ending on ") + strsignal(static_cast<int>(info.ssi_signo)));
       stopping = true;
     }
   }

@@ -37,7 +37,7 @@ TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& fi
                          const std::vector<RecordLayout>& layouts, std::string& summary,
                          std::vector<std::string>& misfits);
 // Logs the line of a transfer recorded.
-void log_recorded(const std::string& summary, const Recorded& recorded);
+void log_recorded(const std::string& summary, const Recorded& recorded, bool verified);
 
 // One store thread: its own database connection, its queue, and the
 // transfers kept in the inbox but not yet recorded, in their order.

@@ -55,7 +55,7 @@ int collect_command(const Arguments& arguments) {
   }
   if (!collect::adopt_unrecorded_files(inbox, *connections.front(), layouts, error))
     return failure(collect::redacted_url(url) + ": " + error);
-  collect::log_error("recording into " + collect::redacted_url(url) + ", inbox " + options.inbox);
+  collect::log_event("recording into " + collect::redacted_url(url) + ", inbox " + options.inbox);
   collect::TransferStore store(inbox, std::move(connections), layouts);
   collect::SourceLoop loop(options, store);
   if (!loop.open(error)) return failure(error);
