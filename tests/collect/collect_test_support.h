@@ -315,6 +315,7 @@ class PostgresServer {
   PostgresServer& operator=(const PostgresServer&) = delete;
 
   bool installed() const { return !bin_.empty(); }
+  const std::string& socket_dir() const { return dir_; }
   bool running() const { return running_; }
   // A fresh database of its own for each caller.
   std::string new_database(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -40,6 +41,9 @@ struct Watched {
   std::unique_ptr<DeviceLine> line;  // lines only
   Clock::time_point retry_at{};      // lines not open: the next try
   std::string last_error;            // lines: reported once until it changes
+  std::string given;                 // lines and listeners: as the settings name it
+  bool dropped = false;              // no longer in the settings: goes once its transfer ended
+  bool renamed = false;              // the name changed: a new feed once its transfer ended
 };
 
 std::string peer_name(const sockaddr_storage& peer) {
@@ -58,28 +62,30 @@ std::string peer_name(const sockaddr_storage& peer) {
 
 }  // namespace
 
-sigset_t stop_signals() {
+sigset_t loop_signals() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
   return signals;
 }
 
-void block_stop_signals() {
-  const sigset_t signals = stop_signals();
+void block_loop_signals() {
+  const sigset_t signals = loop_signals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 struct SourceLoop::State {
-  const CollectOptions& options;
+  CollectOptions options;
   TransferStore& store;
+  Reread reread;
   int epoll = -1;
   std::list<Watched> watched;
   size_t connections = 0;
   bool stopping = false;
 
-  State(const CollectOptions& o, TransferStore& s) : options(o), store(s) {}
+  State(const CollectOptions& o, TransferStore& s, Reread r) : options(o), store(s), reread(std::move(r)) {}
 
   std::string source_name(const std::string& name) const {
     return options.name.empty() ? name : options.name + ":" + name;
@@ -107,7 +113,7 @@ struct SourceLoop::State {
   }
 
   bool add_signals(std::string& error) {
-    const sigset_t signals = stop_signals();
+    const sigset_t signals = loop_signals();
     Watched w(Kind::Signal);
     w.fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
     if (w.fd < 0) return error = std::string("signalfd: ") + std::strerror(errno), false;
@@ -116,7 +122,7 @@ struct SourceLoop::State {
   }
 
   bool add_listener(const std::string& given, std::string& error) {
-    const std::string address = given.find(':') == std::string::npos ? "127.0.0.1:" + given : given;
+    const std::string address = listen_address(given);
     sockaddr_storage bound{};
     unsigned length = 0;
     if (!parse_tcp_address(address, bound, length, error)) return false;
@@ -133,6 +139,7 @@ struct SourceLoop::State {
     Watched w(Kind::Listener);
     w.fd = fd;
     w.name = peer_name(bound);
+    w.given = given;
     log_event("listening on " + w.name);
     watch(watched.emplace_back(std::move(w)));
     return true;
@@ -141,6 +148,7 @@ struct SourceLoop::State {
   void add_line(const std::string& path) {
     Watched w(Kind::Line);
     w.name = path;
+    w.given = path;
     w.feed = feed_for(path);
     open_line(watched.emplace_back(std::move(w)));
   }
@@ -212,8 +220,80 @@ struct SourceLoop::State {
   void on_signal(Watched& w) {
     signalfd_siginfo info{};
     if (read(w.fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+      if (info.ssi_signo == SIGHUP) return reload();
       log_event(std::string("ending on ") + strsignal(static_cast<int>(info.ssi_signo)));
       stopping = true;
+    }
+  }
+
+  void reload() {
+    CollectOptions fresh;
+    std::string error;
+    if (!reread) return;
+    if (!reread(fresh, error)) return log_error("SIGHUP: " + error + "; the settings stay as they were");
+    std::vector<std::string> changes;
+    reload_sources(Kind::Line, options.lines, fresh.lines, "line ", changes);
+    reload_sources(Kind::Listener, options.listens, fresh.listens, "listening on ", changes);
+    if (fresh.baud != options.baud) {
+      for (Watched& w : watched)
+        if (w.kind == Kind::Line && w.line) w.line->configure(*configuration_for_rate(fresh.baud));
+      changes.push_back("rate " + std::to_string(options.baud) + " -> " + std::to_string(fresh.baud));
+    }
+    if (fresh.timeout_seconds != options.timeout_seconds)
+      changes.push_back("timeout " + std::to_string(options.timeout_seconds) + " s -> " +
+                        std::to_string(fresh.timeout_seconds) + " s");
+    if (fresh.name != options.name) {
+      for (Watched& w : watched) w.renamed = w.feed != nullptr;
+      changes.push_back("name '" + options.name + "' -> '" + fresh.name + "'");
+    }
+    // What the store and the database were opened with stays until a restart.
+    const auto later = [&](bool same, const char* what) {
+      if (!same) log_warning(std::string("SIGHUP: ") + what + " changed; it takes effect at the next start");
+    };
+    later(fresh.inbox == options.inbox, "the inbox");
+    later(fresh.database == options.database, "the database");
+    later(fresh.layouts == options.layouts, "the layouts");
+    later(fresh.http == options.http, "the HTTP address");
+    fresh.inbox = options.inbox;
+    fresh.database = options.database;
+    fresh.layouts = options.layouts;
+    fresh.http = options.http;
+    options = std::move(fresh);
+    std::string summary;
+    for (const std::string& change : changes) summary += (summary.empty() ? "" : "; ") + change;
+    log_event("SIGHUP: settings read again: " + (summary.empty() ? std::string("no change to the sources") : summary));
+  }
+
+  // Lines or listeners: the ones no longer named go, new ones open.
+  void reload_sources(Kind kind, const std::vector<std::string>& before, const std::vector<std::string>& after,
+                      const std::string& what, std::vector<std::string>& changes) {
+    const auto named = [](const std::vector<std::string>& list, const std::string& given) {
+      return std::find(list.begin(), list.end(), given) != list.end();
+    };
+    for (Watched& w : watched) {
+      if (w.kind != kind || w.dropped || named(after, w.given)) continue;
+      w.dropped = true;
+      changes.push_back(what + w.given + " dropped");
+    }
+    for (const std::string& given : after) {
+      if (named(before, given)) continue;
+      changes.push_back(what + given + " added");
+      std::string error;
+      if (kind == Kind::Line) add_line(given);
+      else if (!add_listener(given, error)) log_error("SIGHUP: " + error);
+    }
+  }
+
+  // A dropped or renamed source whose transfer has ended.
+  void settle(Watched& w) {
+    if (w.feed && w.feed->inside_transfer()) return;
+    if (w.dropped) {
+      forget(w);
+      if (w.kind == Kind::Line) log_event(w.name + ": closed, no longer in the settings");
+      if (w.kind == Kind::Listener) log_event("no longer listening on " + w.name);
+    } else if (w.renamed && w.feed) {
+      w.feed = feed_for(w.name);
+      w.renamed = false;
     }
   }
 
@@ -223,6 +303,8 @@ struct SourceLoop::State {
     const auto silence = std::chrono::seconds(options.timeout_seconds);
     Clock::time_point next = Clock::time_point::max();
     for (Watched& w : watched) {
+      if (w.dropped || w.renamed) settle(w);
+      if (w.dropped && (w.kind == Kind::Line || w.kind == Kind::Listener) && w.fd < 0 && !w.line) continue;
       if (w.kind == Kind::Line && !w.line && now >= w.retry_at) open_line(w);
       if (w.kind == Kind::Line && !w.line) next = std::min(next, w.retry_at);
       if (!w.feed || !w.feed->inside_transfer()) continue;
@@ -232,15 +314,17 @@ struct SourceLoop::State {
         next = std::min(next, w.feed->last_byte() + silence);
       }
     }
-    watched.remove_if([](const Watched& w) { return w.kind == Kind::Connection && w.fd < 0; });
+    watched.remove_if([](const Watched& w) {
+      return (w.kind == Kind::Connection || w.dropped) && w.fd < 0 && !(w.feed && w.feed->inside_transfer());
+    });
     if (next == Clock::time_point::max()) return -1;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count() + 1;
     return static_cast<int>(std::max<long long>(wait, 0));
   }
 };
 
-SourceLoop::SourceLoop(const CollectOptions& options, TransferStore& store)
-    : state_(std::make_unique<State>(options, store)) {}
+SourceLoop::SourceLoop(const CollectOptions& options, TransferStore& store, Reread reread)
+    : state_(std::make_unique<State>(options, store, std::move(reread))) {}
 
 SourceLoop::~SourceLoop() {
   for (Watched& w : state_->watched) state_->forget(w);

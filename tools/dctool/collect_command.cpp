@@ -35,7 +35,7 @@ int collect_command(const Arguments& arguments) {
   // limit must fail a write, like a full disk.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  collect::block_stop_signals();
+  collect::block_loop_signals();
   std::string error;
   std::vector<collect::RecordLayout> layouts;
   for (const collect::LayoutChoice& choice : options.layouts) {
@@ -48,7 +48,7 @@ int collect_command(const Arguments& arguments) {
   const std::string url = options.database.empty() ? "sqlite:" + options.inbox + "/collect.sqlite" : options.database;
   std::vector<std::unique_ptr<collect::Database>> connections;
   for (int i = 0; i < kStoreConnections; ++i) {
-    std::unique_ptr<collect::Database> database = collect::open_database(url, error);
+    std::unique_ptr<collect::Database> database = collect::open_database(url, error, collect::application_name(options));
     if (!database) return failure(error);
     if (!database->prepare(layouts, error)) return failure(collect::redacted_url(url) + ": " + error);
     connections.push_back(std::move(database));
@@ -57,7 +57,9 @@ int collect_command(const Arguments& arguments) {
     return failure(collect::redacted_url(url) + ": " + error);
   collect::log_event("recording into " + collect::redacted_url(url) + ", inbox " + options.inbox);
   collect::TransferStore store(inbox, std::move(connections), layouts);
-  collect::SourceLoop loop(options, store);
+  collect::SourceLoop loop(options, store, [&arguments](collect::CollectOptions& fresh, std::string& why) {
+    return collect::read_collect_options(arguments, fresh, why) == collect::OptionsRead::Run;
+  });
   if (!loop.open(error)) return failure(error);
   loop.run();
   return 0;
