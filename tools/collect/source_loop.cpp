@@ -14,6 +14,7 @@
 #include <list>
 
 #include "collect/log.h"
+#include "collect/metrics.h"
 #include "collect/transfer_feed.h"
 #include "platform/serial_device.h"
 #include "platform/serial_tcp.h"
@@ -84,6 +85,9 @@ struct SourceLoop::State {
   std::list<Watched> watched;
   size_t connections = 0;
   bool stopping = false;
+  std::function<void()> tick;
+  std::chrono::milliseconds tick_period{0};
+  Clock::time_point next_tick{};
 
   State(const CollectOptions& o, TransferStore& s, Reread r) : options(o), store(s), reread(std::move(r)) {}
 
@@ -180,7 +184,7 @@ struct SourceLoop::State {
         close(fd);
         continue;
       }
-      ++connections;
+      metrics().connections(++connections);
       Watched w(Kind::Connection);
       w.fd = fd;
       w.name = peer_name(peer);
@@ -212,7 +216,7 @@ struct SourceLoop::State {
       w.retry_at = Clock::now() + kLineRetry;
     } else {
       log_event(w.name + ": disconnected");
-      --connections;
+      metrics().connections(--connections);
       w.feed.reset();
     }
   }
@@ -302,6 +306,10 @@ struct SourceLoop::State {
     const Clock::time_point now = Clock::now();
     const auto silence = std::chrono::seconds(options.timeout_seconds);
     Clock::time_point next = Clock::time_point::max();
+    if (tick) {
+      if (now >= next_tick) tick(), next_tick = now + tick_period;
+      next = next_tick;
+    }
     for (Watched& w : watched) {
       if (w.dropped || w.renamed) settle(w);
       if (w.dropped && (w.kind == Kind::Line || w.kind == Kind::Listener) && w.fd < 0 && !w.line) continue;
@@ -339,6 +347,12 @@ bool SourceLoop::open(std::string& error) {
     if (!state_->add_listener(listen, error)) return false;
   for (const std::string& line : state_->options.lines) state_->add_line(line);
   return true;
+}
+
+void SourceLoop::every(std::chrono::milliseconds period, std::function<void()> tick) {
+  state_->tick = std::move(tick);
+  state_->tick_period = period;
+  state_->next_tick = Clock::now() + period;
 }
 
 void SourceLoop::run() {

@@ -7,6 +7,7 @@
 // vanished line's next try) comes. Whole transfers go to the store.
 #include <signal.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ class SourceLoop {
   // Binds the listeners and opens the lines (a line that cannot be opened
   // yet is tried again later); false, with the reason, when a listener fails.
   bool open(std::string& error);
+  // Calls tick from the loop's thread every period while it serves.
+  void every(std::chrono::milliseconds period, std::function<void()> tick);
   // Serves until SIGTERM or SIGINT; transfers under way then break off.
   // SIGHUP applies the settings read again: lines and ports added or
   // dropped, the rate, the timeout and the name; a line or name that goes

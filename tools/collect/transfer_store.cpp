@@ -6,6 +6,7 @@
 
 #include "collect/line_text.h"
 #include "collect/log.h"
+#include "collect/metrics.h"
 
 namespace collect {
 
@@ -123,6 +124,7 @@ bool StoreWorker::admit(const ReceivedTransfer& transfer) {
   std::vector<std::string> notices;
   const bool kept = rejects_.admit(transfer.source, transfer.at, transfer.outcome.bytes, notices);
   for (const std::string& notice : notices) log_warning(notice);
+  if (!kept) metrics().rate_held(transfer.source);
   return kept;
 }
 
@@ -139,6 +141,11 @@ void StoreWorker::keep(ReceivedTransfer& transfer) {
   Pending pending;
   std::vector<std::string> misfits;
   pending.row = transfer_row(transfer, *file, layouts_, pending.summary, misfits);
+  if (transfer.outcome.status == host::TransferStatus::ChecksumMismatch)
+    pending.reason = "the trailer says '" + transfer.outcome.checksum_text + "', the content sums to " +
+                     std::to_string(pending.row.checksum);
+  else if (transfer.outcome.status == host::TransferStatus::Incomplete)
+    pending.reason = transfer.why_incomplete;
   for (const std::string& misfit : misfits) log_warning(misfit);
   pending_.push_back(std::move(pending));
 }
@@ -205,13 +212,16 @@ bool StoreWorker::record_pending() {
     std::string error;
     const std::optional<Recorded> recorded = database_->record(next.row, error);
     if (!recorded) {
+      metrics().database_failed(error, failing_);
       if (!failing_)
         log_error(next.row.source + ": kept as " + next.row.file + " but not recorded: " + error +
                   "; trying again every " + std::to_string(kDatabaseRetry.count()) + " s");
       failing_ = true;
       return false;
     }
-    if (failing_) log_event("the database records again");
+    if (failing_) log_event("the database records again"), metrics().database_works();
+    metrics().recorded(next.row.source, recorded->duplicate_of ? "duplicate" : next.row.status, next.row.bytes,
+                       recorded->duplicate_of ? 0 : next.row.lines.size(), next.row.received_at, next.reason);
     failing_ = false;
     log_recorded(next.summary, *recorded, next.row.status == "ok");
     pending_.pop_front();

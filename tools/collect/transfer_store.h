@@ -55,6 +55,7 @@ class StoreWorker {
   struct Pending {
     TransferRow row;
     std::string summary;  // the log line, without the transfer number
+    std::string reason;   // a rejected transfer's: what was wrong
   };
   void run();
   bool admit(const ReceivedTransfer& transfer);

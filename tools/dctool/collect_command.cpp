@@ -7,7 +7,9 @@
 #include "collect/inbox.h"
 #include "collect/inbox_adoption.h"
 #include "collect/log.h"
+#include "collect/metrics.h"
 #include "collect/record_layout.h"
+#include "collect/service_notify.h"
 #include "collect/source_loop.h"
 #include "collect/transfer_store.h"
 #include "dctool/subcommands.h"
@@ -24,6 +26,23 @@ constexpr int kStoreConnections = 4;
 int failure(const std::string& message) {
   collect::log_error(message);
   return 4;
+}
+
+// READY=1 now that every port listens and the database answered; then the
+// watchdog's beat and the status line when the counts changed.
+void keep_manager_informed(const collect::ServiceNotifier& notifier, collect::SourceLoop& loop) {
+  constexpr std::chrono::milliseconds kStatusPeriod{2000};
+  const collect::MetricsSnapshot now = collect::metrics().snapshot();
+  notifier.send("READY=1\n" + collect::status_line(now) + "\n");
+  const std::optional<std::chrono::milliseconds> watchdog = notifier.watchdog_period();
+  loop.every(watchdog ? std::min(*watchdog, kStatusPeriod) : kStatusPeriod,
+             [&notifier, watchdog, reported = now.changes]() mutable {
+               const collect::MetricsSnapshot counts = collect::metrics().snapshot();
+               std::string lines = watchdog ? "WATCHDOG=1\n" : "";
+               if (counts.changes != reported) lines += collect::status_line(counts) + "\n";
+               reported = counts.changes;
+               if (!lines.empty()) notifier.send(lines);
+             });
 }
 
 }  // namespace
@@ -61,7 +80,10 @@ int collect_command(const Arguments& arguments) {
     return collect::read_collect_options(arguments, fresh, why) == collect::OptionsRead::Run;
   });
   if (!loop.open(error)) return failure(error);
+  const collect::ServiceNotifier notifier;
+  if (notifier.active()) keep_manager_informed(notifier, loop);
   loop.run();
+  notifier.send("STOPPING=1\nSTATUS=storing what was received\n");
   return 0;
 }
 
