@@ -11,6 +11,7 @@
 #include "collect/record_layout.h"
 #include "collect/service_notify.h"
 #include "collect/source_loop.h"
+#include "collect/status_server.h"
 #include "collect/transfer_store.h"
 #include "dctool/subcommands.h"
 
@@ -80,6 +81,12 @@ int collect_command(const Arguments& arguments) {
     return collect::read_collect_options(arguments, fresh, why) == collect::OptionsRead::Run;
   });
   if (!loop.open(error)) return failure(error);
+  std::unique_ptr<collect::StatusServer> http;
+  if (!options.http.empty()) {
+    http = collect::start_status_server(options.http, error);
+    if (!http) return failure(error);
+    collect::log_event("serving /metrics and the status page on http://" + http->address() + "/");
+  }
   const collect::ServiceNotifier notifier;
   if (notifier.active()) keep_manager_informed(notifier, loop);
   loop.run();
