@@ -37,6 +37,7 @@ TEST(CollectService, ExitStatusesOfWrongArgumentsAndOfWhatCannotBeHad) {
       {"missing value", {"--inbox", "INBOX", "--listen"}, "", 2, "missing value: --listen"},
       {"stray argument", {"--inbox", "INBOX", "--listen", "0", "extra"}, "", 2, "unexpected argument: extra"},
       {"bad port", {"--inbox", "INBOX", "--listen", "port"}, "", 2, "--listen needs [HOST:]PORT"},
+      {"empty line", {"--inbox", "INBOX", "--line="}, "", 2, "--line needs a path"},
       {"bad timeout", {"--inbox=INBOX", "--listen=0", "--timeout=0"}, "", 2, "--timeout needs 1 to 86400"},
       {"unknown database", {"--inbox", "INBOX", "--listen", "0", "--db", "mysql://h/d"}, "", 2, "or libpq's key=value"},
       {"sqlite without file", {"--inbox", "INBOX", "--listen", "0", "--db", "sqlite:"}, "", 2, "needs a file"},

@@ -139,7 +139,11 @@ constexpr Setting kSettings[] = {
     {"config", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::config, o, v); }},
     {"inbox", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::inbox, o, v); }},
     {"db", apply_database},
-    {"line", [](CollectOptions& o, const std::string& v, std::string&) { return o.lines.push_back(v), true; },
+    {"line",
+     [](CollectOptions& o, const std::string& v, std::string& error) {
+       if (v.empty()) return error = "needs a path", false;
+       return o.lines.push_back(v), true;
+     },
      [](CollectOptions& o) { o.lines.clear(); }},
     {"listen", apply_listen, [](CollectOptions& o) { o.listens.clear(); }},
     {"baud", apply_baud},
