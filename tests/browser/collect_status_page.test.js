@@ -120,11 +120,12 @@ async function main() {
   }
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "dcterm-collect-page-"));
   const collector = startCollector(dctool, dir);
-  let browser;
+  let browser, userDataDir;
   try {
     const port = Number((await collector.waitFor(/listening on 127\.0\.0\.1:(\d+)/))[1]);
-    const http = Number((await collector.waitFor(/status page on http:\/\/127\.0\.0\.1:(\d+)\//))[1]);
-    if (/built without HTTP/.test(collector.log)) skip("dctool was built without HTTP");
+    const served = await collector.waitFor(/status page on http:\/\/127\.0\.0\.1:(\d+)\/|built without HTTP/);
+    if (!served[1]) skip("dctool was built without HTTP (Boost.Beast)");
+    const http = Number(served[1]);
     const file = path.join(dir, "goods.txt");
     fs.writeFileSync(file, "4001;12\r\n4002;3\r\n");
     for (let i = 0; i < 2; ++i) execFileSync(dctool, ["send", file, "--line", "tcp:127.0.0.1:" + port]);
@@ -132,7 +133,7 @@ async function main() {
     await sendRaw(port, "x\r\n\x02" + hostile + "\x02");
     await collector.waitFor(/(transfer \d+[^]*){3}/);
 
-    const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "dcterm-chromium-"));
+    userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "dcterm-collect-chromium-"));
     const args = ["--headless", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
                   "--disable-sync", "--no-first-run"];
     if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
@@ -182,7 +183,7 @@ async function main() {
     check(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), "wider than a phone");
 
     // The screenshot: its size, the header's colour and the database's badge.
-    const shot = path.join(process.env.SCREENSHOT_DIR || dir, "collect_status_page.png");
+    const shot = path.join(process.env.SCREENSHOT_DIR || os.tmpdir(), "collect_status_page.png");
     await page.screenshot({ path: shot });
     const image = decodePng(fs.readFileSync(shot));
     check(image.width === kViewport.width && image.height === kViewport.height, "size " + image.width + "x" + image.height);
@@ -199,6 +200,8 @@ async function main() {
   } finally {
     if (browser) await browser.close();
     collector.child.kill("SIGTERM");
+    await new Promise((resolve) => (collector.child.exitCode !== null ? resolve() : collector.child.on("exit", resolve)));
+    for (const folder of [dir, userDataDir]) if (folder) fs.rmSync(folder, { recursive: true, force: true });
   }
 }
 
