@@ -132,7 +132,19 @@ TEST(CollectService, SighupAppliesTheNewSettingsAndFinishesTheTransferUnderWay) 
   ASSERT_TRUE(pty.send(collect_test::framed("by line\r\n")));
   ASSERT_TRUE(collector.wait_for_transfers(2)) << collector.errors();
 
-  dir.write("collect.conf", "inbox = " + inbox + "\nline = " + pty.path + "\nbaud = 7\n");
+  // A line dropped while a transfer comes over it closes once that transfer ended.
+  const std::string last = collect_test::framed("last\r\n");
+  ASSERT_TRUE(pty.send(last.substr(0, 3)));
+  ASSERT_TRUE(collector.wait_for_errors("a transfer begins", 3)) << collector.errors();
+  dir.write("collect.conf", "inbox = " + inbox + "\nlisten = 0\n");
+  collector.reload();
+  ASSERT_TRUE(collector.wait_for_errors("SIGHUP: settings read again", 2)) << collector.errors();
+  EXPECT_EQ(collector.errors().find("closed, no longer in the settings"), std::string::npos) << collector.errors();
+  ASSERT_TRUE(pty.send(last.substr(3)));
+  ASSERT_TRUE(collector.wait_for_transfers(3)) << collector.errors();
+  EXPECT_FALSE(collector.wait_for_error(pty.path + ": closed, no longer in the settings").empty());
+
+  dir.write("collect.conf", "inbox = " + inbox + "\nlisten = 0\nbaud = 7\n");
   collector.reload();
   EXPECT_NE(collector.wait_for_error("the settings stay as they were").find("needs a rate"), std::string::npos);
   EXPECT_EQ(collector.stop(), 0) << collector.errors();
@@ -141,10 +153,11 @@ TEST(CollectService, SighupAppliesTheNewSettingsAndFinishesTheTransferUnderWay) 
       inbox + "/collect.sqlite",
       "SELECT t.source, group_concat(l.text, '|') FROM transfers t JOIN lines l ON l.transfer_id = t.id "
       "WHERE t.status = 'ok' GROUP BY t.id ORDER BY t.id");
-  ASSERT_EQ(rows.size(), 2u) << collector.errors();
+  ASSERT_EQ(rows.size(), 3u) << collector.errors();
   EXPECT_EQ(rows[0][0].rfind(peer, 0), 0u) << "the transfer under way keeps the name it began with: " << rows[0][0];
   EXPECT_EQ(rows[0][1], "AB|CD");
   EXPECT_EQ(rows[1], (std::vector<std::string>{"site2:" + pty.path, "by line"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"site2:" + pty.path, "last"}));
 }
 
 collect_test::PostgresServer& postgres_server() {
