@@ -203,3 +203,46 @@ TEST(CollectHttp, JsonStringsEscapeControlsMarkupAndBytesThatAreNoUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+collect_test::PostgresServer& postgres_server() {
+  static collect_test::PostgresServer server;
+  return server;
+}
+
+TEST(CollectHttp, ADatabaseOutageShowsInTheMetricsTheJsonAndTheJournal) {
+  collect_test::PostgresServer& server = postgres_server();
+  if (!server.installed()) {
+    if (std::getenv("DCTERM_REQUIRE_ALL") != nullptr) FAIL() << "the PostgreSQL server programs are not installed";
+    GTEST_SKIP() << "the PostgreSQL server programs are not installed";
+  }
+  ASSERT_TRUE(server.running());
+  ScratchDirectory dir;
+  const std::string url = server.new_database("collect_http_outage");
+  Collector collector({"--inbox", dir.file("inbox"), "--db", url, "--listen", "0", "--http", "0"},
+                      collect_test::Launch{0, {}, true});
+  const int port = collector.port();
+  const int http = http_port(collector);
+  ASSERT_TRUE(server.stop());
+  {
+    Terminal terminal(port);
+    ASSERT_TRUE(terminal.send(collect_test::framed("during\r\n")));
+  }
+  const std::string failed = collector.wait_for_error("but not recorded");
+  EXPECT_EQ(failed.rfind("<3>collect: ", 0), 0u) << failed;
+  const std::string down = get(http, "/metrics").body;
+  EXPECT_EQ(sample(down, "dctool_collect_database_up"), 0) << down;
+  EXPECT_GE(sample(down, "dctool_collect_database_errors_total"), 1) << down;
+  const nlohmann::json status = nlohmann::json::parse(get(http, "/status.json").body);
+  EXPECT_EQ(status["database"]["state"], "failing");
+  EXPECT_FALSE(status["database"]["error"].get<std::string>().empty());
+  ASSERT_TRUE(server.start());
+  ASSERT_TRUE(collector.wait_for_transfers(1)) << collector.errors();
+  const std::string up = get(http, "/metrics").body;
+  EXPECT_EQ(sample(up, "dctool_collect_database_up"), 1) << up;
+  EXPECT_GE(sample(up, "dctool_collect_database_retries_total"), 1) << up;
+  EXPECT_EQ(collector.stop(), 0);
+}
+
+}  // namespace
