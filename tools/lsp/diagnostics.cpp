@@ -32,16 +32,22 @@ Json diagnostic(const SourceIndex& index, const language::Problem& problem, bool
   Json result = {{"range", range_json(index, problem_place(index, problem))},
                  {"severity", warning ? kWarning : kError},
                  {"source", "dctool"}};
-  const size_t open = text.rfind(" [-W");
-  if (open != std::string::npos && text.back() == ']') {
-    result["code"] = text.substr(open + 2, text.size() - open - 3);
-    text.erase(open);
-  }
-  result["message"] = text;
+  auto [message, name] = split_warning_name(text);
+  if (!name.empty()) result["code"] = name;
+  result["message"] = message;
   return result;
 }
 
 }  // namespace
+
+std::pair<std::string, std::string> split_warning_name(std::string text) {
+  const size_t open = text.rfind(" [-W");
+  if (open == std::string::npos || text.back() != ']' || text.find(' ', open + 1) != std::string::npos)
+    return {std::move(text), ""};
+  std::string name = text.substr(open + 2, text.size() - open - 3);
+  text.erase(open);
+  return {std::move(text), std::move(name)};
+}
 
 Json diagnostics(const Document& document) {
   Json list = Json::array();
