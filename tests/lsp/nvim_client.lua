@@ -1,24 +1,22 @@
 -- Neovim's own LSP client against dctool lsp, run headless: diagnostics of a
 -- source with an error and one with a warning, hover on a field reference
 -- and a command, definition of a label. Prints "ok" lines and ends with
--- status 1 at the first check that fails. The client set-up is the one
--- docs/editors.md gives.
+-- status 1 if a check fails. The client is set up by editors/nvim/dcterm.lua,
+-- as docs/editors.md tells users to.
 local dctool = os.getenv("DCTOOL")
 local dir = os.getenv("LSP_DIR")
 local failed = false
+vim.cmd("filetype on")
+dofile(dir .. "/../../editors/nvim/dcterm.lua").setup({ dctool = dctool })
 
 local function check(what, ok, detail)
   io.stdout:write((ok and "ok " or "FAIL ") .. what .. (ok and "" or (": " .. vim.inspect(detail))) .. "\n")
   if not ok then failed = true end
 end
 
-vim.filetype.add({ extension = { dcm = "dcm" } })
-local id = vim.lsp.start_client({ name = "dctool", cmd = { dctool, "lsp" }, root_dir = dir })
-
 local function open(name)
   vim.cmd("edit " .. dir .. "/" .. name)
   local buf = vim.api.nvim_get_current_buf()
-  vim.lsp.buf_attach_client(buf, id)
   vim.wait(5000, function() return #vim.diagnostic.get(buf) > 0 end, 20)
   return buf
 end
@@ -67,5 +65,6 @@ end
 -- An error in the checks themselves fails the test too, rather than leaving Neovim at a prompt.
 local ran, problem = pcall(main)
 check("the checks ran to their end", ran, problem)
-vim.lsp.stop_client(id)
+check("one server for both buffers", #vim.lsp.get_active_clients() == 1, vim.lsp.get_active_clients())
+vim.lsp.stop_client(vim.lsp.get_active_clients())
 vim.cmd(failed and "cquit 1" or "qa!")
