@@ -12,7 +12,7 @@ const lsp = require('vscode-languageserver-protocol');
 
 const DCTOOL = process.env.DCTOOL || path.join(__dirname, '../../build/tools/dctool');
 const INVENTORY = fs.readFileSync(path.join(__dirname, 'inventory.dcm'), 'utf8');
-const URI = 'file:///work/inventory.dcm';
+const URI = 'file:///project/inventory.dcm';
 
 // One server per test: initialised, a document opened, shut down and exited
 // whatever the test does; resolves to the server's exit status.
