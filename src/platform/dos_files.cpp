@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +98,18 @@ void report(FileAction action, const char* name, int64_t count, int64_t offset =
   errno = saved;
 }
 
+// Removes a file the runtime made itself, through its folder opened beneath
+// the disk; errno is kept for the caller's report.
+void remove_entry(const DiskPath& path) {
+  const int error = errno;
+  const int folder = terminal().disk.open_folder(path);
+  if (folder >= 0) {
+    unlinkat(folder, path.name(), 0);
+    close(folder);
+  }
+  errno = error;
+}
+
 void report_failure(FileAction action, const char* name, int error = errno) {
   report(action, name, 0, -1, 0, error);
 }
@@ -137,6 +150,19 @@ int open_flags(DosOpen mode) {
   return O_RDONLY;
 }
 
+// Another process's lock is waited for a little at a time, as a wait for a
+// key is: a run asked to end (a signal, --timeout) ends during the wait
+// instead of when the other process lets go.
+bool lock_exclusively(int fd) {
+  constexpr timespec kNap{0, 20'000'000};
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (RunEvents* events = terminal().events) events->waiting();
+    nanosleep(&kNap, nullptr);
+  }
+}
+
 // Whether an opened file may be used: a regular file, and for writing one
 // with a single name, so that a hard link to a file outside the disk cannot
 // carry writes there. A writer takes the file's lock, held until it closes,
@@ -152,11 +178,7 @@ bool usable(int fd, bool writing, const struct stat& st) {
     errno = EMLINK;
     return false;
   }
-  int locked;
-  do {
-    locked = flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  return locked == 0;
+  return lock_exclusively(fd);
 }
 
 // Whether count bytes written now end within the 32-bit sizes the runtime
@@ -261,7 +283,7 @@ int32_t dos_open(const char* name, DosOpen mode) {
     const int kept = take_kept_reader(path.identity);
     if (kept >= 0) return take_reader(kept, path.identity, name);
   }
-  const int fd = open(path.c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  const int fd = terminal().disk.open_entry(path, open_flags(mode) | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
     report_failure(action, name);
     return kDosNoFile;
@@ -448,14 +470,19 @@ int dos_delete(const char* name) {
     return 0;
   }
   struct stat st {};
-  if (path.entry != DiskPath::Entry::Regular || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  const int folder = path.entry == DiskPath::Entry::Regular ? terminal().disk.open_folder(path) : -1;
+  if (folder < 0 || fstatat(folder, path.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
     const int error = path.entry == DiskPath::Entry::Missing ? ENOENT : ENXIO;
+    if (folder >= 0) close(folder);
     report_failure(FileAction::Delete, name, error);
     errno = error;
     return 0;
   }
-  if (unlink(path.c_str()) != 0) {
-    report_failure(FileAction::Delete, name);
+  const bool removed = unlinkat(folder, path.name(), 0) == 0;
+  const int error = errno;
+  close(folder);
+  if (!removed) {
+    report_failure(FileAction::Delete, name, error);
     return 0;
   }
   close_kept_readers();
@@ -476,8 +503,8 @@ int32_t dos_create_beside(const char* target) {
     return kDosNoFile;
   }
   // A leftover of an earlier process with this PID is never written through.
-  unlink(path.c_str());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  remove_entry(path);
+  const int fd = terminal().disk.open_entry(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) {
     report_failure(FileAction::Create, target);
     return kDosNoFile;
@@ -486,7 +513,7 @@ int32_t dos_create_beside(const char* target) {
   flock(fd, LOCK_EX | LOCK_NB);
   const int32_t handle = take_handle(fd, false, &path);
   if (handle == kDosNoFile) {
-    unlink(path.c_str());
+    remove_entry(path);
     report_failure(FileAction::Create, target, EMFILE);
     errno = EMFILE;
     return kDosNoFile;
@@ -515,8 +542,14 @@ bool put_in_place(const OpenFile& f, const char* target) {
     report(FileAction::Rename, target, 0, -1, 0, ENXIO, true);
     return false;
   }
-  if (rename(f.new_path.c_str(), path.c_str()) != 0) {
-    report_failure(FileAction::Rename, target);
+  const int from = terminal().disk.open_folder(f.new_path);
+  const int to = from >= 0 ? terminal().disk.open_folder(path) : -1;
+  const bool renamed = to >= 0 && renameat(from, f.new_path.name(), to, path.name()) == 0;
+  const int error = errno;
+  if (from >= 0) close(from);
+  if (to >= 0) close(to);
+  if (!renamed) {
+    report_failure(FileAction::Rename, target, error);
     return false;
   }
   close_kept_readers();
@@ -531,7 +564,7 @@ int dos_replace(int32_t handle, const char* target) {
   if (f == nullptr || !f->is_new) return 0;
   const bool replaced = put_in_place(*f, target);
   const int error = errno;
-  if (!replaced) unlink(f->new_path.c_str());
+  if (!replaced) remove_entry(f->new_path);
   dos_close(handle);
   errno = error;
   return replaced ? 1 : 0;
@@ -540,6 +573,6 @@ int dos_replace(int32_t handle, const char* target) {
 void dos_discard_new(int32_t handle) {
   OpenFile* f = file_of(handle);
   if (f == nullptr) return;
-  if (f->is_new) unlink(f->new_path.c_str());
+  if (f->is_new) remove_entry(f->new_path);
   dos_close(handle);
 }

@@ -38,7 +38,7 @@ const char kUsage[] =
     "                          it (what dcterm test --update reads)\n"
     "\n"
     "Without --script the terminal runs interactively in this window:\n"
-    "  --keymap FILE           rebind keys: lines of 'HOSTKEY ACTION' (see docs/interactive.md)\n"
+    "  --keymap FILE           rebind keys: lines of 'HOSTKEY ACTION' (see docs/window.md)\n"
     "  --record FILE           write the session (keys, scans, clock, host bytes) as a script for --script\n"
     "  --scanner PATH          barcodes from a file, FIFO or serial scanner, one code a line\n"
     "                          (a tab and a symbology code may follow the code)\n"

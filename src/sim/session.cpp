@@ -156,6 +156,10 @@ int run_session(const Options& options) {
       (!options.serial_out.empty() && !serial_out))
     return fail("cannot write an output file");
   terminal.log_to(log);
+  const auto output_name = [](const std::string& path) { return path == "-" ? std::string("standard output") : path; };
+  terminal.watch_output(log, output_name(options.fw_log));
+  terminal.watch_output(screens, output_name(options.screens));
+  terminal.watch_output(serial_out, output_name(options.serial_out));
   std::string line_error;
   std::unique_ptr<SerialLine> line = open_serial_line(options.serial, serial_out, line_error);
   if (!line) return fail(line_error);

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "sim/observe/lcov.h"
+#include "sim/output_file.h"
 #include "sim/test_runner/junit.h"
 #include "sim/test_runner/snapshot_update.h"
 #include "sim/test_runner/test_process.h"
@@ -139,8 +140,9 @@ void update_snapshots(const TestOutcome& o) {
   std::ostringstream text;
   text << in.rdbuf();
   const UpdatedText updated = apply_display_updates(text.str(), o.screen_updates);
-  if (!replace_file(o.name, updated.text))
-    std::fprintf(report, "cannot update %s: %s\n", o.name.c_str(), std::strerror(errno));
+  std::string error;
+  if (!write_whole_file(o.name, updated.text, error))
+    std::fprintf(report, "cannot update %s\n", error.c_str());
   else
     std::fprintf(report, "updated %s: %s\n", o.name.c_str(), counted(updated).c_str());
 }
@@ -192,10 +194,10 @@ std::vector<TestOutcome> run_all(const std::vector<std::string>& tests, const Ru
 }
 
 bool write_text(const std::string& path, const std::string& text) {
-  if (path == "-") return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return static_cast<bool>(out.flush());
+  std::string error;
+  if (write_whole_file(path, text, error)) return true;
+  std::fprintf(stderr, "dcterm test: cannot write %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace
@@ -213,21 +215,25 @@ int run_tests(int argc, char** argv) {
   const std::vector<TestOutcome> outcomes = run_all(*tests, *options);
   const size_t failed = static_cast<size_t>(std::count_if(outcomes.begin(), outcomes.end(), [](const TestOutcome& o) { return !o.passed; }));
   int status = failed > 0 ? 1 : 0;
-  if (!options->junit.empty() && !write_text(options->junit, junit_xml(outcomes))) {
-    std::fprintf(stderr, "dcterm test: cannot write %s\n", options->junit.c_str());
-    status = 2;
-  }
+  if (!options->junit.empty() && !write_text(options->junit, junit_xml(outcomes))) status = 2;
   if (!options->coverage.empty()) {
     Coverage all;
     for (const TestOutcome& o : outcomes) {
       const std::optional<Coverage> one = parse_lcov(o.coverage, error);
-      if (one) merge_coverage(all, *one);
+      if (one) {
+        merge_coverage(all, *one);
+      } else {
+        std::fprintf(stderr, "dcterm test: no coverage of %s: %s\n", o.name.c_str(), error.c_str());
+        status = 2;
+      }
     }
-    if (!write_text(options->coverage, lcov_text(all))) {
-      std::fprintf(stderr, "dcterm test: cannot write %s\n", options->coverage.c_str());
-      status = 2;
-    }
+    if (!write_text(options->coverage, lcov_text(all))) status = 2;
   }
   std::fprintf(report, "%zu passed, %zu failed\n", outcomes.size() - failed, failed);
+  // The report itself is an output: a full disk or a closed pipe behind it fails the run.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "dcterm test: cannot write the report: %s\n", std::strerror(errno));
+    status = 2;
+  }
   return status;
 }
