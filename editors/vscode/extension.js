@@ -53,8 +53,8 @@ function task(definition, folder) {
   const asm = definition.command === 'asm';
   const program = asm ? executable('dctool', 'dctool.path') : executable('dcterm', 'dcterm.path');
   if (!program) return undefined;
-  const file = definition.file || '${file}';
-  const args = asm ? ['asm', file, '-o', path.join(path.dirname(file), 'MACRO')] : ['test', definition.path || '.'];
+  const output = definition.file ? path.join(path.dirname(definition.file), 'MACRO') : '${fileDirname}/MACRO';
+  const args = asm ? ['asm', definition.file || '${file}', '-o', output] : ['test', definition.path || '.'];
   const name = asm ? 'assemble the current file' : 'run the .test files';
   return new vscode.Task(definition, folder, name, 'dcterm', new vscode.ProcessExecution(program, args),
     asm ? ['$dctool'] : []);

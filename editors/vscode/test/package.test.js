@@ -41,6 +41,7 @@ test('the .vsix holds the extension, its runtime dependency and nothing of the t
   t.after(() => fs.rmSync(out, { recursive: true, force: true }));
   const vsix = path.join(out, 'dcterm-macro.vsix');
   execFileSync(VSCE, ['package', '--allow-missing-repository', '-o', vsix], { cwd: HERE, stdio: 'pipe' });
+  execFileSync(process.execPath, ['--check', path.join(HERE, 'extension.js')]);
   const entries = unzip(vsix);
   const names = [...entries.keys()];
   for (const name of ['extension/extension.js', 'extension/lib/executables.js', 'extension/lib/junit.js',
