@@ -57,9 +57,8 @@ void operand_items(const SourceIndex& index, Json& items) {
       items.push_back(item(field_key(field.table, field.field), kFieldItem,
                            field_description(index, field.table, field.field)));
   std::set<std::string> seen;
-  for (int set = static_cast<int>(language::NameSet::Keys); set <= static_cast<int>(language::NameSet::TimeFormats);
-       ++set)
-    for (const language::NamedValue& named : language::named_values(static_cast<language::NameSet>(set)))
+  for (language::NameSet set : all_name_sets())
+    for (const language::NamedValue& named : language::named_values(set))
       if (seen.insert(named.name).second)
         items.push_back(item(named.name, kConstantItem, named_value_description(named.name)));
 }

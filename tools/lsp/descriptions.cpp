@@ -11,21 +11,6 @@ namespace {
 
 using language::NameSet;
 
-struct SetName {
-  NameSet set;
-  const char* what;
-};
-
-constexpr SetName kSetNames[] = {
-    {NameSet::Keys, "a key number"},          {NameSet::TextAttributes, "a text attribute"},
-    {NameSet::InputModes, "an input mode"},   {NameSet::Results, "a RESULT value"},
-    {NameSet::Barcodes, "a barcode type"},    {NameSet::InputFlags, "a FLAGS mask"},
-    {NameSet::FilterModes, "a FILTER mode"},  {NameSet::ConfigCodes, "a CONFIG code"},
-    {NameSet::FieldTypes, "a field type"},    {NameSet::NumberFormats, "a NUMERIC format"},
-    {NameSet::JustifyFormats, "an ALPHA or CONST format"}, {NameSet::DateFormats, "a DATE format"},
-    {NameSet::TimeFormats, "a TIME format"},
-};
-
 std::string hex(long value, int digits) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%0*lX", digits, value);
@@ -43,6 +28,13 @@ int record_length(const TableInfo& table) {
 }
 
 }  // namespace
+
+std::vector<NameSet> all_name_sets() {
+  std::vector<NameSet> sets;
+  for (int set = static_cast<int>(NameSet::Keys); set <= static_cast<int>(NameSet::TimeFormats); ++set)
+    sets.push_back(static_cast<NameSet>(set));
+  return sets;
+}
 
 bool split_field_key(std::string_view key, int& table, int& field) {
   const size_t dot = key.find('.');
@@ -101,11 +93,11 @@ std::string constant_description(const SourceIndex& index, std::string_view name
 
 std::string named_value_description(std::string_view name) {
   std::string text;
-  for (const SetName& set : kSetNames) {
-    std::optional<int> value = language::find_named_value(set.set, name);
+  for (NameSet set : all_name_sets()) {
+    std::optional<int> value = language::find_named_value(set, name);
     if (!value) continue;
     text += text.empty() ? std::string(name) + " = " : "; ";
-    text += number_text(*value) + ", " + set.what;
+    text += number_text(*value) + ", " + language::set_description(set);
   }
   return text;
 }

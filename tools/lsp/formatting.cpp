@@ -15,12 +15,6 @@ namespace {
 using language::Token;
 using language::TokenKind;
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
-
 std::string_view trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
@@ -40,9 +34,9 @@ std::string code_text(std::string_view line, const std::vector<Token>& tokens, s
     at += 2;
   }
   if (at >= tokens.size() || tokens[at].kind == TokenKind::End) return labels;
-  std::string word = upper(tokens[at].text);
+  std::string word = upper_case(tokens[at].text);
   std::string name;
-  if (tokens[at + 1].kind == TokenKind::Name && upper(tokens[at + 1].text) == "EQU") {
+  if (tokens[at + 1].kind == TokenKind::Name && upper_case(tokens[at + 1].text) == "EQU") {
     name = tokens[at].text;
     word = "EQU";
     ++at;

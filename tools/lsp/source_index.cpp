@@ -15,12 +15,6 @@ using language::TokenKind;
 
 constexpr uint8_t kDatadefOpcode = command_layout::opcode_of("DATADEF");
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
-
 void table_operand_columns(const std::vector<language::Operand>& operands, std::vector<int>& columns) {
   for (const language::Operand& operand : operands) {
     if (operand.kind == OperandKind::TableNumber) columns.push_back(operand.where.column);
@@ -54,7 +48,7 @@ class Indexer {
       at += 2;
     } else if (at < tokens.size() && tokens[at].kind == TokenKind::Name) {
       place_tables(statement, tokens[at]);
-      add(NameKind::Command, upper(tokens[at].text), tokens[at], false);
+      add(NameKind::Command, upper_case(tokens[at].text), tokens[at], false);
       ++at;
     } else {
       keep_or_close_table(statement);
@@ -126,6 +120,12 @@ bool covers(const Place& place, int line, int column) {
 }  // namespace
 
 std::string field_key(int table, int field) { return std::to_string(table) + "." + std::to_string(field); }
+
+std::string upper_case(std::string_view word) {
+  std::string result(word);
+  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return result;
+}
 
 bool is_name(std::string_view text) {
   if (text.empty() || std::isdigit(static_cast<unsigned char>(text[0]))) return false;

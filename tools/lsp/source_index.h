@@ -63,5 +63,7 @@ SourceIndex index_source(std::string_view text);
 
 std::string field_key(int table, int field);
 bool is_name(std::string_view text);
+// A command word as the language reads it: in any case, written in upper case.
+std::string upper_case(std::string_view word);
 
 }  // namespace lsp
