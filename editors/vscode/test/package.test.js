@@ -36,11 +36,18 @@ function unzip(file) {
   return entries;
 }
 
-test('the .vsix holds the extension, its runtime dependency and nothing of the tests or the tools', (t) => {
+// The .vsix of the build's vsix target (VSIX, as ctest sets it), or one packaged here.
+function vsixFile(t) {
+  if (process.env.VSIX) return process.env.VSIX;
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'dcterm-vsix-'));
   t.after(() => fs.rmSync(out, { recursive: true, force: true }));
   const vsix = path.join(out, 'dcterm-macro.vsix');
   execFileSync(VSCE, ['package', '--allow-missing-repository', '-o', vsix], { cwd: HERE, stdio: 'pipe' });
+  return vsix;
+}
+
+test('the .vsix holds the extension, its runtime dependency and nothing of the tests or the tools', (t) => {
+  const vsix = vsixFile(t);
   execFileSync(process.execPath, ['--check', path.join(HERE, 'extension.js')]);
   const entries = unzip(vsix);
   const names = [...entries.keys()];
