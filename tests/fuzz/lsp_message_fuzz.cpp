@@ -1,7 +1,8 @@
 // The language server on any input: a document of any text asked every
-// request at positions from the input, then the input as frames to the
-// server's loop, then as one JSON message. Nothing may crash, and every
-// answer must serialise.
+// request at positions from the input; the input read as CBOR, which makes
+// any JSON value, as the params of every request and notification and as a
+// message of its own; then the input as frames to the server's loop. Nothing
+// may crash, and every answer must serialise.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,10 @@
 namespace {
 
 using lsp::Json;
+
+constexpr const char* kNotifications[] = {
+    "textDocument/didOpen", "textDocument/didChange", "textDocument/didClose", "exit", "initialized",
+};
 
 constexpr const char* kRequests[] = {
     "textDocument/hover",         "textDocument/definition", "textDocument/references",
@@ -39,11 +44,32 @@ void ask_everything(const std::string& text, const uint8_t* data, size_t size) {
   }
 }
 
+// Any JSON value where the server expects params, or a whole message.
+void any_json(const std::string& text, const std::string& bytes) {
+  Json value;
+  try {
+    // Even without exceptions the CBOR reader throws for an object size past its limit.
+    value = Json::from_cbor(bytes, true, false);
+  } catch (const Json::exception&) {
+    return;
+  }
+  if (value.is_discarded()) return;
+  lsp::Dispatcher server;
+  send(server, value);
+  send(server, {{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"}, {"params", value}});
+  send(server, {{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                {"params", {{"textDocument", {{"uri", "f"}, {"version", 1}, {"text", text}}}}}});
+  for (const char* method : kRequests) send(server, {{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", value}});
+  for (const char* method : kNotifications) send(server, {{"jsonrpc", "2.0"}, {"method", method}, {"params", value}});
+  send(server, {{"jsonrpc", "2.0"}, {"id", value}, {"method", "shutdown"}});
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   ask_everything(bytes, data, size);
+  any_json(bytes, bytes);
 
   std::stringbuf input(bytes);
   std::ostringstream output;
