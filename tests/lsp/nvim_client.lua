@@ -53,6 +53,10 @@ local function main()
   check("hover on a label gives its offset and line", label and label.contents.value:find(
     "label done: offset 54 (0x0036), line 17", 1, true) ~= nil, label)
 
+  local key = request(buf, "textDocument/hover", 10, 27)
+  check("hover on a built-in constant gives its value in each set", key and key.contents.value ==
+    "KEY_F4 = 1 (0x01), a key number; 1 (0x01), a result value", key)
+
   local target = request(buf, "textDocument/definition", 14, 17)
   local location = target and (target.range and target or target[1])
   check("definition of start is its label on line 8", location and location.range.start.line == 7
