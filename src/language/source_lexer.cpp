@@ -35,9 +35,11 @@ class Lexer {
       while (at() == ' ' || at() == '\t' || at() == '\r') ++position_;
       if (at() == 0 || at() == ';') break;
       tokens.push_back(token());
+      tokens.back().end_column = column();
     }
     Token end;
     end.column = static_cast<int>(position_) + 1;
+    end.end_column = end.column;
     tokens.push_back(end);
   }
 

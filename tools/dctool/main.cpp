@@ -23,6 +23,7 @@ constexpr Subcommand kSubcommands[] = {
     {"send", "send a file to the terminal's RECEIVE over a serial line", dctool::send_command},
     {"receive", "receive the terminal's SEND over a serial line, checksum verified", dctool::receive_command},
     {"collect", "take the SEND transfers of many terminals into an inbox and a database", dctool::collect_command},
+    {"lsp", "the language server for editors, on standard input and output", dctool::lsp_command},
 };
 
 constexpr char kSynopsis[] = "dctool COMMAND [ARGUMENTS]";
