@@ -26,6 +26,8 @@ const char kUsage[] =
     "                          source line and what it changed (- for stderr)\n"
     "  --max-commands N        end the run after N commands (exit status 4)\n"
     "  --timeout SECONDS       end the run after SECONDS of wall-clock time (exit status 4)\n"
+    "  -Wno-NAME, -WNAME       hide or show the assembler's warnings NAME of a program\n"
+    "                          run from source (as dctool asm)\n"
     "  --firmware-id N         simulated firmware identity (version query)\n"
     "  --terminal-type N       simulated terminal type (information block byte 4)\n"
     "  --keyboard-variant N    information block byte 27 (0x84: F4 labelled ESC)\n"
@@ -165,6 +167,10 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       if (wide) options.firmware_id = static_cast<uint16_t>(*value);
       else if (std::strcmp(arg, "--terminal-type") == 0) options.terminal_type = static_cast<uint8_t>(*value);
       else options.keyboard_variant = static_cast<uint8_t>(*value);
+      continue;
+    }
+    if (language::is_warning_option(arg)) {
+      if (!language::apply_warning_option(arg, options.warnings, error)) return error = std::string(arg) + ": " + error, std::nullopt;
       continue;
     }
     error = std::string("unknown option '") + arg + "' (see --help)";

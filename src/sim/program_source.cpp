@@ -19,7 +19,8 @@ bool looks_like_source(const std::string& bytes) {
   return text * 100 >= bytes.size() * 98;
 }
 
-std::optional<LoadedProgram> load_program(const std::string& path, std::string& error) {
+std::optional<LoadedProgram> load_program(const std::string& path, std::string& error,
+                                          const language::WarningSettings& warnings) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;
   if (in) content << in.rdbuf();
@@ -39,6 +40,8 @@ std::optional<LoadedProgram> load_program(const std::string& path, std::string& 
       error += (error.empty() ? "" : "\n") + language::format_error(path, p);
     return std::nullopt;
   }
+  for (const language::Problem& p : language::shown_warnings(assembly.warnings, warnings))
+    program.warnings.push_back(language::format_warning(path, p));
   program.bytes.assign(assembly.file.begin(), assembly.file.end());
   program.map = SourceMap(path, assembly);
   return program;

@@ -132,11 +132,12 @@ int run_session(const Options& options) {
   std::optional<LoadedProgram> program;
   if (!options.program.empty()) {
     std::string error;
-    program = load_program(options.program, error);
+    program = load_program(options.program, error, options.warnings);
     if (!program) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
+    for (const std::string& warning : program->warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     program_map = program->map;
   }
   if (!options.coverage.empty() && program_map.empty())

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "language/assembler.h"
+#include "language/warning_names.h"
 #include "host/file_access.h"
 #include "dctool/subcommands.h"
 
@@ -11,7 +12,7 @@ namespace dctool {
 namespace {
 
 constexpr const char* kAsmUsage =
-    "usage: dctool asm SOURCE [-o MACRO] [--listing FILE] [--werror | -w]\n"
+    "usage: dctool asm SOURCE [-o MACRO] [--listing FILE] [--werror | -w] [-Wno-NAME]...\n"
     "\n"
     "Assembles the macro program SOURCE into a file the runtime loads.\n"
     "\n"
@@ -20,12 +21,15 @@ constexpr const char* kAsmUsage =
     "                   and the record layout of each DATADEF\n"
     "  --werror         treat warnings as errors\n"
     "  -w               do not show warnings\n"
+    "  -Wno-NAME        do not show the warnings named NAME (-WNAME shows them again)\n"
     "  -h, --help       show this text\n"
     "\n"
     "Errors are reported as FILE:LINE:COLUMN: error: MESSAGE, all of them in one\n"
     "run; then nothing is written and the exit status is 1. Warnings, as\n"
     "FILE:LINE:COLUMN: warning: MESSAGE, say what the program will do at run time\n"
-    "that its source does not show; the program is still written.\n";
+    "that its source does not show; the program is still written. NAME is the\n"
+    "name in brackets behind a warning; a comment '; nowarn NAME' silences it on\n"
+    "its line.\n";
 
 struct AsmOptions {
   std::string source;
@@ -33,6 +37,7 @@ struct AsmOptions {
   std::string listing;
   bool warnings_are_errors = false;
   bool quiet = false;
+  language::WarningSettings warnings;
 };
 
 // Returns the exit status when the arguments end the run (help or a mistake).
@@ -49,6 +54,11 @@ std::optional<int> parse_options(const Arguments& arguments, AsmOptions& options
       options.quiet = true;
     } else if ((argument == "-o" || argument == "--listing") && i + 1 < arguments.size()) {
       (argument == "-o" ? options.output : options.listing) = arguments[++i];
+    } else if (std::string error; language::is_warning_option(argument)) {
+      if (!language::apply_warning_option(argument, options.warnings, error)) {
+        std::cerr << "dctool asm: " << argument << ": " << error << "\n";
+        return 2;
+      }
     } else if (!argument.empty() && argument[0] == '-') {
       std::cerr << "dctool asm: unknown option or missing value: " << argument << "\n" << kAsmUsage;
       return 2;
@@ -79,11 +89,12 @@ int asm_command(const Arguments& arguments) {
   language::Assembly assembly = language::assemble(*source);
   for (const language::Problem& problem : assembly.errors) std::cerr << format_error(options.source, problem) << "\n";
   if (!assembly.errors.empty()) return 1;
-  for (const language::Problem& problem : assembly.warnings) {
-    if (options.warnings_are_errors) std::cerr << format_error(options.source, problem) << "\n";
+  const std::vector<language::Problem> warnings = language::shown_warnings(assembly.warnings, options.warnings);
+  for (const language::Problem& problem : warnings) {
+    if (options.warnings_are_errors) std::cerr << format_error(options.source, problem) << " [-Werror=" << problem.warning << "]\n";
     else if (!options.quiet) std::cerr << format_warning(options.source, problem) << "\n";
   }
-  if (options.warnings_are_errors && !assembly.warnings.empty()) return 1;
+  if (options.warnings_are_errors && !warnings.empty()) return 1;
   if (!host::write_file(options.output, assembly.file)) {
     std::cerr << "dctool asm: cannot write " << options.output << "\n";
     return 1;

@@ -75,8 +75,9 @@ std::string launch_run(const json& arguments, const Options& options, DebugSessi
   const std::string program_path = text_argument(arguments, "program");
   if (program_path.empty()) return "launch needs a program: a .dcm source or a MACRO file";
   std::string error;
-  std::optional<LoadedProgram> program = load_program(program_path, error);
+  std::optional<LoadedProgram> program = load_program(program_path, error, options.warnings);
   if (!program) return error;
+  for (const std::string& warning : program->warnings) session.output(warning, "stderr");
   std::optional<std::vector<ScriptEvent>> script = script_for(arguments, error);
   if (!script) return error;
   ClockSetting clock;

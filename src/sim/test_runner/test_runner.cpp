@@ -13,7 +13,9 @@
 #include <memory>
 #include <sstream>
 
+#include "language/warning_names.h"
 #include "sim/observe/lcov.h"
+#include "sim/program_source.h"
 #include "sim/test_runner/junit.h"
 #include "sim/test_runner/snapshot_update.h"
 #include "sim/test_runner/test_process.h"
@@ -26,10 +28,19 @@ const char kTestUsage[] =
     "usage: dcterm test [options] PATH...\n"
     "Runs each .test file (a folder: every .test file below it), each in its own\n"
     "process on a fresh copy of its disk, and prints PASS or FAIL for each and\n"
-    "'N passed, N failed' at the end. Exit status 1 when any failed; 2 for a wrong\n"
-    "option, a PATH that is neither a test file nor a folder, or an output file\n"
-    "that could not be written.\n"
+    "'N passed, N failed' at the end; a failure's line ends with the command that\n"
+    "runs it again. Exit status 1 when any failed; 2 for a wrong option, a PATH\n"
+    "that is neither a test file nor a folder, or an output file that could not\n"
+    "be written; 5 when no test ran (none found, or none matched -k).\n"
     "\n"
+    "  -k PATTERN        run only the tests whose path holds PATTERN (any case;\n"
+    "                    given more than once, those matching any)\n"
+    "  --list            print the tests that would run, one a line, and run none\n"
+    "  --trace DIR       write the trace of each failed test to DIR/NAME.trace\n"
+    "  --keep-disks DIR  keep the disk of each failed test as it ended, in DIR/NAME\n"
+    "                    (NAME: the test's path with / as _, without .test)\n"
+    "  -Wno-NAME, -WNAME hide or show the assembler's warnings NAME; each program\n"
+    "                    from source shows its warnings once, on stderr\n"
     "  --update          rewrite the rows of each expect-screen block, and each\n"
     "                    expect-highlight ROW and expect-cursor line, with the display\n"
     "                    the run showed there\n"
@@ -46,8 +57,15 @@ struct RunnerOptions {
   std::string junit, coverage;
   long jobs = 1;
   std::vector<std::string> paths;
+  std::vector<std::string> patterns;  // -k
+  language::WarningSettings warnings;
+  std::string timeout_given;          // as written, for the command that runs a test again
+  bool list = false;
   bool help = false;
 };
+
+// The exit status of a run in which no test ran.
+constexpr int kNoTestRan = 5;
 
 std::optional<RunnerOptions> parse_runner_options(int argc, char** argv, std::string& error) {
   RunnerOptions o;
@@ -56,18 +74,26 @@ std::optional<RunnerOptions> parse_runner_options(int argc, char** argv, std::st
     const bool has_value = i + 1 < argc;
     if (arg == "--help" || arg == "-h") o.help = true;
     else if (arg == "--update") o.settings.update = true;
-    else if ((arg == "--junit" || arg == "--coverage") && has_value) (arg == "--junit" ? o.junit : o.coverage) = argv[++i];
+    else if (arg == "--list") o.list = true;
+    else if (arg == "-k" && has_value) o.patterns.push_back(argv[++i]);
+    else if ((arg == "--trace" || arg == "--keep-disks") && has_value)
+      (arg == "--trace" ? o.settings.trace_folder : o.settings.disk_folder) = argv[++i];
+    else if (language::is_warning_option(arg)) {
+      if (!language::apply_warning_option(arg, o.warnings, error)) return error = arg + ": " + error, std::nullopt;
+    } else if ((arg == "--junit" || arg == "--coverage") && has_value) (arg == "--junit" ? o.junit : o.coverage) = argv[++i];
     else if (arg == "--jobs" && has_value) {
       char* end = nullptr;
       o.jobs = std::strtol(argv[++i], &end, 10);
       if (*end != 0 || o.jobs < 1 || o.jobs > 256) return error = "--jobs needs a number from 1 to 256", std::nullopt;
     } else if (arg == "--timeout" && has_value) {
       char* end = nullptr;
-      o.settings.timeout = std::strtod(argv[++i], &end);
+      o.timeout_given = argv[++i];
+      o.settings.timeout = std::strtod(o.timeout_given.c_str(), &end);
       if (*end != 0 || !(o.settings.timeout > 0) || o.settings.timeout > 86400)
         return error = "--timeout needs seconds", std::nullopt;
     } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
-      const bool known = arg == "--junit" || arg == "--coverage" || arg == "--jobs" || arg == "--timeout";
+      const bool known = arg == "--junit" || arg == "--coverage" || arg == "--jobs" || arg == "--timeout" ||
+                         arg == "-k" || arg == "--trace" || arg == "--keep-disks";
       return error = known ? arg + " needs a value" : "unknown option '" + arg + "' (see dcterm test --help)", std::nullopt;
     } else {
       o.paths.push_back(arg);
@@ -103,6 +129,55 @@ std::optional<std::vector<std::string>> find_tests(const std::vector<std::string
   return tests;
 }
 
+bool lower_holds(std::string text, std::string part) {
+  for (std::string* s : {&text, &part})
+    for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> matching(const std::vector<std::string>& tests, const std::vector<std::string>& patterns) {
+  if (patterns.empty()) return tests;
+  std::vector<std::string> kept;
+  for (const std::string& test : tests)
+    if (std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return lower_holds(test, p); }))
+      kept.push_back(test);
+  return kept;
+}
+
+// Each program from source that the tests run, assembled once: its warnings on stderr.
+void show_program_warnings(const std::vector<std::string>& tests, const language::WarningSettings& settings) {
+  std::vector<std::string> shown;
+  for (const std::string& path : tests) {
+    std::string error;
+    const std::optional<TestFile> test = read_test_file(path, error);
+    if (!test || !is_source_name(test->program)) continue;
+    const std::string program = fs::path(test->program).lexically_normal().string();
+    if (std::find(shown.begin(), shown.end(), program) != shown.end()) continue;
+    shown.push_back(program);
+    const std::optional<LoadedProgram> loaded = load_program(program, error, settings);
+    if (loaded)
+      for (const std::string& warning : loaded->warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  }
+}
+
+// A word of a command line, quoted for a POSIX shell where it needs it.
+std::string shell_word(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+=:,") == std::string::npos)
+    return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// How this runner was started ("dcterm", "./build/src/dcterm"), for the command that runs a test again.
+std::string invoked_as = "dcterm";
+
+std::string rerun_command(const std::string& test, const RunnerOptions& options) {
+  std::string command = shell_word(invoked_as) + " test";
+  if (!options.timeout_given.empty()) command += " --timeout " + shell_word(options.timeout_given);
+  return command + " " + shell_word(test);
+}
+
 std::string own_executable() {
   char path[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -112,15 +187,16 @@ std::string own_executable() {
 // The report's stream: stdout, unless stdout carries the JUnit XML or the coverage.
 FILE* report = stdout;
 
-void print_outcome(const TestOutcome& o) {
+void print_outcome(const TestOutcome& o, const RunnerOptions& options) {
   if (o.passed) {
     std::fprintf(report, "PASS %s\n", o.name.c_str());
   } else {
     std::istringstream lines(o.message);
     std::string line;
     std::getline(lines, line);
-    std::fprintf(report, "FAIL %s: %s\n", o.name.c_str(), line.c_str());
+    std::fprintf(report, "FAIL %s: %s (run again: %s)\n", o.name.c_str(), line.c_str(), rerun_command(o.name, options).c_str());
     while (std::getline(lines, line)) std::fprintf(report, "%s%s\n", line.rfind("  ", 0) == 0 ? "" : "  ", line.c_str());
+    for (const std::string& kept : o.kept) std::fprintf(report, "  kept: %s\n", kept.c_str());
   }
   std::fflush(report);
 }
@@ -162,7 +238,7 @@ std::vector<TestOutcome> run_all(const std::vector<std::string>& tests, const Ru
       outcomes.push_back(processes[outcomes.size()]->outcome());
       processes[outcomes.size() - 1].reset();
       if (options.settings.update) update_snapshots(outcomes.back());
-      print_outcome(outcomes.back());
+      print_outcome(outcomes.back(), options);
     }
     if (outcomes.size() == tests.size()) break;
     std::vector<pollfd> fds;
@@ -200,14 +276,22 @@ bool write_text(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int run_tests(int argc, char** argv) {
+int run_tests(const char* program_name, int argc, char** argv) {
+  invoked_as = program_name;
   std::string error;
   const std::optional<RunnerOptions> options = parse_runner_options(argc, argv, error);
   if (!options) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
   if (options->help) return std::fputs(kTestUsage, stdout), 0;
   if (options->paths.empty()) return std::fprintf(stderr, "dcterm test: name a .test file or a folder\n"), 2;
-  const std::optional<std::vector<std::string>> tests = find_tests(options->paths, error);
-  if (!tests) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
+  const std::optional<std::vector<std::string>> found = find_tests(options->paths, error);
+  if (!found) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
+  const std::vector<std::string> selected = matching(*found, options->patterns);
+  const std::vector<std::string>* tests = &selected;
+  if (options->list) {
+    for (const std::string& test : selected) std::printf("%s\n", test.c_str());
+    return selected.empty() ? kNoTestRan : 0;
+  }
+  show_program_warnings(selected, options->warnings);
 
   if (options->junit == "-" || options->coverage == "-") report = stderr;
   const std::vector<TestOutcome> outcomes = run_all(*tests, *options);
@@ -229,5 +313,9 @@ int run_tests(int argc, char** argv) {
     }
   }
   std::fprintf(report, "%zu passed, %zu failed\n", outcomes.size() - failed, failed);
+  if (outcomes.empty() && status == 0) {
+    std::fprintf(stderr, "dcterm test: no test ran%s\n", found->empty() ? " (no .test file found)" : " (none matched -k)");
+    return kNoTestRan;
+  }
   return status;
 }
