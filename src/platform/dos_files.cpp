@@ -97,6 +97,17 @@ void report(FileAction action, const char* name, int64_t count, int64_t offset =
   errno = saved;
 }
 
+void report_open(const char* name, int64_t size, bool kept, bool writing) {
+  RunEvents* events = terminal().events;
+  if (events == nullptr) return;
+  const int saved = errno;
+  FileEvent event{FileAction::Open, name, size};
+  event.kept = kept;
+  event.writing = writing;
+  events->file(event);
+  errno = saved;
+}
+
 void report_failure(FileAction action, const char* name, int error = errno) {
   report(action, name, 0, -1, 0, error);
 }
@@ -220,7 +231,7 @@ static int32_t open_given_program(const char* name) {
 }
 
 // A handle for a reader of a disk file, kept open when it is closed.
-static int32_t take_reader(int fd, const FileIdentity& identity, const char* name) {
+static int32_t take_reader(int fd, const FileIdentity& identity, const char* name, bool kept) {
   const int32_t handle = take_handle(fd, false);
   if (handle == kDosNoFile) {
     report_failure(FileAction::Open, name, EMFILE);
@@ -229,7 +240,7 @@ static int32_t take_reader(int fd, const FileIdentity& identity, const char* nam
   files[handle].keepable = true;
   files[handle].identity = identity;
   keep_name(files[handle], name);
-  report(FileAction::Open, name, identity.size);
+  report_open(name, identity.size, kept, false);
   return handle;
 }
 
@@ -259,7 +270,7 @@ int32_t dos_open(const char* name, DosOpen mode) {
   }
   if (mode == DosOpen::Read) {
     const int kept = take_kept_reader(path.identity);
-    if (kept >= 0) return take_reader(kept, path.identity, name);
+    if (kept >= 0) return take_reader(kept, path.identity, name, true);
   }
   const int fd = open(path.c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
@@ -275,7 +286,7 @@ int32_t dos_open(const char* name, DosOpen mode) {
     errno = error;
     return kDosNoFile;
   }
-  if (mode == DosOpen::Read) return take_reader(fd, identity_of(st), name);
+  if (mode == DosOpen::Read) return take_reader(fd, identity_of(st), name, false);
   if (mode == DosOpen::Create) st.st_size = 0;
   const int32_t handle = take_handle(fd, mode == DosOpen::Append);
   if (handle == kDosNoFile) {
@@ -283,7 +294,8 @@ int32_t dos_open(const char* name, DosOpen mode) {
     return kDosNoFile;
   }
   keep_name(files[handle], name);
-  report(action, name, st.st_size);
+  if (action == FileAction::Open) report_open(name, st.st_size, false, true);
+  else report(action, name, st.st_size);
   return handle;
 }
 
