@@ -199,6 +199,37 @@ bool in_buffer(const OpenFile& f) {
   return f.position >= f.buffer_start && f.position < f.buffer_start + f.buffer_length;
 }
 
+DiskFaults& faults() { return terminal().disk.faults; }
+
+// False, with errno EROFS, when the disk refuses every change.
+bool disk_writable() {
+  if (!faults().read_only) return true;
+  errno = EROFS;
+  return false;
+}
+
+// Of count bytes to write at the file position, those that still fit on a
+// disk with a limited space: all, fewer, or none (errno ENOSPC).
+int32_t bytes_that_fit(const OpenFile& f, int32_t count) {
+  const int64_t left = faults().space_left;
+  if (left < 0 || count == 0) return count;
+  struct stat st {};
+  if (fstat(f.fd, &st) != 0) return count;
+  const int64_t at = f.append ? st.st_size : f.position;
+  const int64_t growth = at + count - st.st_size;
+  if (growth <= left) return count;
+  const int64_t fit = st.st_size + left - at;
+  if (fit > 0) return static_cast<int32_t>(fit);
+  errno = ENOSPC;
+  return -1;
+}
+
+// Space given back or taken by a file that changed its size by delta bytes.
+void count_space(int64_t delta) {
+  int64_t& left = faults().space_left;
+  if (left >= 0) left = left - delta < 0 ? 0 : left - delta;
+}
+
 }  // namespace
 
 const char* file_action_verb(FileAction action) {
@@ -272,7 +303,10 @@ int32_t dos_open(const char* name, DosOpen mode) {
     const int kept = take_kept_reader(path.identity);
     if (kept >= 0) return take_reader(kept, path.identity, name, true);
   }
-  const int fd = open(path.c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  const bool exists = path.entry == DiskPath::Entry::Regular;
+  // A read-only disk refuses a write even to a missing file, as the system does.
+  const bool refused = mode != DosOpen::Read && !disk_writable() && (exists || creates);
+  const int fd = refused ? -1 : open(path.c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
     report_failure(action, name);
     return kDosNoFile;
@@ -286,6 +320,7 @@ int32_t dos_open(const char* name, DosOpen mode) {
     errno = error;
     return kDosNoFile;
   }
+  if (mode == DosOpen::Create) count_space(-st.st_size);
   if (mode == DosOpen::Read) return take_reader(fd, identity_of(st), name, false);
   if (mode == DosOpen::Create) st.st_size = 0;
   const int32_t handle = take_handle(fd, mode == DosOpen::Append);
@@ -371,15 +406,21 @@ int32_t dos_write(int32_t handle, const void* in, int32_t count) {
     return -1;
   }
   f->buffer_length = 0;
-  ssize_t n;
-  do {
-    n = f->append ? write(f->fd, in, count) : pwrite(f->fd, in, count, f->position);
-  } while (n < 0 && errno == EINTR);
+  struct stat before {};
+  if (faults().space_left >= 0) fstat(f->fd, &before);
+  const int32_t fit = bytes_that_fit(*f, count);
+  ssize_t n = fit;
+  if (fit > 0) {
+    do {
+      n = f->append ? write(f->fd, in, fit) : pwrite(f->fd, in, fit, f->position);
+    } while (n < 0 && errno == EINTR);
+  }
   if (n < 0) {
     report(FileAction::Write, f->name, 0, f->position, count, errno);
     return -1;
   }
   f->position = f->append ? lseek(f->fd, 0, SEEK_CUR) : f->position + n;
+  if (faults().space_left >= 0 && f->position > before.st_size) count_space(f->position - before.st_size);
   report(FileAction::Write, f->name, n, f->position - n, count);
   // A new file is put in place after an fsync; starting the disk on it while
   // it grows leaves that fsync little to do.
@@ -434,10 +475,13 @@ int dos_truncate(int32_t handle, int32_t length) {
     return 0;
   }
   f->buffer_length = 0;
-  if (ftruncate(f->fd, length) != 0) {
+  const bool no_room = faults().space_left >= 0 && length - st.st_size > faults().space_left;
+  if (no_room) errno = ENOSPC;
+  if (no_room || ftruncate(f->fd, length) != 0) {
     report_failure(FileAction::Truncate, f->name);
     return 0;
   }
+  count_space(length - st.st_size);
   report(FileAction::Truncate, f->name, length);
   return 1;
 }
@@ -466,10 +510,11 @@ int dos_delete(const char* name) {
     errno = error;
     return 0;
   }
-  if (unlink(path.c_str()) != 0) {
+  if (!disk_writable() || unlink(path.c_str()) != 0) {
     report_failure(FileAction::Delete, name);
     return 0;
   }
+  count_space(-st.st_size);
   close_kept_readers();
   report(FileAction::Delete, name, st.st_size);
   return 1;
@@ -485,6 +530,10 @@ int32_t dos_create_beside(const char* target) {
   DiskPath path;
   if (!terminal().disk.new_file_beside(target, path)) {
     report(FileAction::Create, target, 0, -1, 0, errno, true);
+    return kDosNoFile;
+  }
+  if (!disk_writable()) {
+    report_failure(FileAction::Create, target);
     return kDosNoFile;
   }
   // A leftover of an earlier process with this PID is never written through.
@@ -510,6 +559,12 @@ int32_t dos_create_beside(const char* target) {
 
 namespace {
 
+void remove_new_file(const OpenFile& f) {
+  struct stat st {};
+  if (fstat(f.fd, &st) == 0) count_space(-st.st_size);
+  unlink(f.new_path.c_str());
+}
+
 // Puts the new file of f in place of target while its lock is still held;
 // reports what failed.
 bool put_in_place(const OpenFile& f, const char* target) {
@@ -527,10 +582,13 @@ bool put_in_place(const OpenFile& f, const char* target) {
     report(FileAction::Rename, target, 0, -1, 0, ENXIO, true);
     return false;
   }
+  struct stat old {};
+  const bool replaces = path.entry == DiskPath::Entry::Regular && stat(path.c_str(), &old) == 0;
   if (rename(f.new_path.c_str(), path.c_str()) != 0) {
     report_failure(FileAction::Rename, target);
     return false;
   }
+  if (replaces) count_space(-old.st_size);
   close_kept_readers();
   report(FileAction::Rename, target, 0);
   return true;
@@ -543,7 +601,7 @@ int dos_replace(int32_t handle, const char* target) {
   if (f == nullptr || !f->is_new) return 0;
   const bool replaced = put_in_place(*f, target);
   const int error = errno;
-  if (!replaced) unlink(f->new_path.c_str());
+  if (!replaced) remove_new_file(*f);
   dos_close(handle);
   errno = error;
   return replaced ? 1 : 0;
@@ -552,6 +610,6 @@ int dos_replace(int32_t handle, const char* target) {
 void dos_discard_new(int32_t handle) {
   OpenFile* f = file_of(handle);
   if (f == nullptr) return;
-  if (f->is_new) unlink(f->new_path.c_str());
+  if (f->is_new) remove_new_file(*f);
   dos_close(handle);
 }

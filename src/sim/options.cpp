@@ -10,6 +10,9 @@ const char kUsage[] =
     "into this executable) on a simulated data-collection terminal.\n"
     "\n"
     "  --disk DIR              directory that stands for drive A: (default: .)\n"
+    "  --disk-read-only        the disk refuses to write, create, delete or rename (as\n"
+    "                          mounted read-only)\n"
+    "  --disk-full-after N     the disk is full once its files grew by N bytes\n"
     "  --program FILE          run FILE instead of the disk's MACRO: macro source when\n"
     "                          it ends in .dcm (assembled in memory), else MACRO bytes\n"
     "  --script FILE           headless run: keys, scans and host bytes from FILE\n"
@@ -122,6 +125,15 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
     }
     if (std::strcmp(arg, "--mono") == 0) {
       options.mono = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--disk-read-only") == 0) {
+      options.disk_read_only = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--disk-full-after") == 0) {
+      options.disk_full_after = i + 1 < argc ? number(argv[++i], 0x7FFFFFFF) : std::nullopt;
+      if (!options.disk_full_after) return error = "--disk-full-after needs a number of bytes from 0", std::nullopt;
       continue;
     }
     if (std::strcmp(arg, "--dap") == 0) {

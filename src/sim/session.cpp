@@ -147,6 +147,7 @@ int run_session(const Options& options) {
                             options.terminal_type.value_or(ExpectedTerminalType),
                             options.keyboard_variant.value_or(0)};
   static Terminal terminal(identity, Disk(options.disk));
+  terminal.disk.faults = DiskFaults{options.disk_read_only, options.disk_full_after.value_or(-1)};
   if (program && !terminal.set_program(program->bytes)) return fail("cannot keep the program " + options.program);
   if (!program) check_disk_program(terminal.disk);
   if (const std::string problem = set_clock(options, terminal.clock); !problem.empty()) return fail(problem);

@@ -310,17 +310,18 @@ TEST(Coverage, TracefilesReadBackAndMergeByLineAndBranch) {
 TEST(TestFile, HeadersComeFirstAndTheScriptKeepsItsLineNumbers) {
   Harness h;
   h.write_file("a.test", "\xEF\xBB\xBFprogram p.dcm\r\n# fixture\ndisk fix\nclock 2024-03-07T14:05:09\n"
-                         "max-commands 50\ntimeout 2.5\n\nENTER\nclock 2025-01-01T00:00:00\nprogram x\n");
+                         "max-commands 50\ntimeout 2.5\ndisk-read-only\ndisk-full-after 21\n\nENTER\nclock 2025-01-01T00:00:00\nprogram x\n");
   std::string error;
   const std::optional<TestFile> t = read_test_file(h.disk + "/a.test", error);
   ASSERT_TRUE(t) << error;
   EXPECT_EQ(t->program, h.disk + "/p.dcm");
   EXPECT_EQ(t->disk, h.disk + "/fix");
   EXPECT_EQ(t->timeout, 2.5);
-  EXPECT_EQ(t->arguments, (std::vector<std::string>{"--clock", "2024-03-07T14:05:09", "--max-commands", "50"}));
+  EXPECT_EQ(t->arguments, (std::vector<std::string>{"--clock", "2024-03-07T14:05:09", "--max-commands", "50",
+                                                    "--disk-read-only", "--disk-full-after", "21"}));
   // Behind the first script line, clock is an event and program no header.
-  EXPECT_EQ(t->script, "\n# fixture\n\n\n\n\n\nENTER\nclock 2025-01-01T00:00:00\nprogram x\n");
-  for (const char* bad : {"program\n", "timeout 0\n", "timeout x\n"}) {
+  EXPECT_EQ(t->script, "\n# fixture\n\n\n\n\n\n\n\nENTER\nclock 2025-01-01T00:00:00\nprogram x\n");
+  for (const char* bad : {"program\n", "timeout 0\n", "timeout x\n", "disk-read-only yes\n"}) {
     h.write_file("b.test", bad);
     EXPECT_FALSE(read_test_file(h.disk + "/b.test", error)) << bad;
     EXPECT_NE(error.find("b.test:1: "), std::string::npos) << error;
