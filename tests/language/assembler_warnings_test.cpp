@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "language/assembler.h"
+#include "language/warning_names.h"
 
 namespace {
 
@@ -171,6 +172,34 @@ TEST(AssemblerWarnings, WithoutTheTrailerTheEndOfTheProgramIsPastIt) {
                 "p.dcm:2:8: warning: jump target end (offset 6) is 1 byte past the last byte of the program, which takes 6 bytes (NOTRAILER): the terminal runs what its program area holds there (zeros, run as NOP, unless a program is bound into the runtime) and ends the program at offset 4096 [-Wjump-past-end]"});
   // A DB line's first byte may be jumped to, whatever precedes it.
   EXPECT_TRUE(warnings_of("  NOTRAILER\n  GOTO beeps\n  DB 0x12\nbeeps: DB 0x12, 0x12\n  END\n").empty());
+}
+
+TEST(AssemblerWarnings, ANowarnCommentSilencesTheWarningsItNamesOnItsLineOnly) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> warnings;
+  };
+  const std::string unused = "warning: label 'spare' is never used: no GOTO or IF names it [-Wunused-label]";
+  const Case cases[] = {
+      {"spare: BEEP ; nowarn unused-label\n  END\n", {}},
+      {"spare: BEEP ; nowarn -Wunused-label: kept for later\n  END\n", {}},
+      {"spare: TEXT 13, 7, KEY_F4 ; nowarn display-scroll, unused-label\n  END\n", {}},
+      {"spare: BEEP ; nowarn display-scroll\n  END\n", {"p.dcm:1:1: " + unused}},
+      {"spare: BEEP\n  END ; nowarn unused-label\n", {"p.dcm:1:1: " + unused}},
+      {"spare: BEEP ; a comment that says nowarn unused-label\n  END\n", {"p.dcm:1:1: " + unused}},
+      {"spare: TEXT 0, 0, \";nowarn unused\"\n  END\n", {"p.dcm:1:1: " + unused}},
+      {"  BEEP ; nowarn unused-lable\n  END\n",
+       {"p.dcm:1:10: warning: the nowarn comment names 'unused-lable', which is no warning's name (did you mean "
+        "unused-label?) [-Wunknown-warning]"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(warnings_of(c.source), c.warnings) << c.source;
+}
+
+TEST(AssemblerWarnings, EveryWarningFoundHasANameOfTheTable) {
+  const std::string sources[] = {kTables + "  TEXT 13, 7, KEY_F4\n  INPUT 0, 7, KEYPAD, 2.1\n  TEXT 0, 9, 5.1\n  GOTO x\n  BEEP\nx: END\n"};
+  for (const std::string& source : sources)
+    for (const language::Problem& warning : language::assemble(source).warnings)
+      EXPECT_TRUE(language::is_warning_name(warning.warning)) << warning.message;
 }
 
 TEST(AssemblerWarnings, AProgramWithErrorsReportsNoWarnings) {
