@@ -3,6 +3,7 @@
 #include <string>
 
 #include "language/assembler.h"
+#include "language/hint_row_flow.h"
 
 namespace language {
 
@@ -56,6 +57,8 @@ class WarningFinder {
     }
     check_reachable();
     check_jumps();
+    const std::function<int(const Operand&)> width = [this](const Operand& ref) { return field_width_of(ref); };
+    for (Problem& p : find_hint_row_leftovers(program_, width)) warnings_.push_back(std::move(p));
     return std::move(warnings_);
   }
 

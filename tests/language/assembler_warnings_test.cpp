@@ -202,6 +202,61 @@ TEST(AssemblerWarnings, EveryWarningFoundHasANameOfTheTable) {
       EXPECT_TRUE(language::is_warning_name(warning.warning)) << warning.message;
 }
 
+// The warnings of one name.
+std::vector<std::string> named_warnings(const std::string& source, const std::string& name) {
+  std::vector<std::string> named;
+  for (const std::string& warning : warnings_of(source))
+    if (warning.find("[-W" + name + "]") != std::string::npos) named.push_back(warning);
+  return named;
+}
+
+struct FlowCase {
+  const char* what;
+  const char* source;
+  const char* warning;  // empty: none
+};
+
+// Screen one leaves "Scan/type" (line 2) on row 7; screen two writes its hints.
+const FlowCase kHintRowCases[] = {
+    {"hints beside what an earlier screen left",
+     "top:    CLEAR\n  TEXT 0, 7, \"Scan/type\"\n  WAITKEY\n  TEXT 12, 7, KEY_F4\n  WAITKEY\n  GOTO top\n",
+     "p.dcm:5:3: warning: the key hints this screen shows on row 7 stand beside columns 0 to 8, which line 2 wrote "
+     "for an earlier screen and nothing blanked on the way here: blank the row (TEXT 0, 7 with 15 blanks) or CLEAR "
+     "before writing the hints [-Whint-row-left]"},
+    {"hints over part of it",
+     "  TEXT 0, 7, \"Scan/type\"\n  WAITKEY\n  TEXT 0, 7, KEY_ENTER\n  TEXT 2, 7, \"=1\"\n  WAITKEY\n  END\n",
+     "p.dcm:5:3: warning: the key hints this screen shows on row 7 stand beside columns 1, 4 to 8, which line 1 wrote "
+     "for an earlier screen and nothing blanked on the way here: blank the row (TEXT 0, 7 with 15 blanks) or CLEAR "
+     "before writing the hints [-Whint-row-left]"},
+    {"the menu's own hints",
+     "  TEXT 0, 7, \"Scan/type\"\n  WAITKEY\n  MENU 0, 0, 1, [\"One\", \"Two\"]\n  END\n",
+     "p.dcm:3:3: warning: the key hints this screen shows on row 7 stand beside columns 0, 4 to 8, which line 1 "
+     "wrote for an earlier screen and nothing blanked on the way here: blank the row (TEXT 0, 7 with 15 blanks) or "
+     "CLEAR before writing the hints [-Whint-row-left]"},
+    {"on one way of two into the screen",
+     "  IF DATA GOTO skip\n  TEXT 0, 7, \"Scan\"\n  WAITKEY\nskip: TEXT 12, 7, KEY_F4\n  WAITKEY\n  END\n",
+     "p.dcm:5:3: warning: the key hints this screen shows on row 7 stand beside columns 0 to 3, which line 2 wrote "
+     "for an earlier screen and nothing blanked on the way here: blank the row (TEXT 0, 7 with 15 blanks) or CLEAR "
+     "before writing the hints [-Whint-row-left]"},
+    {"blanked first",
+     "  TEXT 0, 7, \"Scan/type\"\n  WAITKEY\n  TEXT 0, 7, \"               \"\n  TEXT 12, 7, KEY_F4\n  WAITKEY\n  END\n", ""},
+    {"cleared first", "  TEXT 0, 7, \"Scan/type\"\n  WAITKEY\n  CLEAR\n  TEXT 12, 7, KEY_F4\n  WAITKEY\n  END\n", ""},
+    {"a screen with no hints of its own",
+     "  TEXT 0, 7, \"Scan/type\"\n  WAITKEY\n  TEXT 0, 2, \"No EAN-13\"\n  WAITKEY\n  END\n", ""},
+    {"text and hints of one screen", "  TEXT 0, 7, \"Scan\"\n  TEXT 12, 7, KEY_F4\n  WAITKEY\n  END\n", ""},
+    {"a screen drawn again by its loop",
+     "top: TEXT 0, 7, \"Scan\"\n  TEXT 12, 7, KEY_F4\n  INKEY 15, 6, [KEY_ENTER]\n  GOTO top\n", ""},
+    {"cleared on the only way back",
+     "top: CLEAR\n  TEXT 0, 7, \"Scan\"\n  WAITKEY\n  IF DATA GOTO top\n  END\n", ""},
+};
+
+TEST(AssemblerWarnings, KeyHintsBesideTextAnEarlierScreenLeftOnRow7AreWarnedAtTheWait) {
+  for (const FlowCase& c : kHintRowCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(named_warnings(c.source, "hint-row-left"), expected_warnings(c.warning));
+  }
+}
+
 TEST(AssemblerWarnings, AProgramWithErrorsReportsNoWarnings) {
   language::Assembly assembly = language::assemble("unused: TEXT 13, 7, KEY_F4\n  PUTDATA 11\n");
   EXPECT_EQ(assembly.errors.size(), 1u);
