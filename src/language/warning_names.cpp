@@ -11,15 +11,15 @@ const WarningName kWarningNames[] = {
     {"undefined-table", "a table number that no DATADEF defines"},
     {"undefined-field", "a field its table does not have, or of a table never defined"},
     {"off-display", "a place beyond the display's 16 columns and 8 rows"},
-    {"display-scroll", "a text reaching the last cell of the display or past it: the display scrolls up"},
     {"row-wrap", "a text that does not fit on its row and continues on the next"},
+    {"display-scroll", "a text reaching the last cell of the display or past it: the display scrolls up"},
     {"hint-row", "an entry field or menu item on row 7, where the editor or the menu writes its key hints"},
     {"hint-row-left", "key hints on row 7 beside text an earlier screen left there"},
-    {"unreachable", "a command that never runs"},
     {"jump-into", "a jump into the middle of a command or of DB bytes"},
     {"jump-past-end", "a jump beyond the last byte of the program"},
     {"unused-label", "a label no GOTO or IF names"},
     {"unused-name", "a name defined with EQU that no command reads"},
+    {"unreachable", "a command that never runs"},
     {"unknown-warning", "a nowarn comment naming no warning"},
 };
 const size_t kWarningNameCount = sizeof kWarningNames / sizeof kWarningNames[0];

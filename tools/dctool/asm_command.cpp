@@ -45,7 +45,11 @@ std::optional<int> parse_options(const Arguments& arguments, AsmOptions& options
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "-h" || argument == "--help") {
-      std::cout << kAsmUsage;
+      std::cout << kAsmUsage << "\nThe warnings:\n";
+      for (size_t w = 0; w < language::kWarningNameCount; ++w)
+        std::cout << "  " << language::kWarningNames[w].name
+                  << std::string(18 - std::string(language::kWarningNames[w].name).size(), ' ')
+                  << language::kWarningNames[w].meaning << "\n";
       return 0;
     }
     if (argument == "--werror") {
