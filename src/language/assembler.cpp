@@ -100,7 +100,7 @@ class Assembler {
     for (size_t i = 0; i < lines_.size(); ++i)
       for (const std::string& name : silenced_names(lines_[i]))
         if (!is_warning_name(name))
-          kept.push_back({{static_cast<int>(i) + 1, static_cast<int>(lines_[i].find("nowarn")) + 1},
+          kept.push_back({{static_cast<int>(i) + 1, static_cast<int>(lines_[i].rfind("nowarn")) + 1},
                           "the nowarn comment names '" + name + "', which is no warning's name" +
                               did_you_mean(name, all_warning_names()),
                           "unknown-warning"});

@@ -12,13 +12,8 @@ namespace {
 constexpr uint8_t kGoto = 0x01, kClear = 0x02, kText = 0x03, kMenu = 0x04, kIf = 0x05, kInput = 0x06;
 constexpr uint8_t kWaitkey = 0x0C, kInkey = 0x11, kEnd = 0xFF;
 
-constexpr int kColumns = 16;
-constexpr int kRows = 8;
-constexpr int kHintRowCell = 7 * kColumns;  // the first cell of row 7
-constexpr int kTextKindLiteral = 0x00, kTextKindField = 0x10, kTextKindKeyLabel = 0x20;
-constexpr int kKeyLabelLengths[] = {0, 3, 1, 3, 3, 3, 3, 3, 1, 1, 1, 1};  // as TEXT shows each key's label
-constexpr char kMenuAllowF4 = 0x01;
-constexpr int kMenuCapacity = 8;
+using namespace screen_layout;
+constexpr int kHintRowCell = kHintRow * kColumns;  // the first cell of row 7
 
 // What row 7 shows on the ways into a command: for each cell, the line of
 // the command whose text stands there (0: blank on every way), and the
@@ -109,9 +104,9 @@ class HintRowFlow {
         for (size_t i = 0; i < items.size() && i < static_cast<size_t>(kMenuCapacity); ++i)
           write(row, first_cell(operands[0].number, operands[1].number + static_cast<int>(i)),
                 static_cast<int>(items[i].text.size()), items[i].text, line);
-        write(row, kHintRowCell + 1, 3, "", line);
+        write(row, kHintRowCell + kMenuKeyHintColumn, kMenuKeyHintLength, "", line);
         const bool f4 = operands.size() > 4 && !operands[4].text.empty() && operands[4].text[0] == kMenuAllowF4;
-        if (f4) write(row, kHintRowCell + 12, 3, "", line);
+        if (f4) write(row, kHintRowCell + kMenuF4HintColumn, kMenuF4HintLength, "", line);
         break;
       }
       default: break;
@@ -127,7 +122,7 @@ class HintRowFlow {
       write(row, cell, static_cast<int>(item.parts[0].text.size()), item.parts[0].text, line);
     else if (kind == kTextKindField)
       write(row, cell, field_width_(item.parts[0]), "", line);
-    else if (kind == kTextKindKeyLabel && item.parts[0].number >= 0 && item.parts[0].number <= 11)
+    else if (kind == kTextKindKeyLabel && item.parts[0].number >= 0 && item.parts[0].number <= kLastKeyNumber)
       write(row, cell, kKeyLabelLengths[item.parts[0].number], "", line);
   }
 
