@@ -63,7 +63,8 @@ const char kUsage[] =
     "script line; 3 a wait the script did not offer; 4 --max-commands or --timeout;\n"
     "128 + N signal N.\n"
     "\n"
-    "dcterm test [--update] [--junit FILE] [--jobs N] [--coverage FILE] [--timeout S] PATH...\n"
+    "dcterm test [--update] [--junit FILE] [--jobs N] [--coverage FILE] [--timeout S]\n"
+    "            [-k PATTERN] [--list] [--trace DIR] [--keep-disks DIR] PATH...\n"
     "  runs the .test files (a folder: every .test file below it); see dcterm test --help\n";
 
 namespace {
