@@ -94,7 +94,20 @@ inline constexpr CommandLayout kCommandLayouts[] = {
     {0xFF, "END",       nullptr,           {}},                  // tested by the loop itself, never dispatched
 };
 
-constexpr uint8_t kEndOpcode = 0xFF;
+
+// The opcode of a command named in the table, for code that names commands:
+// a name the table lacks does not compile.
+consteval uint8_t opcode_of(const char* name) {
+  for (const CommandLayout& command : kCommandLayouts) {
+    const char* a = command.name;
+    const char* b = name;
+    while (*a != 0 && *a == *b) ++a, ++b;
+    if (*a == *b) return command.opcode;
+  }
+  throw "no such command";
+}
+
+constexpr uint8_t kEndOpcode = opcode_of("END");
 
 // IF: the condition byte's bit 7 is the jump sense, the rest the code.
 constexpr uint8_t kConditionSense = 0x80;
@@ -147,11 +160,15 @@ struct TextKindLayout {
   OperandKind operands[1];
 };
 
+constexpr uint8_t kTextLiteral = 0x00;
+constexpr uint8_t kTextField = 0x10;
+constexpr uint8_t kTextKeyLabel = 0x20;
+
 // Any other kind reads no item.
 inline constexpr TextKindLayout kTextKindLayouts[] = {
-    {0x00, {ScreenText}},  // literal text
-    {0x10, {FieldRef}},    // a field's value
-    {0x20, {KeyNumber}},   // a key's label
+    {kTextLiteral,  {ScreenText}},  // literal text
+    {kTextField,    {FieldRef}},    // a field's value
+    {kTextKeyLabel, {KeyNumber}},   // a key's label
 };
 
 // DATADEF: each definition is a type byte and the type's layout; a byte 0

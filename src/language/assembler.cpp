@@ -16,7 +16,7 @@ namespace cl = command_layout;
 
 namespace {
 
-constexpr uint8_t kDatadefOpcode = 0xF0;
+constexpr uint8_t kDatadefOpcode = command_layout::opcode_of("DATADEF");
 
 // One piece of output in program order: a command, or the bytes of a DB.
 struct Unit {

@@ -2,18 +2,32 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
+
+#include "core/opcodes.h"
+#include "core/screen.h"
+#include "dialogue/hint_row.h"
+#include "dialogue/menu.h"
+#include "platform/display.h"
 
 namespace language {
 
 namespace {
 
-constexpr uint8_t kGoto = 0x01, kClear = 0x02, kText = 0x03, kMenu = 0x04, kIf = 0x05, kInput = 0x06;
-constexpr uint8_t kWaitkey = 0x0C, kInkey = 0x11, kEnd = 0xFF;
+using command_layout::opcode_of;
+constexpr uint8_t kGoto = opcode_of("GOTO"), kClear = opcode_of("CLEAR"), kText = opcode_of("TEXT");
+constexpr uint8_t kMenu = opcode_of("MENU"), kIf = opcode_of("IF"), kInput = opcode_of("INPUT");
+constexpr uint8_t kWaitkey = opcode_of("WAITKEY"), kInkey = opcode_of("INKEY"), kEnd = command_layout::kEndOpcode;
 
-using namespace screen_layout;
+constexpr int kColumns = Display::kColumns;
+constexpr int kRows = Display::kRows;
 constexpr int kHintRowCell = kHintRow * kColumns;  // the first cell of row 7
+constexpr int kMenuKeyHintLength = 3;               // PREV, NEXT and ENTER, one cell each
+constexpr uint8_t kF4KeyNumber = 1;
+
+int key_label_length(int key_number) { return static_cast<int>(std::strlen(key_name_of(key_number))); }
 
 // What row 7 shows on the ways into a command: for each cell, the line of
 // the command whose text stands there (0: blank on every way), and the
@@ -105,8 +119,9 @@ class HintRowFlow {
           write(row, first_cell(operands[0].number, operands[1].number + static_cast<int>(i)),
                 static_cast<int>(items[i].text.size()), items[i].text, line);
         write(row, kHintRowCell + kMenuKeyHintColumn, kMenuKeyHintLength, "", line);
-        const bool f4 = operands.size() > 4 && !operands[4].text.empty() && operands[4].text[0] == kMenuAllowF4;
-        if (f4) write(row, kHintRowCell + kMenuF4HintColumn, kMenuF4HintLength, "", line);
+        const bool f4 = operands.size() > 4 && !operands[4].text.empty() &&
+                        operands[4].text[0] == static_cast<char>(MENU_ALLOW_F4);
+        if (f4) write(row, kHintRowCell + kF4HintColumn, key_label_length(kF4KeyNumber), "", line);
         break;
       }
       default: break;
@@ -117,13 +132,13 @@ class HintRowFlow {
     const Operand& item = instruction.operands[2];
     if (item.parts.empty()) return;
     const int cell = first_cell(instruction.operands[0].number, instruction.operands[1].number);
-    const int kind = item.number & 0xF0;
-    if (kind == kTextKindLiteral)
+    const int kind = item.number & command_layout::kTextKindMask;
+    if (kind == command_layout::kTextLiteral)
       write(row, cell, static_cast<int>(item.parts[0].text.size()), item.parts[0].text, line);
-    else if (kind == kTextKindField)
+    else if (kind == command_layout::kTextField)
       write(row, cell, field_width_(item.parts[0]), "", line);
-    else if (kind == kTextKindKeyLabel && item.parts[0].number >= 0 && item.parts[0].number <= kLastKeyNumber)
-      write(row, cell, kKeyLabelLengths[item.parts[0].number], "", line);
+    else if (kind == command_layout::kTextKeyLabel && item.parts[0].number >= 0 && item.parts[0].number <= kLastKeyNumber)
+      write(row, cell, key_label_length(item.parts[0].number), "", line);
   }
 
   std::vector<size_t> successors(size_t i) const {

@@ -1,25 +1,39 @@
 #include "language/source_warnings.h"
 
+#include <cstring>
 #include <string>
 
+#include "core/opcodes.h"
+#include "core/screen.h"
+#include "dialogue/hint_row.h"
+#include "dialogue/input.h"
+#include "dialogue/menu.h"
 #include "language/assembler.h"
 #include "language/hint_row_flow.h"
+#include "platform/display.h"
 
 namespace language {
 
 namespace {
 
-constexpr uint8_t kGotoOpcode = 0x01;
-constexpr uint8_t kTextOpcode = 0x03;
-constexpr uint8_t kMenuOpcode = 0x04;
-constexpr uint8_t kInputOpcode = 0x06;
-constexpr uint8_t kInkeyOpcode = 0x11;
-constexpr uint8_t kDatadefOpcode = 0xF0;
-constexpr uint8_t kEndOpcode = 0xFF;
+using command_layout::kEndOpcode;
+using command_layout::opcode_of;
+constexpr uint8_t kGotoOpcode = opcode_of("GOTO");
+constexpr uint8_t kTextOpcode = opcode_of("TEXT");
+constexpr uint8_t kMenuOpcode = opcode_of("MENU");
+constexpr uint8_t kInputOpcode = opcode_of("INPUT");
+constexpr uint8_t kInkeyOpcode = opcode_of("INKEY");
+constexpr uint8_t kDatadefOpcode = opcode_of("DATADEF");
 
-using namespace screen_layout;
+constexpr int kColumns = Display::kColumns;
+constexpr int kRows = Display::kRows;
 constexpr int kCells = kColumns * kRows;
-constexpr int kInputModeKeypad = 0x01;
+
+constexpr uint8_t kF4KeyNumber = 1;
+constexpr int kMenuKeyHintLength = 3;  // PREV, NEXT and ENTER, one cell each
+
+// Characters of a key's label as TEXT shows it: " F4", the Enter glyph, "CLR", ...
+int key_label_length(int key_number) { return static_cast<int>(std::strlen(key_name_of(key_number))); }
 
 std::string field_name(const Operand& ref) { return std::to_string(ref.table) + "." + std::to_string(ref.field); }
 
@@ -156,16 +170,16 @@ class WarningFinder {
 
   void check_text(const Instruction& text) {
     const Operand& item = text.operands[2];
-    int kind = item.number & 0xF0;
+    int kind = item.number & command_layout::kTextKindMask;
     int length = -1;
     std::string what = "the text";
-    if (kind == kTextKindLiteral && !item.parts.empty()) length = static_cast<int>(item.parts[0].text.size());
-    if (kind == kTextKindField && !item.parts.empty()) {
+    if (kind == command_layout::kTextLiteral && !item.parts.empty()) length = static_cast<int>(item.parts[0].text.size());
+    if (kind == command_layout::kTextField && !item.parts.empty()) {
       length = field_width_of(item.parts[0]);
       what = "the field " + field_name(item.parts[0]);
     }
-    if (kind == kTextKindKeyLabel && !item.parts.empty() && item.parts[0].number <= kLastKeyNumber) {
-      length = kKeyLabelLengths[item.parts[0].number];
+    if (kind == command_layout::kTextKeyLabel && !item.parts.empty() && item.parts[0].number <= kLastKeyNumber) {
+      length = key_label_length(item.parts[0].number);
       what = "the key label";
     }
     check_shown(text.operands[0], text.operands[0].number, text.operands[1].number, length, what);
@@ -180,7 +194,7 @@ class WarningFinder {
   void check_input_hints(const Instruction& input) {
     const auto& operands = input.operands;
     const Operand* field = definition(operands[3]);
-    if (!(operands[2].number & kInputModeKeypad) || !field || (field->number != 'A' && field->number != 'N')) return;
+    if (!(operands[2].number & INPUT_KEYPAD) || !field || (field->number != 'A' && field->number != 'N')) return;
     int cell = cell_of(operands[0].number, operands[1].number);
     int width = language::field_width(*field);
     if (cell < 0 || !overlaps(cell, width, kHintRow * kColumns, kEditorHintColumns)) return;
@@ -192,14 +206,14 @@ class WarningFinder {
   void check_menu_hints(const Instruction& menu) {
     const auto& operands = menu.operands;
     const auto& items = operands[3].parts;
-    bool f4 = operands.size() > 4 && !operands[4].text.empty() && operands[4].text[0] == kMenuAllowF4;
+    bool f4 = operands.size() > 4 && !operands[4].text.empty() && operands[4].text[0] == static_cast<char>(MENU_ALLOW_F4);
     int row7 = kHintRow * kColumns;
     for (size_t i = 0; i < items.size() && i < static_cast<size_t>(kMenuCapacity); ++i) {
       int cell = cell_of(operands[0].number, operands[1].number + static_cast<int>(i));
       int length = static_cast<int>(items[i].text.size());
       if (cell < 0) continue;
       if (overlaps(cell, length, row7 + kMenuKeyHintColumn, kMenuKeyHintLength) ||
-          (f4 && overlaps(cell, length, row7 + kMenuF4HintColumn, kMenuF4HintLength)))
+          (f4 && overlaps(cell, length, row7 + kF4HintColumn, key_label_length(kF4KeyNumber))))
         warn("hint-row", items[i].where, "menu item " + std::to_string(i + 1) +
                                  " reaches row 7, where the menu writes its key hints: they overwrite part of it");
     }

@@ -14,26 +14,6 @@
 
 namespace language {
 
-// What the runtime draws where, as the warnings need it.
-namespace screen_layout {
-constexpr int kColumns = 16;
-constexpr int kRows = 8;
-constexpr int kHintRow = 7;
-constexpr int kEditorHintColumns = 15;  // the editors blank row 7 up to column 14
-constexpr int kMenuCapacity = 8;        // items beyond it are not drawn
-// Cells of row 7 the menu's hints write: KEY_PREV, KEY_NEXT, KEY_ENTER; " F4".
-constexpr int kMenuKeyHintColumn = 1;
-constexpr int kMenuKeyHintLength = 3;
-constexpr int kMenuF4HintColumn = 12;
-constexpr int kMenuF4HintLength = 3;
-constexpr char kMenuAllowF4 = 0x01;
-constexpr int kTextKindLiteral = 0x00;
-constexpr int kTextKindField = 0x10;
-constexpr int kTextKindKeyLabel = 0x20;
-// Characters of each key's label as TEXT shows it: " F4", the Enter glyph, "CLR", ...
-constexpr int kKeyLabelLengths[kLastKeyNumber + 1] = {0, 3, 1, 3, 3, 3, 3, 3, 1, 1, 1, 1};
-}  // namespace screen_layout
-
 // One command or DB line as placed in the program.
 struct PlacedCommand {
   const Instruction* instruction = nullptr;  // nullptr for DB bytes

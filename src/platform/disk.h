@@ -38,6 +38,7 @@ struct DiskPath {
   char text[kCapacity];
   size_t length = 0;
   size_t name_offset = 0;  // where the last component begins
+  size_t root_length = 0;  // the disk's directory, before the first component
   Entry entry = Entry::Missing;
   FileIdentity identity;  // known when the last entry was looked at under its own name
 
@@ -79,6 +80,12 @@ class Disk {
   std::optional<std::string> resolve(const char* dos_name) const;
   // The host path of a new file beside target that no DOS name reaches.
   bool new_file_beside(const char* dos_name, DiskPath& path) const;
+  // Opens the entry of a resolved path, or the folder that holds it, from the
+  // disk's directory one component at a time without following a link: a
+  // folder swapped for a link since it was resolved is refused (ELOOP or
+  // ENOTDIR), never followed out of the disk. -1 with errno set.
+  int open_entry(const DiskPath& path, int flags, unsigned mode = 0) const;
+  int open_folder(const DiskPath& path) const;
   // Removes the new files that killed runs left in the folder of dos_name (or
   // in the root of the disk for nullptr), whatever their target: a file whose
   // process is gone and whose lock nobody holds.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +109,18 @@ void report_open(const char* name, int64_t size, bool kept, bool writing) {
   errno = saved;
 }
 
+// Removes a file the runtime made itself, through its folder opened beneath
+// the disk; errno is kept for the caller's report.
+void remove_entry(const DiskPath& path) {
+  const int error = errno;
+  const int folder = terminal().disk.open_folder(path);
+  if (folder >= 0) {
+    unlinkat(folder, path.name(), 0);
+    close(folder);
+  }
+  errno = error;
+}
+
 void report_failure(FileAction action, const char* name, int error = errno) {
   report(action, name, 0, -1, 0, error);
 }
@@ -148,6 +161,19 @@ int open_flags(DosOpen mode) {
   return O_RDONLY;
 }
 
+// Another process's lock is waited for a little at a time, as a wait for a
+// key is: a run asked to end (a signal, --timeout) ends during the wait
+// instead of when the other process lets go.
+bool lock_exclusively(int fd) {
+  constexpr timespec kNap{0, 20'000'000};
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (RunEvents* events = terminal().events) events->waiting();
+    nanosleep(&kNap, nullptr);
+  }
+}
+
 // Whether an opened file may be used: a regular file, and for writing one
 // with a single name, so that a hard link to a file outside the disk cannot
 // carry writes there. A writer takes the file's lock, held until it closes,
@@ -163,11 +189,7 @@ bool usable(int fd, bool writing, const struct stat& st) {
     errno = EMLINK;
     return false;
   }
-  int locked;
-  do {
-    locked = flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  return locked == 0;
+  return lock_exclusively(fd);
 }
 
 // Whether count bytes written now end within the 32-bit sizes the runtime
@@ -306,7 +328,7 @@ int32_t dos_open(const char* name, DosOpen mode) {
   const bool exists = path.entry == DiskPath::Entry::Regular;
   // A read-only disk refuses a write even to a missing file, as the system does.
   const bool refused = mode != DosOpen::Read && !disk_writable() && (exists || creates);
-  const int fd = refused ? -1 : open(path.c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  const int fd = refused ? -1 : terminal().disk.open_entry(path, open_flags(mode) | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
     report_failure(action, name);
     return kDosNoFile;
@@ -504,14 +526,19 @@ int dos_delete(const char* name) {
     return 0;
   }
   struct stat st {};
-  if (path.entry != DiskPath::Entry::Regular || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  const int folder = path.entry == DiskPath::Entry::Regular ? terminal().disk.open_folder(path) : -1;
+  if (folder < 0 || fstatat(folder, path.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
     const int error = path.entry == DiskPath::Entry::Missing ? ENOENT : ENXIO;
+    if (folder >= 0) close(folder);
     report_failure(FileAction::Delete, name, error);
     errno = error;
     return 0;
   }
-  if (!disk_writable() || unlink(path.c_str()) != 0) {
-    report_failure(FileAction::Delete, name);
+  const bool removed = disk_writable() && unlinkat(folder, path.name(), 0) == 0;
+  const int error = errno;
+  close(folder);
+  if (!removed) {
+    report_failure(FileAction::Delete, name, error);
     return 0;
   }
   count_space(-st.st_size);
@@ -537,8 +564,8 @@ int32_t dos_create_beside(const char* target) {
     return kDosNoFile;
   }
   // A leftover of an earlier process with this PID is never written through.
-  unlink(path.c_str());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  remove_entry(path);
+  const int fd = terminal().disk.open_entry(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) {
     report_failure(FileAction::Create, target);
     return kDosNoFile;
@@ -547,7 +574,7 @@ int32_t dos_create_beside(const char* target) {
   flock(fd, LOCK_EX | LOCK_NB);
   const int32_t handle = take_handle(fd, false, &path);
   if (handle == kDosNoFile) {
-    unlink(path.c_str());
+    remove_entry(path);
     report_failure(FileAction::Create, target, EMFILE);
     errno = EMFILE;
     return kDosNoFile;
@@ -562,7 +589,7 @@ namespace {
 void remove_new_file(const OpenFile& f) {
   struct stat st {};
   if (fstat(f.fd, &st) == 0) count_space(-st.st_size);
-  unlink(f.new_path.c_str());
+  remove_entry(f.new_path);
 }
 
 // Puts the new file of f in place of target while its lock is still held;
@@ -582,13 +609,18 @@ bool put_in_place(const OpenFile& f, const char* target) {
     report(FileAction::Rename, target, 0, -1, 0, ENXIO, true);
     return false;
   }
-  struct stat old {};
-  const bool replaces = path.entry == DiskPath::Entry::Regular && stat(path.c_str(), &old) == 0;
-  if (rename(f.new_path.c_str(), path.c_str()) != 0) {
-    report_failure(FileAction::Rename, target);
+  const int64_t replaced_size = path.entry == DiskPath::Entry::Regular && path.identity.known ? path.identity.size : 0;
+  const int from = terminal().disk.open_folder(f.new_path);
+  const int to = from >= 0 ? terminal().disk.open_folder(path) : -1;
+  const bool renamed = to >= 0 && renameat(from, f.new_path.name(), to, path.name()) == 0;
+  const int error = errno;
+  if (from >= 0) close(from);
+  if (to >= 0) close(to);
+  if (!renamed) {
+    report_failure(FileAction::Rename, target, error);
     return false;
   }
-  if (replaces) count_space(-old.st_size);
+  count_space(-replaced_size);
   close_kept_readers();
   report(FileAction::Rename, target, 0);
   return true;

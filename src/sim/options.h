@@ -9,8 +9,8 @@
 
 struct Options {
   std::string disk = ".";
-  std::string program;       // run this source (.dcm) or MACRO file instead of the disk's MACRO
-  std::string script;        // headless run when set
+  std::string program;       // run this source (.dcm) or MACRO file instead of the disk's MACRO ("-": stdin)
+  std::string script;        // headless run when set ("-": stdin)
   std::string screens;
   std::string clock;         // a clock that stands still at this moment
   std::string clock_from;    // a clock that starts at this moment and runs on
@@ -40,6 +40,10 @@ struct Options {
   bool version = false;
 };
 
-// Parses argv; on failure returns nothing and sets error to a one-line message.
+// Parses argv; on failure returns nothing and sets error to a one-line
+// message: a malformed option or value, or an option that does nothing in
+// the run the others choose (headless, window, debug adapter).
 std::optional<Options> parse_options(int argc, char** argv, std::string& error);
-extern const char kUsage[];
+// The usage line, for messages after a mistake.
+extern const char kSynopsis[];
+std::string usage_text();

@@ -13,7 +13,7 @@ struct LoadedProgram {
   std::vector<std::string> warnings;  // "file:line:col: warning: ... [-WNAME]", as dctool asm shows them
 };
 
-// The program, or nothing with error set to one line per problem
+// The program ("-": from stdin, source when it reads as text), or nothing with error set to one line per problem
 // ("file:line:col: error: ...").
 std::optional<LoadedProgram> load_program(const std::string& path, std::string& error,
                                           const language::WarningSettings& warnings = {});

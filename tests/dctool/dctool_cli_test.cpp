@@ -131,7 +131,9 @@ TEST_F(DctoolCli, WarningsAreShownAndTheProgramWrittenUnlessWerrorOrSilenced) {
   EXPECT_EQ(run("asm -Wno-display-scroll -Wdisplay-scroll " + path("w.dcm") + " -o " + path("NAMED")), 0);
   EXPECT_EQ(read("err"), warning);
   EXPECT_EQ(run("asm -Wno-display-scrol " + path("w.dcm") + " -o " + path("NAMED")), 2);
-  EXPECT_EQ(read("err"), "dctool asm: -Wno-display-scrol: no warning is named 'display-scrol' (did you mean display-scroll?)\n");
+  const std::string err = read("err");
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+            "dctool asm: -Wno-display-scrol: no warning is named 'display-scrol' (did you mean display-scroll?)\n");
 }
 
 TEST_F(DctoolCli, HelloExampleAssembles) {

@@ -96,7 +96,7 @@ TEST(RunFromSource, TheAssemblersWarningsComeFirstAsDctoolAsmShowsThem) {
   quiet.back() = "-Wno-unused";
   o = run_dcterm_process(h.disk, quiet);
   EXPECT_EQ(o.status, 2);
-  EXPECT_EQ(o.err, "dcterm: -Wno-unused: no warning is named 'unused'\n");
+  EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1), "dcterm: -Wno-unused: no warning is named 'unused'\n");
 }
 
 TEST(RunFromSource, WarnsOfADiskWithoutMacroAndOfAMacroThatIsSourceText) {

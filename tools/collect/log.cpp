@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/utf8.h"
+
 namespace collect {
 
 namespace {
@@ -12,19 +14,10 @@ std::mutex log_mutex;
 // The length of the well-formed UTF-8 sequence at text[at] (1 to 4) that is
 // no control character (C1 ones included), or 0.
 size_t printable_sequence(const std::string& text, size_t at) {
-  const auto byte = [&](size_t k) { return at + k < text.size() ? static_cast<unsigned char>(text[at + k]) : 0; };
-  const unsigned char b = byte(0);
+  const auto b = static_cast<unsigned char>(text[at]);
   if (b < 0x20 || b == 0x7F) return 0;
-  if (b < 0x80) return 1;
-  const size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-  for (size_t k = 1; k < n; ++k)
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-  // No C1 control, overlong form, surrogate or code above U+10FFFF.
-  const unsigned char second = byte(1);
-  if ((b == 0xC2 && second < 0xA0) || (b == 0xE0 && second < 0xA0) || (b == 0xED && second >= 0xA0) ||
-      (b == 0xF0 && second < 0x90) || (b == 0xF4 && second >= 0x90))
-    return 0;
-  return n;
+  if (b == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0xA0) return 0;
+  return utf8_sequence_length(text, at);
 }
 
 void write_line(FILE* out, const std::string& text) {

@@ -92,11 +92,14 @@ struct SourceLoop::State {
         [source] { log_error(source + ": a transfer begins"); });
   }
 
-  void watch(Watched& w) {
+  // A source the loop cannot watch would never be served: false, with the reason.
+  bool watch(Watched& w, std::string& error) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.ptr = &w;
-    epoll_ctl(epoll, EPOLL_CTL_ADD, w.fd, &event);
+    if (epoll_ctl(epoll, EPOLL_CTL_ADD, w.fd, &event) == 0) return true;
+    error = (w.name.empty() ? std::string("a source") : w.name) + ": cannot watch (" + std::strerror(errno) + ")";
+    return false;
   }
 
   void forget(Watched& w) {
@@ -111,8 +114,7 @@ struct SourceLoop::State {
     Watched w(Kind::Signal);
     w.fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
     if (w.fd < 0) return error = std::string("signalfd: ") + std::strerror(errno), false;
-    watch(watched.emplace_back(std::move(w)));
-    return true;
+    return watch(watched.emplace_back(std::move(w)), error);
   }
 
   bool add_listener(const std::string& given, std::string& error) {
@@ -134,8 +136,7 @@ struct SourceLoop::State {
     w.fd = fd;
     w.name = peer_name(bound);
     log_error("listening on " + w.name);
-    watch(watched.emplace_back(std::move(w)));
-    return true;
+    return watch(watched.emplace_back(std::move(w)), error);
   }
 
   void add_line(const std::string& path) {
@@ -156,9 +157,16 @@ struct SourceLoop::State {
     }
     w.line->configure(*configuration_for_rate(options.baud));
     w.fd = w.line->fd();
+    if (!watch(w, error)) {
+      log_error(error + "; trying again every " + std::to_string(kLineRetry.count()) + " s");
+      w.line.reset();
+      w.fd = -1;
+      w.last_error = error;
+      w.retry_at = Clock::now() + kLineRetry;
+      return;
+    }
     w.last_error.clear();
     log_error(w.name + ": open, waiting for transfers");
-    watch(w);
   }
 
   void accept_connections(Watched& listener) {
@@ -177,8 +185,16 @@ struct SourceLoop::State {
       w.fd = fd;
       w.name = peer_name(peer);
       w.feed = feed_for(w.name);
-      log_error(w.name + ": connected");
-      watch(watched.emplace_back(std::move(w)));
+      Watched& added = watched.emplace_back(std::move(w));
+      std::string error;
+      if (!watch(added, error)) {
+        log_error(error + "; connection closed");
+        close(added.fd);
+        watched.pop_back();
+        --connections;
+        continue;
+      }
+      log_error(added.name + ": connected");
     }
   }
 

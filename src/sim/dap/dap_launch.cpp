@@ -10,6 +10,7 @@
 
 #include "core/startup.h"
 #include "platform/terminal.h"
+#include "sim/dap/arguments.h"
 #include "sim/dap/dap_front_end.h"
 #include "sim/dap/debug_session.h"
 #include "sim/dap/ending_signals.h"
@@ -87,8 +88,7 @@ std::string launch_run(const json& arguments, const Options& options, DebugSessi
     if (!fixed) return "clock needs YYYY-MM-DDTHH:MM:SS, not '" + text + "'";
     clock = *fixed;
   }
-  const long limit = arguments.value("maxCommands", 0L);
-  if (limit < 0) return "maxCommands cannot be negative";
+  const int64_t limit = integer_argument(arguments, "maxCommands", 0, UINT32_MAX);
   RunDisk disk = disk_for(arguments);
   if (!disk.error.empty()) return disk.error;
 

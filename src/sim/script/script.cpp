@@ -16,7 +16,7 @@
 namespace {
 
 // Keys of the PC keyboard that the window binds to terminal keys by default
-// (docs/interactive.md), for the hint when a script names one.
+// (docs/window.md), for the hint when a script names one.
 struct PcKey {
   const char* name;
   const char* key;

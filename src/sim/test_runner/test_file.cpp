@@ -1,9 +1,9 @@
 #include "sim/test_runner/test_file.h"
 
+#include "sim/input_file.h"
 #include "sim/script/script.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -72,11 +72,12 @@ std::string folder_of(const std::string& path) {
 }
 
 std::optional<TestFile> read_test_file(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error = "cannot read test " + path, std::nullopt;
+  const std::optional<std::string> content = read_input(path);
+  if (!content) return error = "cannot read test " + path, std::nullopt;
+  std::istringstream in(*content);
   TestFile test;
   test.path = path;
-  const std::string folder = folder_of(path);
+  const std::string folder = path == "-" ? "." : folder_of(path);
   std::string raw;
   bool in_headers = true;
   for (int number = 1; std::getline(in, raw); ++number) {

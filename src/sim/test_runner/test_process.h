@@ -32,6 +32,10 @@ struct TestOutcome {
   std::vector<std::string> kept;  // what of a failed run was kept (trace, disk), for the report
 };
 
+// Removes the temporary folders that runners which are gone (killed before
+// they could clean up) left in TMPDIR.
+void remove_stale_test_folders();
+
 class TestProcess {
  public:
   TestProcess(std::string name, const RunnerSettings& settings) : name_(std::move(name)), settings_(settings) {}

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -22,8 +24,8 @@ void restore_window() {
 bool load_key_map(const std::string& path, KeyMap& keys, std::string& error) {
   if (path.empty()) return true;
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return error = "key map " + path + " is not a regular file", false;
+  if (stat(path.c_str(), &st) != 0) return error = "cannot read key map " + path + ": " + std::strerror(errno), false;
+  if (!S_ISREG(st.st_mode)) return error = "key map " + path + " is not a regular file", false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return error = "cannot read key map " + path, false;
   std::ostringstream text;

@@ -1,5 +1,8 @@
 #include "sim/window/window.h"
 
+#include <poll.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -112,6 +115,15 @@ int InteractiveFrontEnd::wait_limit_ms(int line) const {
   return limit;
 }
 
+namespace {
+
+bool hung_up(int descriptor) {
+  pollfd console{descriptor, POLLIN, 0};
+  return poll(&console, 1, 0) == 1 && (console.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
 // One poll on every source, and only when there is nothing to hand on: a
 // key the console has already read, or an event the feed could offer now,
 // goes first.
@@ -121,6 +133,9 @@ void InteractiveFrontEnd::read_input(Terminal& terminal, int line) {
   if (key.empty() && console >= 0 && !feed_.can_offer(terminal)) {
     wait_for_input({console, scanner_ != nullptr ? scanner_->wait_descriptor() : -1, line}, wait_limit_ms(line));
     key = console_->read_key(0);
+    // A terminal that went away without a hang-up signal (one that is not
+    // this process's controlling terminal) ends the run as the signal would.
+    if (key.empty() && hung_up(console)) raise(SIGHUP);
   }
   for (int count = 0; !key.empty(); key = ++count < kKeysPerPass ? console_->read_key(0) : "")
     handle(key, terminal);

@@ -13,6 +13,7 @@
 #include "platform/serial_pty.h"
 #include "sim/headless/headless.h"
 #include "sim/window/window.h"
+#include "support/capture_loop.h"
 #include "support/harness.h"
 
 namespace {
@@ -204,7 +205,7 @@ TEST(InteractiveSession, UnboundKeySaysSoAndScanPromptQueuesAScan) {
   EXPECT_EQ(run.recorded.find("scan"), std::string::npos);
 }
 
-constexpr const char* kStamping = R"(
+const std::string kStamping = R"(
         DATADEF                                         ; table 1
         FIELD   ALPHA, FORMAT_PAD|FORMAT_LEFT, 13       ; 1.1 article
         FIELD   CONST, 0, ";"
@@ -213,13 +214,7 @@ constexpr const char* kStamping = R"(
         FIELD   DATE, DATE_YMD
         FIELD   CONST, 0, ";"
         FIELD   TIME, TIME_SECONDS
-next:   CLEAR
-        TEXT    0, 0, "Article:"
-        INPUT   0, 1, KEYPAD|SCANNER, 1.1, [KEY_F4]
-        IF      RESULT == KEY_F4 GOTO fetch
-        TEXT    0, 2, "Lot:"
-        INPUT   0, 3, KEYPAD, 1.3
-        PUTDATA 1
+)" + capture_loop("Lot:", "fetch") + R"(        PUTDATA 1
         STOREDATA 1
         GOTO    next
 fetch:  CLEAR
