@@ -155,8 +155,10 @@ class Lexer {
   }
 
   void symbol(Token& token) {
-    static constexpr std::string_view kTwoCharacter[] = {"==", "!=", "<="};
-    static constexpr std::string_view kOneCharacter = ",[]()|:=<&+-*/";
+    // '>' and '>=' are no operator of the language; read as symbols, they get
+    // the parser's hint on the comparisons it has.
+    static constexpr std::string_view kTwoCharacter[] = {"==", "!=", "<=", ">="};
+    static constexpr std::string_view kOneCharacter = ",[]()|:=<>&+-*/";
     token.kind = TokenKind::Symbol;
     for (std::string_view two : kTwoCharacter) {
       if (line_.substr(position_, 2) == two) {

@@ -487,13 +487,19 @@ class Parser {
     return instruction;
   }
 
-  std::string equals_hint() const { return at_symbol("=") ? ": IF compares with '=='" : ""; }
+  // What to write instead of the operators IF does not have.
+  std::string equals_hint() const {
+    if (at_symbol("=")) return ": IF compares with '=='";
+    if (at_symbol(">")) return ": IF has no '>'; for a > b write b < a, or NOT a <= b";
+    if (at_symbol(">=")) return ": IF has no '>='; for a >= b write b <= a, or NOT a < b";
+    return "";
+  }
 
   // RESULT == b and BARCODE == b; != stands for NOT ... ==.
   int compared_byte(Operand& condition, bool& sense, OperandKind kind, int code) {
     take();
     if (at_symbol("!=")) sense = !sense;
-    else if (!at_symbol("==")) fail(peek(), "expected '==' or '!=' but found " + describe(peek()) + equals_hint());
+    else if (!at_symbol("==")) fail(peek(), "expected '==' or '!=' but found " + describe(peek()) + (at_symbol("=") ? equals_hint() : ""));
     take();
     condition.parts.push_back(byte_operand(kind));
     return code;

@@ -54,9 +54,22 @@ constexpr size_t kDosNameCapacity = 13;
 // than one point, a point first).
 bool form_dos_name(const char* begin, const char* end, char (&out)[kDosNameCapacity]);
 
+// Failures of a disk, simulated for tests of a program's failure paths: the
+// runtime meets them as it would on a real disk, with the same error codes.
+struct DiskFaults {
+  // Mounted read-only: opening to write, creating, deleting and renaming fail with EROFS.
+  bool read_only = false;
+  // Bytes the files may still grow by; a write past them is cut short, and
+  // the next fails with ENOSPC. A deleted, replaced or cut-back file gives its
+  // bytes back. Free space reads as at most this. -1: the host's disk as it is.
+  int64_t space_left = -1;
+};
+
 class Disk {
  public:
   explicit Disk(std::string directory = ".");
+
+  DiskFaults faults;
 
   const std::string& directory() const { return directory_; }
   // Resolves a DOS name into path; false (errno set) when the name is refused.

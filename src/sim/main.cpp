@@ -7,7 +7,7 @@
 #include "sim/test_runner/test_runner.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "test") return run_tests(argc - 1, argv + 1);
+  if (argc > 1 && std::string(argv[1]) == "test") return run_tests(argv[0], argc - 1, argv + 1);
   std::string error;
   const auto options = parse_options(argc, argv, error);
   if (!options) {

@@ -16,12 +16,14 @@ namespace {
 enum Id {
   kDisk, kProgram, kScript, kScreens, kClock, kClockFrom, kFwLog, kSerial, kSerialOut, kTrace, kMaxCommands,
   kTimeout, kFirmwareId, kTerminalType, kKeyboardVariant, kCoverage, kTest, kUpdateScreens, kKeymap, kRecord,
-  kScanner, kMono, kDap, kDapPort, kHelp, kVersion,
+  kScanner, kMono, kDap, kDapPort, kHelp, kVersion, kDiskReadOnly, kDiskFullAfter, kWarning,
 };
 
 using command_line::OptionRow;
 constexpr OptionRow kOptions[] = {
     {kDisk, "disk", 'd', "DIR", "directory that stands for drive A: (default: .)"},
+    {kDiskReadOnly, "disk-read-only", 0, nullptr, "the disk refuses to write, create, delete or rename, as one mounted read-only (EROFS)"},
+    {kDiskFullAfter, "disk-full-after", 0, "N", "the disk is full once its files grew by N bytes (a write cut short, then ENOSPC)"},
     {kProgram, "program", 0, "FILE", "run FILE instead of the disk's MACRO (as PROGRAM does): macro source when it ends in .dcm (assembled in memory), else MACRO bytes; - reads it from stdin (a headless run)"},
     {kScript, "script", 0, "FILE", "headless run: keys, scans and host bytes from FILE (- for stdin)"},
     {kScreens, "screens", 0, "FILE", "write a display snapshot at every wait (- for stdout)"},
@@ -33,6 +35,7 @@ constexpr OptionRow kOptions[] = {
     {kTrace, "trace", 0, "FILE", "one line per command run: offset, command, operands, source line and what it changed (- for stderr)"},
     {kMaxCommands, "max-commands", 0, "N", "end the run after N commands (exit status 4)"},
     {kTimeout, "timeout", 0, "SECONDS", "end the run after SECONDS of wall-clock time (exit status 4)"},
+    {kWarning, "warning", 'W', "NAME", "-Wno-NAME hides the assembler's warnings NAME of a program from source, -WNAME shows them again (as dctool asm)"},
     {kFirmwareId, "firmware-id", 0, "N", "simulated firmware identity (version query)"},
     {kTerminalType, "terminal-type", 0, "N", "simulated terminal type (information block byte 4)"},
     {kKeyboardVariant, "keyboard-variant", 0, "N", "information block byte 27 (0x84: F4 labelled ESC)"},
@@ -80,7 +83,7 @@ constexpr Unused kUnused[] = {
     {kMono, Mode::kHeadless, "a headless run draws no window"},
 };
 // With --dap the editor's launch request gives the run; these alone are the adapter's.
-constexpr int kDapOptions[] = {kDap, kFirmwareId, kTerminalType, kKeyboardVariant};
+constexpr int kDapOptions[] = {kDap, kFirmwareId, kTerminalType, kKeyboardVariant, kWarning};
 
 // A count of commands, or seconds as a positive decimal number ("0.5").
 std::optional<uint64_t> command_count(const char* text) {
@@ -140,6 +143,15 @@ bool take(const command_line::GivenOption& given, Options& options, std::string&
       (id == kTerminalType ? options.terminal_type : options.keyboard_variant) = static_cast<uint8_t>(*n);
       break;
     }
+    case kDiskFullAfter:
+      options.disk_full_after = number(value, 0x7FFFFFFF);
+      if (!options.disk_full_after) return error = name + " needs a number of bytes from 0", false;
+      break;
+    case kWarning:
+      if (!language::apply_warning_option("-W" + given.value, options.warnings, error))
+        return error = "-W" + given.value + ": " + error, false;
+      break;
+    case kDiskReadOnly: options.disk_read_only = true; break;
     case kMono: options.mono = true; break;
     case kDap: options.dap = true; break;
     case kHelp: options.help = true; break;

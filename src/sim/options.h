@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "language/warning_names.h"
+
 struct Options {
   std::string disk = ".";
   std::string program;       // run this source (.dcm) or MACRO file instead of the disk's MACRO ("-": stdin)
@@ -24,6 +26,9 @@ struct Options {
   std::string coverage;      // lcov tracefile of the program (run from source)
   std::string test_file;     // a run of dcterm test: the script of this test file
   std::string update_screens;  // a run of dcterm test --update: the displays at expect-screen
+  language::WarningSettings warnings;  // of a program run from source: -Wno-NAME, -WNAME
+  bool disk_read_only = false;           // the disk refuses every change (EROFS)
+  std::optional<long> disk_full_after;   // the disk is full once files grew by this many bytes (ENOSPC)
   bool mono = false;         // interactive: no colours (also when NO_COLOR is set)
   std::optional<uint16_t> firmware_id;
   std::optional<uint8_t> terminal_type;

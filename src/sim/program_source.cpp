@@ -19,7 +19,8 @@ bool looks_like_source(const std::string& bytes) {
   return text * 100 >= bytes.size() * 98;
 }
 
-std::optional<LoadedProgram> load_program(const std::string& path, std::string& error) {
+std::optional<LoadedProgram> load_program(const std::string& path, std::string& error,
+                                          const language::WarningSettings& warnings) {
   const std::optional<std::string> content = read_input(path);
   if (!content) {
     error = "cannot read program " + input_name(path);
@@ -38,6 +39,8 @@ std::optional<LoadedProgram> load_program(const std::string& path, std::string& 
       error += (error.empty() ? "" : "\n") + language::format_error(name, p);
     return std::nullopt;
   }
+  for (const language::Problem& p : language::shown_warnings(assembly.warnings, warnings))
+    program.warnings.push_back(language::format_warning(name, p));
   program.bytes.assign(assembly.file.begin(), assembly.file.end());
   program.map = SourceMap(name, assembly);
   return program;

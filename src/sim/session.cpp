@@ -126,11 +126,12 @@ int run_session(const Options& options) {
   std::optional<LoadedProgram> program;
   if (!options.program.empty()) {
     std::string error;
-    program = load_program(options.program, error);
+    program = load_program(options.program, error, options.warnings);
     if (!program) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
+    for (const std::string& warning : program->warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     program_map = program->map;
   }
   if (!options.coverage.empty() && program_map.empty())
@@ -140,6 +141,7 @@ int run_session(const Options& options) {
                             options.terminal_type.value_or(ExpectedTerminalType),
                             options.keyboard_variant.value_or(0)};
   static Terminal terminal(identity, Disk(options.disk));
+  terminal.disk.faults = DiskFaults{options.disk_read_only, options.disk_full_after.value_or(-1)};
   if (program && !terminal.set_program(program->bytes)) return fail("cannot keep the program " + options.program);
   if (!program) check_disk_program(terminal.disk);
   set_clock(options, terminal.clock);

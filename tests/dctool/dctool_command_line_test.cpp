@@ -126,7 +126,7 @@ TEST_F(DctoolCommandLine, MistakesAreOneLineThenTheUsageLine) {
   run("$DCTOOL asm -q p.dcm");
   EXPECT_EQ(read(".err"),
             "dctool asm: unknown option '-q'\n"
-            "usage: dctool asm SOURCE [-o MACRO] [--listing FILE] [--werror | -w]\n"
+            "usage: dctool asm SOURCE [-o MACRO] [--listing FILE] [--werror | -w] [-Wno-NAME]...\n"
             "try 'dctool asm --help'\n");
 }
 

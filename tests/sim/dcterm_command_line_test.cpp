@@ -73,6 +73,7 @@ TEST_F(DctermCommandLine, TheFormsOfOptionsAndTheProgramAsAnOperand) {
       {"$DCTERM --script s --screens - -- -odd.dcm", 0, "screen 1"},
       {"$DCTERM --script s --screens - - <p.dcm", 0, "screen 1"},
       {"$DCTERM --script - --screens - p.dcm <s", 0, "screen 1"},
+      {"$DCTERM --script s --screens - --disk-read-only --disk-full-after 0x10 -Wno-unused-label p.dcm", 0, "screen 1"},
       {"$DCTERM --test - --program p.dcm --screens - <t.test", 0, "screen 1"},
       {"$DCTERM --script s p.dcm --fw-log - | tail -1", 0, "fw_serial_init 0x91"},
       {"$DCTERM --script s --screens - --program - <p.dcm --trace - 2>&1 >/dev/null", 0, "0 TEXT 0, 0, \"hi\" [<stdin>:1]*"},
@@ -95,6 +96,11 @@ TEST_F(DctermCommandLine, AMistakeIsOneLineThenTheUsageLine) {
        "dcterm: --clock and --clock-from exclude each other"},
       {"$DCTERM --timeout 0", 2, "dcterm: --timeout needs a number of seconds greater than 0, such as 30 or 0.5"},
       {"$DCTERM --dap-port 65536", 2, "dcterm: --dap-port needs a port number from 0 to 65535"},
+      {"$DCTERM --script s --disk-full-after -1", 2, "dcterm: --disk-full-after needs a number of bytes from 0"},
+      {"$DCTERM --script s --disk-read-only=yes", 2, "dcterm: --disk-read-only takes no value"},
+      {"$DCTERM --script s -Wno-unused-lable p.dcm", 2,
+       "dcterm: -Wno-unused-lable: no warning is named 'unused-lable' (did you mean unused-label?)"},
+      {"$DCTERM --dap --disk-read-only", 2, "dcterm: --disk-read-only does nothing with --dap: *"},
   });
   const Printed p = run_line(h, "$DCTERM --dsik .");
   EXPECT_EQ(p.err,

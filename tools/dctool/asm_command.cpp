@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "language/assembler.h"
+#include "language/warning_names.h"
 #include "dctool/standard_streams.h"
 #include "dctool/subcommand_line.h"
 
@@ -10,7 +11,7 @@ namespace dctool {
 
 namespace {
 
-enum Id { kOutput, kListing, kWerror, kNoWarnings };
+enum Id { kOutput, kListing, kWerror, kNoWarnings, kWarning };
 constexpr command_line::OptionRow kOptions[] = {
     {kOutput, "output", 'o', "FILE", "the program file to write (default: MACRO; - for standard output)"},
     {kListing, "listing", 'l', "FILE",
@@ -18,18 +19,33 @@ constexpr command_line::OptionRow kOptions[] = {
      "standard output)"},
     {kWerror, "werror", 0, nullptr, "treat warnings as errors"},
     {kNoWarnings, "no-warnings", 'w', nullptr, "do not show warnings"},
+    {kWarning, "warning", 'W', "NAME", "-Wno-NAME: do not show the warnings named NAME; -WNAME: show them again"},
 };
 
-constexpr SubcommandLine kLine = {
-    "asm", "dctool asm SOURCE [-o MACRO] [--listing FILE] [--werror | -w]",
+// The end of the help: what the output means, then each warning's name.
+std::string help_epilogue() {
+  std::string text =
+      "Errors are reported as FILE:LINE:COLUMN: error: MESSAGE, all of them in one\n"
+      "run; then nothing is written and the exit status is 1. Warnings, as\n"
+      "FILE:LINE:COLUMN: warning: MESSAGE [-WNAME], say what the program will do at\n"
+      "run time that its source does not show; the program is still written. A\n"
+      "comment '; nowarn NAME' silences one on its line. Exit status 2: wrong\n"
+      "arguments.\n"
+      "\n"
+      "The warnings:\n";
+  for (size_t i = 0; i < language::kWarningNameCount; ++i) {
+    const std::string name = language::kWarningNames[i].name;
+    text += "  " + name + std::string(name.size() < 18 ? 18 - name.size() : 1, ' ') + language::kWarningNames[i].meaning + "\n";
+  }
+  return text;
+}
+const std::string kEpilogue = help_epilogue();
+
+const SubcommandLine kLine = {
+    "asm", "dctool asm SOURCE [-o MACRO] [--listing FILE] [--werror | -w] [-Wno-NAME]...",
     "Assembles the macro program SOURCE (- for standard input) into a file the\n"
     "runtime loads.\n",
-    kOptions,
-    "Errors are reported as FILE:LINE:COLUMN: error: MESSAGE, all of them in one\n"
-    "run; then nothing is written and the exit status is 1. Warnings, as\n"
-    "FILE:LINE:COLUMN: warning: MESSAGE, say what the program will do at run time\n"
-    "that its source does not show; the program is still written. Exit status 2:\n"
-    "wrong arguments.\n"};
+    kOptions, kEpilogue.c_str()};
 
 struct AsmOptions {
   std::string source;
@@ -37,6 +53,7 @@ struct AsmOptions {
   std::string listing;
   bool warnings_are_errors = false;
   bool quiet = false;
+  language::WarningSettings warnings;
 };
 
 // Returns the exit status when the arguments end the run (help or a mistake).
@@ -49,6 +66,10 @@ std::optional<int> parse_options(const Arguments& arguments, AsmOptions& options
       case kListing: options.listing = given.value; break;
       case kWerror: options.warnings_are_errors = true; break;
       case kNoWarnings: options.quiet = true; break;
+      case kWarning:
+        if (std::string error; !language::apply_warning_option("-W" + given.value, options.warnings, error))
+          return usage_mistake(kLine, "-W" + given.value + ": " + error);
+        break;
     }
   }
   if (line.operands.empty()) return usage_mistake(kLine, "no source file");
@@ -73,11 +94,12 @@ int asm_command(const Arguments& arguments) {
   language::Assembly assembly = language::assemble(*source);
   for (const language::Problem& problem : assembly.errors) std::cerr << format_error(name, problem) << "\n";
   if (!assembly.errors.empty()) return 1;
-  for (const language::Problem& problem : assembly.warnings) {
-    if (options.warnings_are_errors) std::cerr << format_error(name, problem) << "\n";
+  const std::vector<language::Problem> warnings = language::shown_warnings(assembly.warnings, options.warnings);
+  for (const language::Problem& problem : warnings) {
+    if (options.warnings_are_errors) std::cerr << format_error(name, problem) << " [-Werror=" << problem.warning << "]\n";
     else if (!options.quiet) std::cerr << format_warning(name, problem) << "\n";
   }
-  if (options.warnings_are_errors && !assembly.warnings.empty()) return 1;
+  if (options.warnings_are_errors && !warnings.empty()) return 1;
   if (!write_output(options.output, std::string(assembly.file.begin(), assembly.file.end()))) {
     std::cerr << "dctool asm: cannot write " << output_name(options.output) << "\n";
     return 1;

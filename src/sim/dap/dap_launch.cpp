@@ -13,6 +13,7 @@
 #include "sim/dap/arguments.h"
 #include "sim/dap/dap_front_end.h"
 #include "sim/dap/debug_session.h"
+#include "sim/dap/ending_signals.h"
 #include "sim/observe/run_limits.h"
 #include "sim/observe/run_observer.h"
 #include "sim/program_source.h"
@@ -76,8 +77,9 @@ std::string launch_run(const json& arguments, const Options& options, DebugSessi
   const std::string program_path = text_argument(arguments, "program");
   if (program_path.empty()) return "launch needs a program: a .dcm source or a MACRO file";
   std::string error;
-  std::optional<LoadedProgram> program = load_program(program_path, error);
+  std::optional<LoadedProgram> program = load_program(program_path, error, options.warnings);
   if (!program) return error;
+  for (const std::string& warning : program->warnings) session.output(warning, "stderr");
   std::optional<std::vector<ScriptEvent>> script = script_for(arguments, error);
   if (!script) return error;
   ClockSetting clock;
@@ -99,7 +101,10 @@ std::string launch_run(const json& arguments, const Options& options, DebugSessi
   if (!terminal->set_program(program->bytes)) return "cannot keep the program " + program_path;
   terminal->clock = clock;
   front_end = std::make_unique<DapFrontEnd>(session, std::move(*script));
-  if (disk.temporary) front_end->remove_at_end(disk.directory);
+  if (disk.temporary) {
+    front_end->remove_at_end(disk.directory);
+    remove_on_ending_signal(disk.directory);
+  }
   terminal->set_front_end(front_end.get());
   static SourceMap map;
   map = program->map;

@@ -47,7 +47,8 @@ std::string messages(const std::string& output) {
   std::string line, text;
   while (std::getline(in, line)) {
     if (line.rfind("dcterm: ", 0) == 0) line.erase(0, 8);
-    if (line.rfind("warning: ", 0) == 0) continue;
+    // The runner shows the assembler's warnings once per program.
+    if (line.rfind("warning: ", 0) == 0 || line.find(": warning: ") != std::string::npos) continue;
     text += (text.empty() ? "" : "\n") + line;
   }
   return text;
@@ -60,6 +61,16 @@ std::string seconds_text(double seconds) {
 }
 
 }  // namespace
+
+std::string flat_test_name(const std::string& path) {
+  std::string name = fs::path(path).lexically_normal().string();
+  if (name.size() > 5 && name.substr(name.size() - 5) == ".test") name.resize(name.size() - 5);
+  while (name.rfind("../", 0) == 0) name.erase(0, 3);
+  while (!name.empty() && name[0] == '/') name.erase(0, 1);
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return name;
+}
 
 TestProcess::~TestProcess() {
   if (pid_ > 0 && !done_) {
@@ -86,6 +97,7 @@ std::vector<std::string> TestProcess::child_arguments(const TestFile& test) cons
     if (settings_.coverage && source) args.insert(args.end(), {"--coverage", folder_ + "/coverage.info"});
   }
   if (settings_.update) args.insert(args.end(), {"--update-screens", folder_ + "/screens"});
+  if (!settings_.trace_folder.empty()) args.insert(args.end(), {"--trace", folder_ + "/trace"});
   // The run ends itself at its limit and says where it stood; the runner's
   // own deadline, a little later, is for a run that cannot.
   args.insert(args.end(), {"--timeout", seconds_text(timeout_)});
@@ -166,6 +178,26 @@ void TestProcess::finish(bool timed_out) {
   else if (WIFSIGNALED(status)) text = "ended by signal " + std::to_string(WTERMSIG(status)) + (text.empty() ? "" : "\n" + text);
   else if (text.empty()) text = "exit status " + std::to_string(WEXITSTATUS(status));
   outcome_.message = text;
+  keep_what_failed();
+}
+
+void TestProcess::keep_what_failed() {
+  const std::string name = flat_test_name(name_);
+  std::error_code e;
+  if (!settings_.trace_folder.empty()) {
+    const std::string trace = settings_.trace_folder + "/" + name + ".trace";
+    fs::create_directories(settings_.trace_folder, e);
+    fs::copy_file(folder_ + "/trace", trace, fs::copy_options::overwrite_existing, e);
+    outcome_.kept.push_back(e ? "no trace: " + e.message() : "trace " + trace);
+  }
+  if (!settings_.disk_folder.empty()) {
+    const std::string disk = settings_.disk_folder + "/" + name;
+    fs::remove_all(disk, e);
+    fs::create_directories(settings_.disk_folder, e);
+    std::string error = e ? e.message() : "";
+    if (!e && copy_disk(folder_ + "/disk", disk, error)) error.clear();
+    outcome_.kept.push_back(!error.empty() ? "no disk kept: " + error : "disk " + disk);
+  }
 }
 
 void remove_stale_test_folders() {

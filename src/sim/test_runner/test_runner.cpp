@@ -16,8 +16,10 @@
 #include <sstream>
 
 #include "command_line/option_reader.h"
+#include "language/warning_names.h"
 #include "sim/observe/lcov.h"
 #include "sim/output_file.h"
+#include "sim/program_source.h"
 #include "sim/test_runner/junit.h"
 #include "sim/test_runner/snapshot_update.h"
 #include "sim/test_runner/test_process.h"
@@ -28,7 +30,7 @@ namespace {
 
 constexpr char kTestSynopsis[] = "dcterm test [OPTION]... PATH...";
 
-enum Id { kUpdate, kJunit, kJobs, kCoverage, kTimeout, kHelp, kVersion };
+enum Id { kUpdate, kJunit, kJobs, kCoverage, kTimeout, kPattern, kList, kTrace, kKeepDisks, kWarning, kHelp, kVersion };
 constexpr command_line::OptionRow kTestOptions[] = {
     {kUpdate, "update", 'u', nullptr,
      "rewrite the rows of each expect-screen block, and each expect-highlight ROW and expect-cursor line, with "
@@ -39,6 +41,16 @@ constexpr command_line::OptionRow kTestOptions[] = {
      "write the programs' coverage over all tests as an lcov tracefile (- for stdout; the report then goes to "
      "stderr)"},
     {kTimeout, "timeout", 't', "SECONDS", "seconds a test may run unless it says otherwise (default 10)"},
+    {kPattern, "pattern", 'k', "PATTERN",
+     "run only the tests whose path holds PATTERN (any case; given more than once, those matching any)"},
+    {kList, "list", 0, nullptr, "print the tests that would run, one a line, and run none"},
+    {kTrace, "trace", 0, "DIR", "write the trace of each failed test to DIR/NAME.trace"},
+    {kKeepDisks, "keep-disks", 0, "DIR",
+     "keep the disk of each failed test as it ended, in DIR/NAME (NAME: the test's path with / as _, without "
+     ".test)"},
+    {kWarning, "warning", 'W', "NAME",
+     "-Wno-NAME hides the assembler's warnings NAME, -WNAME shows them again; each program from source shows "
+     "its warnings once, on stderr"},
     {kHelp, "help", 'h', nullptr, "this text"},
     {kVersion, "version", 'V', nullptr, "the version of dcterm and the commit it was built from"},
 };
@@ -48,9 +60,10 @@ std::string test_usage() {
          "\n"
          "Runs each .test file (a folder: every .test file below it), each in its own\n"
          "process on a fresh copy of its disk, and prints PASS or FAIL for each and\n"
-         "'N passed, N failed' at the end. Exit status 1 when any failed; 2 for a wrong\n"
-         "option, a PATH that is neither a test file nor a folder, or an output file\n"
-         "that could not be written.\n"
+         "'N passed, N failed' at the end; a failure's line ends with the command that\n"
+         "runs it again. Exit status 1 when any failed; 2 for a wrong option, a PATH\n"
+         "that is neither a test file nor a folder, or an output file that could not\n"
+         "be written; 5 when no test ran (none found, or none matched -k).\n"
          "\n" +
          command_line::option_help(kTestOptions);
 }
@@ -60,9 +73,16 @@ struct RunnerOptions {
   std::string junit, coverage;
   long jobs = 1;
   std::vector<std::string> paths;
+  std::vector<std::string> patterns;  // -k
+  language::WarningSettings warnings;
+  std::string timeout_given;          // as written, for the command that runs a test again
+  bool list = false;
   bool help = false;
   bool version = false;
 };
+
+// The exit status of a run in which no test ran.
+constexpr int kNoTestRan = 5;
 
 bool take_option(const command_line::GivenOption& given, RunnerOptions& o, std::string& error) {
   char* end = nullptr;
@@ -74,7 +94,16 @@ bool take_option(const command_line::GivenOption& given, RunnerOptions& o, std::
       o.jobs = std::strtol(given.value.c_str(), &end, 10);
       if (*end != 0 || o.jobs < 1 || o.jobs > 256) return error = given.written + " needs a number from 1 to 256", false;
       break;
+    case kPattern: o.patterns.push_back(given.value); break;
+    case kList: o.list = true; break;
+    case kTrace: o.settings.trace_folder = given.value; break;
+    case kKeepDisks: o.settings.disk_folder = given.value; break;
+    case kWarning:
+      if (!language::apply_warning_option("-W" + given.value, o.warnings, error))
+        return error = "-W" + given.value + ": " + error, false;
+      break;
     case kTimeout:
+      o.timeout_given = given.value;
       o.settings.timeout = std::strtod(given.value.c_str(), &end);
       if (*end != 0 || !(o.settings.timeout > 0) || o.settings.timeout > 86400)
         return error = given.written + " needs seconds, more than 0 and at most 86400", false;
@@ -124,6 +153,55 @@ std::optional<std::vector<std::string>> find_tests(const std::vector<std::string
   return tests;
 }
 
+bool lower_holds(std::string text, std::string part) {
+  for (std::string* s : {&text, &part})
+    for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> matching(const std::vector<std::string>& tests, const std::vector<std::string>& patterns) {
+  if (patterns.empty()) return tests;
+  std::vector<std::string> kept;
+  for (const std::string& test : tests)
+    if (std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return lower_holds(test, p); }))
+      kept.push_back(test);
+  return kept;
+}
+
+// Each program from source that the tests run, assembled once: its warnings on stderr.
+void show_program_warnings(const std::vector<std::string>& tests, const language::WarningSettings& settings) {
+  std::vector<std::string> shown;
+  for (const std::string& path : tests) {
+    std::string error;
+    const std::optional<TestFile> test = read_test_file(path, error);
+    if (!test || !is_source_name(test->program)) continue;
+    const std::string program = fs::path(test->program).lexically_normal().string();
+    if (std::find(shown.begin(), shown.end(), program) != shown.end()) continue;
+    shown.push_back(program);
+    const std::optional<LoadedProgram> loaded = load_program(program, error, settings);
+    if (loaded)
+      for (const std::string& warning : loaded->warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  }
+}
+
+// A word of a command line, quoted for a POSIX shell where it needs it.
+std::string shell_word(const std::string& word) {
+  constexpr const char* kPlain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+=:,";
+  if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// How this runner was started ("dcterm", "./build/src/dcterm"), for the command that runs a test again.
+std::string invoked_as = "dcterm";
+
+std::string rerun_command(const std::string& test, const RunnerOptions& options) {
+  std::string command = shell_word(invoked_as) + " test";
+  if (!options.timeout_given.empty()) command += " --timeout " + shell_word(options.timeout_given);
+  return command + " " + shell_word(test);
+}
+
 std::string own_executable() {
   char path[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -133,15 +211,16 @@ std::string own_executable() {
 // The report's stream: stdout, unless stdout carries the JUnit XML or the coverage.
 FILE* report = stdout;
 
-void print_outcome(const TestOutcome& o) {
+void print_outcome(const TestOutcome& o, const RunnerOptions& options) {
   if (o.passed) {
     std::fprintf(report, "PASS %s\n", o.name.c_str());
   } else {
     std::istringstream lines(o.message);
     std::string line;
     std::getline(lines, line);
-    std::fprintf(report, "FAIL %s: %s\n", o.name.c_str(), line.c_str());
+    std::fprintf(report, "FAIL %s: %s (run again: %s)\n", o.name.c_str(), line.c_str(), rerun_command(o.name, options).c_str());
     while (std::getline(lines, line)) std::fprintf(report, "%s%s\n", line.rfind("  ", 0) == 0 ? "" : "  ", line.c_str());
+    for (const std::string& kept : o.kept) std::fprintf(report, "  kept: %s\n", kept.c_str());
   }
   std::fflush(report);
 }
@@ -205,7 +284,7 @@ std::vector<TestOutcome> run_all(const std::vector<std::string>& tests, const Ru
       outcomes.push_back(processes[outcomes.size()]->outcome());
       processes[outcomes.size() - 1].reset();
       if (options.settings.update) update_snapshots(outcomes.back());
-      print_outcome(outcomes.back());
+      print_outcome(outcomes.back(), options);
     }
     if (outcomes.size() == tests.size()) break;
     std::vector<pollfd> fds = {{stop, POLLIN, 0}};
@@ -249,14 +328,22 @@ bool write_text(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int run_tests(int argc, char** argv) {
+int run_tests(const char* program_name, int argc, char** argv) {
+  invoked_as = program_name;
   std::string error;
   const std::optional<RunnerOptions> options = parse_runner_options(argc, argv, error);
   if (!options) return std::fputs(command_line::mistake_text("dcterm test", kTestSynopsis, error).c_str(), stderr), 2;
   if (options->help) return std::fputs(test_usage().c_str(), stdout), 0;
   if (options->version) return std::puts(command_line::version_line("dcterm").c_str()), 0;
-  const std::optional<std::vector<std::string>> tests = find_tests(options->paths, error);
-  if (!tests) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
+  const std::optional<std::vector<std::string>> found = find_tests(options->paths, error);
+  if (!found) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
+  const std::vector<std::string> selected = matching(*found, options->patterns);
+  const std::vector<std::string>* tests = &selected;
+  if (options->list) {
+    for (const std::string& test : selected) std::printf("%s\n", test.c_str());
+    return selected.empty() ? kNoTestRan : 0;
+  }
+  show_program_warnings(selected, options->warnings);
 
   if (options->junit == "-" || options->coverage == "-") report = stderr;
   remove_stale_test_folders();
@@ -282,6 +369,10 @@ int run_tests(int argc, char** argv) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "dcterm test: cannot write the report: %s\n", std::strerror(errno));
     status = 2;
+  }
+  if (outcomes.empty() && status == 0) {
+    std::fprintf(stderr, "dcterm test: no test ran%s\n", found->empty() ? " (no .test file found)" : " (none matched -k)");
+    return kNoTestRan;
   }
   return status;
 }
