@@ -285,3 +285,29 @@ test('numbers out of range and memory references off the program are refused, no
   const set = await dc.setVariableRequest({ variablesReference: runtime.variablesReference, name: 'ResultCode', value: '0' });
   assert.equal(set.body.value, '0');
 }));
+
+test('a launch with a read-only disk: the write fails as on a write-protected disk', () => withAdapter(async (dc) => {
+  const failed = dc.waitForEvent('stopped');
+  await Promise.all([
+    dc.waitForEvent('initialized')
+      .then(() => dc.setExceptionBreakpointsRequest({ filters: ['failure'] }))
+      .then(() => dc.configurationDoneRequest()),
+    dc.launch({ program: path.join(__dirname, 'failing.dcm'), diskReadOnly: true }),
+  ]);
+  assert.match((await failed).body.text, /cannot .* DATA: Read-only file system/);
+}));
+
+test('warning switches in a launch: a warning switched off is not shown, an unknown name is refused', async () => {
+  await withAdapter(async (dc, output) => {
+    const exited = dc.waitForEvent('exited');
+    await Promise.all([
+      dc.configurationSequence(),
+      dc.launch({ program: PROGRAM, warnings: ['-Wno-unused-label'], script: path.join(__dirname, 'counter.script') }),
+    ]);
+    await exited;
+    assert.ok(!output.some((line) => /unused-label/.test(line)), output.join(''));
+  });
+  await withAdapter(async (dc) => {
+    await assert.rejects(dc.launch({ program: PROGRAM, warnings: ['-Wno-unused-lable'] }), /did you mean/);
+  });
+});
