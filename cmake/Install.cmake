@@ -17,12 +17,16 @@ install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   PATTERN CMakeLists.txt EXCLUDE PATTERN *.service.in EXCLUDE)
 
 # The unit names the dctool of the prefix it is installed under, which only
-# the install step knows (cpack installs under its own prefix).
+# the install step knows (cpack installs under its own prefix); one file per
+# prefix, so that two installs at once (the install and package tests) do
+# not write each other's.
 if(DCTERM_WITH_COLLECTOR)
   set(unit_template ${PROJECT_SOURCE_DIR}/examples/collect/dctool-collect.service.in)
-  set(unit_file ${PROJECT_BINARY_DIR}/dctool-collect.service)
   install(CODE "
     set(DCTOOL \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/dctool\")
-    configure_file(\"${unit_template}\" \"${unit_file}\" @ONLY)
-    file(INSTALL \"${unit_file}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${DCTERM_SYSTEMD_UNIT_DIR}\")")
+    string(MAKE_C_IDENTIFIER \"\${CMAKE_INSTALL_PREFIX}\" prefix_name)
+    set(unit_file \"${PROJECT_BINARY_DIR}/units/\${prefix_name}/dctool-collect.service\")
+    configure_file(\"${unit_template}\" \"\${unit_file}\" @ONLY)
+    file(INSTALL \"\${unit_file}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${DCTERM_SYSTEMD_UNIT_DIR}\")
+    file(REMOVE_RECURSE \"${PROJECT_BINARY_DIR}/units/\${prefix_name}\")")
 endif()
