@@ -11,6 +11,7 @@
 #include "sim/test_runner/snapshot_update.h"
 #include "sim/test_runner/test_file.h"
 #include "support/harness.h"
+#include "support/missing_part.h"
 #include "support/process.h"
 
 namespace {
@@ -292,7 +293,7 @@ TEST(TestRunner, JunitFileIsWellFormedAndCountsTheFailures) {
   EXPECT_NE(xml.find("<testcase classname=\"t.more\" name=\"d_pass\" file=\"t/more/d_pass.test\""), std::string::npos);
   EXPECT_NE(xml.find("<failure message=\"--timeout 1 reached at 0 GOTO (spin.dcm:1)\">"), std::string::npos);
   EXPECT_NE(xml.find("&lt;&amp;&quot;?&gt;"), std::string::npos) << xml;
-  if (std::system("command -v xmllint >/dev/null") != 0) GTEST_SKIP() << "xmllint is not installed";
+  if (std::system("command -v xmllint >/dev/null") != 0) SKIP_FOR_MISSING_PART("xmllint is not installed (package libxml2-utils)");
   const Outcome lint = run_in(s.h.disk, "xmllint --noout out.xml");
   EXPECT_EQ(lint.status, 0) << lint.err;
 }
@@ -359,7 +360,7 @@ TEST(Coverage, TheRunnerSumsTheTestsAndMarksIfsThatNeverRan) {
   EXPECT_NE(h.read_file("none.info").find("BRDA:4,0,0,-\nBRDA:4,0,1,-\nBRF:2\nBRH:0\n"), std::string::npos)
       << h.read_file("none.info");
 
-  if (std::system("command -v genhtml >/dev/null") != 0) GTEST_SKIP() << "genhtml (lcov) is not installed";
+  if (std::system("command -v genhtml >/dev/null") != 0) SKIP_FOR_MISSING_PART("genhtml is not installed (package lcov)");
   const Outcome html = run_in(h.disk, "genhtml --branch-coverage -o html all.info");
   EXPECT_EQ(html.status, 0) << html.out << html.err;
   EXPECT_TRUE(h.file_exists("html/index.html"));
