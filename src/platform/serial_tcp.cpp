@@ -77,17 +77,18 @@ bool parse_tcp_address(const std::string& address, sockaddr_storage& out, unsign
     v6->sin6_port = htons(static_cast<uint16_t>(port));
     length = sizeof *v6;
   } else {
-    return error = address + ": the host must be an IP address or localhost", false;
+    return error = address + ": the host must be an IP address or localhost (dcterm looks up no host names)", false;
   }
   return true;
 }
 
-TcpLine::TcpLine(int fd, std::string address) : FdSerialLine(fd), address_(std::move(address)) {}
+TcpLine::TcpLine(int fd, std::string address, TcpAddressResolver resolve)
+    : FdSerialLine(fd), address_(std::move(address)), resolve_(resolve) {}
 
-std::unique_ptr<TcpLine> TcpLine::open(const std::string& address, std::string& error) {
+std::unique_ptr<TcpLine> TcpLine::open(const std::string& address, std::string& error, TcpAddressResolver resolve) {
   sockaddr_storage peer{};
   unsigned length = 0;
-  if (!parse_tcp_address(address, peer, length, error)) return nullptr;
+  if (!resolve(address, peer, length, error)) return nullptr;
   // A write to a connection the peer closed must fail, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   const int fd = connect_to(peer, length);
@@ -95,7 +96,7 @@ std::unique_ptr<TcpLine> TcpLine::open(const std::string& address, std::string& 
     error = reason(address, "cannot connect");
     return nullptr;
   }
-  return std::unique_ptr<TcpLine>(new TcpLine(fd, address));
+  return std::unique_ptr<TcpLine>(new TcpLine(fd, address, resolve));
 }
 
 bool TcpLine::peer_closed() {
@@ -117,7 +118,7 @@ void TcpLine::apply(uint8_t) {
   sockaddr_storage peer{};
   unsigned length = 0;
   std::string error;
-  if (!parse_tcp_address(address_, peer, length, error)) return;
+  if (!resolve_(address_, peer, length, error)) return;
   const int fresh = connect_to(peer, length);
   if (fresh < 0) return;
   dup2(fresh, fd());

@@ -18,14 +18,20 @@ std::optional<std::string> tcp_line_address(const std::string& choice);
 
 struct sockaddr_storage;
 // HOST:PORT with HOST an IPv4 address, [IPv6] address or localhost; false
-// with a one-line reason in error otherwise.
+// with a one-line reason in error otherwise. Numeric only: dcterm is linked
+// statically, and the C library's name lookup cannot be relied on there.
 bool parse_tcp_address(const std::string& address, sockaddr_storage& out, unsigned& length, std::string& error);
+// How a program turns HOST:PORT into an address: parse_tcp_address, or a
+// lookup of host names where the program may use the resolver.
+using TcpAddressResolver = bool (*)(const std::string& address, sockaddr_storage& out, unsigned& length,
+                                    std::string& error);
 
 class TcpLine : public FdSerialLine {
  public:
   // Connected to address ("HOST:PORT"); nothing, with a one-line reason in
   // error, when the connection cannot be made.
-  static std::unique_ptr<TcpLine> open(const std::string& address, std::string& error);
+  static std::unique_ptr<TcpLine> open(const std::string& address, std::string& error,
+                                       TcpAddressResolver resolve = parse_tcp_address);
 
   bool get(uint8_t& byte) override;
   // True once the peer closed the connection (or it failed).
@@ -36,6 +42,7 @@ class TcpLine : public FdSerialLine {
   int queued_output(bool closing) override;
 
  private:
-  TcpLine(int fd, std::string address);
+  TcpLine(int fd, std::string address, TcpAddressResolver resolve);
   std::string address_;
+  TcpAddressResolver resolve_;
 };

@@ -10,6 +10,7 @@ namespace collect {
 const char* const kCollectUsage =
     "usage: dctool collect --inbox DIR [--db URL] [--line PATH]... [--listen [HOST:]PORT]...\n"
     "                      [--baud N] [--layout PROGRAM:TABLE]... [--timeout SECONDS] [--name NAME]\n"
+    "                      [--sources FILE]\n"
     "\n"
     "Takes the transfers of the terminals' SEND from every line at once, for as\n"
     "long as it runs: each verified transfer into DIR/SOURCE/ as a file and into\n"
@@ -28,13 +29,16 @@ const char* const kCollectUsage =
     "  --line PATH          a serial line or pseudo-terminal, opened exclusively;\n"
     "                       opened again when it vanished and came back\n"
     "  --listen [HOST:]PORT a TCP port, each connection one terminal's line\n"
-    "                       (HOST 127.0.0.1 unless given)\n"
+    "                       (HOST 127.0.0.1 unless given; a name or an address);\n"
+    "                       a connection's source is its peer's IP address\n"
     "  --baud N             the lines' rate (default 9600)\n"
     "  --layout PROGRAM:TABLE  also cut every line by the DATADEF of table TABLE\n"
     "                       (1 to 10) of PROGRAM (macro source or MACRO) into the\n"
     "                       typed columns of table records_TABLE\n"
     "  --timeout SECONDS    a transfer with no byte for this long broke off (default 60)\n"
     "  --name NAME          source names become NAME:PATH (sites sharing a database)\n"
+    "  --sources FILE       the site's names for its terminals: lines of ADDRESS NAME,\n"
+    "                       ADDRESS an IP, IP:PORT or a line's path; # comments\n"
     "  -h, --help           show this text\n"
     "\n"
     "SIGTERM or SIGINT ends it after what was received is stored. Exit status: 0\n"
@@ -95,6 +99,8 @@ std::optional<int> parse_collect_options(const std::vector<std::string>& argumen
       options.timeout_seconds = *seconds;
     } else if (argument == "--name") {
       options.name = value;
+    } else if (argument == "--sources") {
+      options.sources = value;
     } else {
       return usage_error("unknown option: " + argument);
     }

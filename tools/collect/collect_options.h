@@ -22,6 +22,7 @@ struct CollectOptions {
   std::vector<LayoutChoice> layouts;
   int timeout_seconds = 60;  // silence that breaks off a transfer under way
   std::string name;          // put before each source's name, for databases that several sites share
+  std::string sources;       // the file of the site's names for its terminals; empty: none
 };
 
 extern const char* const kCollectUsage;

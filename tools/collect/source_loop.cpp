@@ -13,9 +13,11 @@
 #include <list>
 
 #include "collect/log.h"
+#include "collect/source_names.h"
 #include "collect/transfer_feed.h"
 #include "platform/serial_device.h"
 #include "platform/serial_tcp.h"
+#include "host/address_lookup.h"
 #include "host/transfer_reader.h"
 
 namespace collect {
@@ -35,26 +37,13 @@ struct Watched {
   explicit Watched(Kind k) : kind(k) {}
   Kind kind;
   int fd = -1;
-  std::string name;  // the path, the listening address or the peer
+  std::string name;  // the path, the listening address or the source's name
+  std::string peer;  // connections: the peer's address and port
   std::unique_ptr<TransferFeed> feed;
   std::unique_ptr<DeviceLine> line;  // lines only
   Clock::time_point retry_at{};      // lines not open: the next try
   std::string last_error;            // lines: reported once until it changes
 };
-
-std::string peer_name(const sockaddr_storage& peer) {
-  char host[INET6_ADDRSTRLEN] = "?";
-  uint16_t port = 0;
-  if (peer.ss_family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&peer);
-    inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
-    port = ntohs(v4->sin_port);
-    return std::string(host) + ":" + std::to_string(port);
-  }
-  const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&peer);
-  inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
-  return "[" + std::string(host) + "]:" + std::to_string(ntohs(v6->sin6_port));
-}
 
 }  // namespace
 
@@ -78,6 +67,7 @@ struct SourceLoop::State {
   std::list<Watched> watched;
   size_t connections = 0;
   bool stopping = false;
+  SourceNames names;
 
   State(const CollectOptions& o, TransferStore& s) : options(o), store(s) {}
 
@@ -119,7 +109,7 @@ struct SourceLoop::State {
     const std::string address = given.find(':') == std::string::npos ? "127.0.0.1:" + given : given;
     sockaddr_storage bound{};
     unsigned length = 0;
-    if (!parse_tcp_address(address, bound, length, error)) return false;
+    if (!host::look_up_tcp_address(address, bound, length, error)) return false;
     const int fd = socket(bound.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int on = 1;
     if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -132,7 +122,7 @@ struct SourceLoop::State {
     getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
     Watched w(Kind::Listener);
     w.fd = fd;
-    w.name = peer_name(bound);
+    w.name = peer_address_and_port(bound);
     log_error("listening on " + w.name);
     watch(watched.emplace_back(std::move(w)));
     return true;
@@ -141,7 +131,7 @@ struct SourceLoop::State {
   void add_line(const std::string& path) {
     Watched w(Kind::Line);
     w.name = path;
-    w.feed = feed_for(path);
+    w.feed = feed_for(names.name_for(path));
     open_line(watched.emplace_back(std::move(w)));
   }
 
@@ -168,16 +158,17 @@ struct SourceLoop::State {
       const int fd = accept4(listener.fd, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
       if (connections >= kConnectionLimit) {
-        log_error(peer_name(peer) + ": refused, " + std::to_string(kConnectionLimit) + " connections are open");
+        log_error(peer_address_and_port(peer) + ": refused, " + std::to_string(kConnectionLimit) + " connections are open");
         close(fd);
         continue;
       }
       ++connections;
       Watched w(Kind::Connection);
       w.fd = fd;
-      w.name = peer_name(peer);
+      w.name = names.name_for_peer(peer);
+      w.peer = peer_address_and_port(peer);
       w.feed = feed_for(w.name);
-      log_error(w.name + ": connected");
+      log_error(source_name(w.name) + ": connected from " + w.peer);
       watch(watched.emplace_back(std::move(w)));
     }
   }
@@ -203,7 +194,7 @@ struct SourceLoop::State {
       log_error(w.name + ": the line closed; opening it again when it is back");
       w.retry_at = Clock::now() + kLineRetry;
     } else {
-      log_error(w.name + ": disconnected");
+      log_error(source_name(w.name) + ": disconnected from " + w.peer);
       --connections;
       w.feed.reset();
     }
@@ -251,6 +242,11 @@ bool SourceLoop::open(std::string& error) {
   state_->epoll = epoll_create1(EPOLL_CLOEXEC);
   if (state_->epoll < 0) return error = std::string("epoll: ") + std::strerror(errno), false;
   if (!state_->add_signals(error)) return false;
+  if (!state_->options.sources.empty()) {
+    std::optional<SourceNames> names = SourceNames::load(state_->options.sources, error);
+    if (!names) return false;
+    state_->names = std::move(*names);
+  }
   for (const std::string& listen : state_->options.listens)
     if (!state_->add_listener(listen, error)) return false;
   for (const std::string& line : state_->options.lines) state_->add_line(line);

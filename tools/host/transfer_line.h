@@ -1,7 +1,8 @@
 #pragma once
 // The host's end of a transfer: the serial line (or the host end of a dcterm
 // pseudo-terminal) opened exclusively, raw, 8 data bits, no parity, 1 stop bit;
-// or tcp:HOST:PORT, a connection to a serial device server or a terminal.
+// or tcp:HOST:PORT, a connection to a serial device server or a terminal
+// (HOST a host name or an IP address).
 #include <cstdint>
 #include <memory>
 #include <optional>
