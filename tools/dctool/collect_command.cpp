@@ -50,7 +50,9 @@ int collect_command(const Arguments& arguments) {
   for (int i = 0; i < kStoreConnections; ++i) {
     std::unique_ptr<collect::Database> database = collect::open_database(url, error);
     if (!database) return failure(error);
-    if (!database->prepare(layouts, error)) return failure(collect::redacted_url(url) + ": " + error);
+    std::vector<std::string> notices;
+    if (!database->prepare(layouts, notices, error)) return failure(collect::redacted_url(url) + ": " + error);
+    for (const std::string& notice : notices) collect::log_error(notice);
     connections.push_back(std::move(database));
   }
   if (!collect::adopt_unrecorded_files(inbox, *connections.front(), layouts, error))
