@@ -5,6 +5,7 @@
 // goes on; records typed so that SQLite compares and adds up numbers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -111,7 +112,11 @@ class CollectSchema : public testing::TestWithParam<std::string> {
     PQfinish(connection);
     return message;
   }
-  void make_version_1() { ASSERT_EQ(execute(fixture(sqlite() ? "schema_v1.sqlite.sql" : "schema_v1.postgres.sql")), ""); }
+  void make_version(int version) {
+    const std::string name = "schema_v" + std::to_string(version) + (sqlite() ? ".sqlite.sql" : ".postgres.sql");
+    ASSERT_EQ(execute(fixture(name)), "") << name;
+  }
+  void make_version_1() { make_version(1); }
   std::string version() const {
     return one(sqlite() ? "PRAGMA user_version" : "SELECT max(version) FROM schema_version");
   }
@@ -162,9 +167,38 @@ TEST_P(CollectSchema, AVersion1DatabaseIsUpgradedKeepingEveryRowAndGainsReferenc
   // Lines and records, old and new, refer to their transfer and go with it.
   for (const std::string table : {"lines", "records_1", "records_1_v2"})
     EXPECT_NE(execute("INSERT INTO " + table + " (transfer_id, line_no) VALUES (999, 1)"), "") << table;
+  EXPECT_NE(execute("INSERT INTO replies (transfer_id, sent_at, file, bytes, sha256, status, taken) "
+                    "VALUES (999, '2026-12-24T08:30:00Z', 'ART', 1, 'aa', 'sent', 4)"), "");
   EXPECT_EQ(execute("DELETE FROM transfers WHERE id IN (1, 2)"), "");
   EXPECT_EQ(one("SELECT count(*) FROM lines WHERE transfer_id <= 2"), "0");
   EXPECT_EQ(one("SELECT count(*) FROM records_1"), "0");
+}
+
+// Fixtures of every version before the current one, as the collector of that version left them.
+TEST_P(CollectSchema, EveryEarlierVersionIsUpgradedToTheCurrentOneKeepingItsRows) {
+  for (int from = 1; from < collect::kSchemaVersion; ++from) {
+    SCOPED_TRACE("from version " + std::to_string(from));
+    std::filesystem::remove_all(dir_.file("inbox/127.0.0.1"));  // else found there unrecorded
+    if (sqlite())
+      for (const char* end : {"", "-wal", "-shm"}) std::remove((file_ + end).c_str());
+    else ASSERT_EQ(execute("DROP SCHEMA public CASCADE; CREATE SCHEMA public"), "");
+    make_version(from);
+    const Rows transfers = rows("SELECT id, source, sha256 FROM transfers ORDER BY id");
+    const Rows lines = rows("SELECT transfer_id, line_no, text FROM lines ORDER BY transfer_id, line_no");
+    std::string log;
+    collect("named.dcm", "     7.00;C       ;2026.12.24 10:00:00", &log);
+    EXPECT_NE(log.find("upgraded the database from schema version " + std::to_string(from) + " to " +
+                       std::to_string(collect::kSchemaVersion)), std::string::npos) << log;
+    EXPECT_EQ(version(), std::to_string(collect::kSchemaVersion));
+    Rows now = rows("SELECT id, source, sha256 FROM transfers ORDER BY id");
+    ASSERT_EQ(now.size(), transfers.size() + 1);
+    now.pop_back();
+    EXPECT_EQ(now, transfers);
+    EXPECT_EQ(rows("SELECT transfer_id, line_no, text FROM lines WHERE transfer_id <= " + transfers.back()[0] +
+                   " ORDER BY transfer_id, line_no"), lines);
+    EXPECT_EQ(one("SELECT count(*) FROM replies"), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM records_1_v2"), from == 1 ? "1" : "2");
+  }
 }
 
 TEST_P(CollectSchema, TheCurrentVersionStartsAgainUnchangedAndANewerOneIsRefused) {

@@ -10,7 +10,7 @@ namespace collect {
 const char* const kCollectUsage =
     "usage: dctool collect --inbox DIR [--db URL] [--line PATH]... [--listen [HOST:]PORT]...\n"
     "                      [--baud N] [--layout PROGRAM:TABLE]... [--timeout SECONDS] [--name NAME]\n"
-    "                      [--sources FILE]\n"
+    "                      [--sources FILE] [--reply [SOURCE=]FILE]...\n"
     "\n"
     "Takes the transfers of the terminals' SEND from every line at once, for as\n"
     "long as it runs: each verified transfer into DIR/SOURCE/ as a file and into\n"
@@ -39,6 +39,9 @@ const char* const kCollectUsage =
     "  --name NAME          source names become NAME:PATH (sites sharing a database)\n"
     "  --sources FILE       the site's names for its terminals: lines of ADDRESS NAME,\n"
     "                       ADDRESS an IP, IP:PORT or a line's path; # comments\n"
+    "  --reply [SOURCE=]FILE after each verified transfer of SOURCE (of every\n"
+    "                       source without its own), FILE goes back on the same\n"
+    "                       line, as dctool send sends it, recorded in replies\n"
     "  -h, --help           show this text\n"
     "\n"
     "SIGTERM or SIGINT ends it after what was received is stored. Exit status: 0\n"
@@ -101,6 +104,11 @@ std::optional<int> parse_collect_options(const std::vector<std::string>& argumen
       options.name = value;
     } else if (argument == "--sources") {
       options.sources = value;
+    } else if (argument == "--reply") {
+      const size_t equals = value.find('=');
+      if (equals == std::string::npos) options.replies.emplace_back("", value);
+      else if (equals == 0 || equals + 1 == value.size()) return usage_error("--reply needs [SOURCE=]FILE, not " + value);
+      else options.replies.emplace_back(value.substr(0, equals), value.substr(equals + 1));
     } else {
       return usage_error("unknown option: " + argument);
     }

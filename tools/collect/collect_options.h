@@ -23,6 +23,7 @@ struct CollectOptions {
   int timeout_seconds = 60;  // silence that breaks off a transfer under way
   std::string name;          // put before each source's name, for databases that several sites share
   std::string sources;       // the file of the site's names for its terminals; empty: none
+  std::vector<std::pair<std::string, std::string>> replies;  // source ("" for all) and the file sent back
 };
 
 extern const char* const kCollectUsage;

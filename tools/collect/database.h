@@ -8,11 +8,14 @@
 //   lines      transfer_id, line_no (from 1), text
 //   layouts    table_no, version, table_name, signature, created_at: each
 //              layout of a table that records were cut by
+//   replies    id, transfer_id, sent_at, file, bytes, sha256 (of the file
+//              sent back after the transfer), status ('sent', 'incomplete'
+//              or 'unreadable'), taken (bytes of the frame the peer took)
 //   records_T  transfer_id, line_no, one typed column per field that is not
 //              a constant (named by the program's EQU name, else field_F),
 //              one timestamp column per date field followed by a time field;
 //              records_T_vN for the Nth layout of table T
-// Lines and records refer to their transfer and go with it when it is
+// Lines, replies and records refer to their transfer and go with it when it is
 // deleted. Every transfer is recorded in one transaction: its row, its lines
 // and its records, or nothing. Values travel as bound parameters only; the
 // names built into SQL text are made of lower-case letters, digits and '_'.
@@ -44,6 +47,16 @@ struct TransferRow {
   std::vector<TypedRecords> records;
 };
 
+struct ReplyRow {
+  int64_t transfer_id = 0;
+  std::string sent_at;  // UTC, ISO 8601 with milliseconds
+  std::string file;     // as --reply names it
+  uint64_t bytes = 0;
+  std::string sha256;
+  std::string status;
+  uint64_t taken = 0;
+};
+
 struct Recorded {
   int64_t id = 0;
   std::optional<int64_t> duplicate_of;
@@ -52,7 +65,7 @@ struct Recorded {
 // The schema's version: PRAGMA user_version in SQLite, the highest version in
 // the schema_version table in PostgreSQL. A database from before versions
 // were kept (transfers without either) is version 1.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 class Database {
  public:
@@ -68,6 +81,8 @@ class Database {
   // sha256 match an earlier verified one that is no duplicate itself gets
   // duplicate_of, and its lines and records are left out.
   virtual std::optional<Recorded> record(const TransferRow& row, std::string& error) = 0;
+  // A reply in its own transaction; its id.
+  virtual std::optional<int64_t> record_reply(const ReplyRow& row, std::string& error) = 0;
   // The file and source of every transfer recorded; nothing on an error.
   virtual std::optional<std::vector<std::pair<std::string, std::string>>> recorded_files(std::string& error) = 0;
 };

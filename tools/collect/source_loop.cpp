@@ -41,6 +41,7 @@ struct Watched {
   std::string peer;  // connections: the peer's address and port
   std::unique_ptr<TransferFeed> feed;
   std::unique_ptr<DeviceLine> line;  // lines only
+  std::shared_ptr<ReplyLine> reply;  // while open, when replies are sent
   Clock::time_point retry_at{};      // lines not open: the next try
   std::string last_error;            // lines: reported once until it changes
 };
@@ -75,11 +76,20 @@ struct SourceLoop::State {
     return options.name.empty() ? name : options.name + ":" + name;
   }
 
-  std::unique_ptr<TransferFeed> feed_for(const std::string& name) {
+  // Watched entries stay where they are in the list, so the feed may keep one.
+  std::unique_ptr<TransferFeed> feed_for(Watched& w, const std::string& name) {
     const std::string source = source_name(name);
     return std::make_unique<TransferFeed>(
-        source, [this](ReceivedTransfer transfer) { store.hand_over(std::move(transfer)); },
+        source,
+        [this, &w](ReceivedTransfer transfer) {
+          transfer.reply_to = w.reply;
+          store.hand_over(std::move(transfer));
+        },
         [source] { log_error(source + ": a transfer begins"); });
+  }
+
+  void open_reply(Watched& w) {
+    if (!options.replies.empty() && w.fd >= 0) w.reply = std::make_shared<ReplyLine>(w.fd);
   }
 
   void watch(Watched& w) {
@@ -91,6 +101,7 @@ struct SourceLoop::State {
 
   void forget(Watched& w) {
     if (w.fd >= 0) epoll_ctl(epoll, EPOLL_CTL_DEL, w.fd, nullptr);
+    w.reply.reset();
     if (w.kind == Kind::Line) w.line.reset();
     else if (w.fd >= 0) close(w.fd);
     w.fd = -1;
@@ -129,10 +140,10 @@ struct SourceLoop::State {
   }
 
   void add_line(const std::string& path) {
-    Watched w(Kind::Line);
+    Watched& w = watched.emplace_back(Kind::Line);
     w.name = path;
-    w.feed = feed_for(names.name_for(path));
-    open_line(watched.emplace_back(std::move(w)));
+    w.feed = feed_for(w, names.name_for(path));
+    open_line(w);
   }
 
   void open_line(Watched& w) {
@@ -146,6 +157,7 @@ struct SourceLoop::State {
     }
     w.line->configure(*configuration_for_rate(options.baud));
     w.fd = w.line->fd();
+    open_reply(w);
     w.last_error.clear();
     log_error(w.name + ": open, waiting for transfers");
     watch(w);
@@ -163,13 +175,14 @@ struct SourceLoop::State {
         continue;
       }
       ++connections;
-      Watched w(Kind::Connection);
+      Watched& w = watched.emplace_back(Kind::Connection);
       w.fd = fd;
       w.name = names.name_for_peer(peer);
       w.peer = peer_address_and_port(peer);
-      w.feed = feed_for(w.name);
+      w.feed = feed_for(w, w.name);
+      open_reply(w);
       log_error(source_name(w.name) + ": connected from " + w.peer);
-      watch(watched.emplace_back(std::move(w)));
+      watch(w);
     }
   }
 

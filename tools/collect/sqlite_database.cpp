@@ -65,6 +65,20 @@ CREATE TABLE layouts (
   PRIMARY KEY (table_no, version));
 )";
 
+// Version 3: the files sent back.
+constexpr const char* kSchemaVersion3 = R"(
+CREATE TABLE replies (
+  id INTEGER PRIMARY KEY,
+  transfer_id INTEGER NOT NULL REFERENCES transfers (id) ON DELETE CASCADE,
+  sent_at TEXT NOT NULL,
+  file TEXT NOT NULL,
+  bytes INTEGER NOT NULL,
+  sha256 TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('sent', 'incomplete', 'unreadable')),
+  taken INTEGER NOT NULL);
+CREATE INDEX replies_by_transfer ON replies (transfer_id);
+)";
+
 constexpr const char* kVersion1Layout = "(as version 1 of the schema made it)";
 
 // A prepared statement, finalized with its owner.
@@ -129,6 +143,7 @@ class SqliteDatabase : public Database {
     find_first_.reset();
     insert_transfer_.reset();
     insert_line_.reset();
+    insert_reply_.reset();
     sqlite3_close_v2(db_);
   }
 
@@ -154,11 +169,14 @@ class SqliteDatabase : public Database {
         "INSERT INTO transfers (source, received_at, bytes, checksum, sha256, status, file, duplicate_of) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)", error);
     insert_line_ = statement("INSERT INTO lines (transfer_id, line_no, text) VALUES (?1, ?2, ?3)", error);
+    insert_reply_ = statement(
+        "INSERT INTO replies (transfer_id, sent_at, file, bytes, sha256, status, taken) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", error);
     for (const auto& [layout, table] : tables_) {
       inserts_.push_back({layout, statement(records_insert(*layout, table), error), record_columns(*layout)});
       if (!inserts_.back().statement) return false;
     }
-    return find_first_ && insert_transfer_ && insert_line_;
+    return find_first_ && insert_transfer_ && insert_line_ && insert_reply_;
   }
 
   // The connections of this process write one at a time, taking turns here
@@ -172,6 +190,21 @@ class SqliteDatabase : public Database {
     if (recorded) error = message();
     rollback();
     return std::nullopt;
+  }
+
+  std::optional<int64_t> record_reply(const ReplyRow& row, std::string& error) override {
+    static std::mutex writer;
+    const std::lock_guard<std::mutex> lock(writer);
+    Statement& s = *insert_reply_;
+    s.bind(1, row.transfer_id);
+    s.bind(2, row.sent_at);
+    s.bind(3, row.file);
+    s.bind(4, static_cast<int64_t>(row.bytes));
+    s.bind(5, row.sha256);
+    s.bind(6, row.status);
+    s.bind(7, static_cast<int64_t>(row.taken));
+    if (!s.run()) return error = message(), std::nullopt;
+    return sqlite3_last_insert_rowid(db_);
   }
 
   std::optional<std::vector<std::pair<std::string, std::string>>> recorded_files(std::string& error) override {
@@ -282,6 +315,7 @@ class SqliteDatabase : public Database {
     const std::function<bool(std::string&)> steps[] = {
         [this](std::string& e) { return execute(kSchemaVersion1, e); },
         [this](std::string& e) { return to_version_2(e); },
+        [this](std::string& e) { return execute(kSchemaVersion3, e); },
     };
     static_assert(std::size(steps) == kSchemaVersion);
     std::optional<int> from;
@@ -405,6 +439,7 @@ class SqliteDatabase : public Database {
   std::unique_ptr<Statement> find_first_;
   std::unique_ptr<Statement> insert_transfer_;
   std::unique_ptr<Statement> insert_line_;
+  std::unique_ptr<Statement> insert_reply_;
   std::vector<RecordsInsert> inserts_;
   std::vector<std::pair<const RecordLayout*, std::string>> tables_;
 };

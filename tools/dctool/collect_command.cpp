@@ -58,7 +58,11 @@ int collect_command(const Arguments& arguments) {
   if (!collect::adopt_unrecorded_files(inbox, *connections.front(), layouts, error))
     return failure(collect::redacted_url(url) + ": " + error);
   collect::log_error("recording into " + collect::redacted_url(url) + ", inbox " + options.inbox);
-  collect::TransferStore store(inbox, std::move(connections), layouts);
+  collect::ReplySettings replies;
+  for (const auto& [source, file] : options.replies) replies.choices.push_back({source, file});
+  replies.prefix = options.name;
+  replies.stall = std::chrono::seconds(options.timeout_seconds);
+  collect::TransferStore store(inbox, std::move(connections), layouts, std::move(replies));
   collect::SourceLoop loop(options, store);
   if (!loop.open(error)) return failure(error);
   loop.run();
