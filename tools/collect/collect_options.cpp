@@ -9,6 +9,7 @@ namespace collect {
 
 const char* const kCollectUsage =
     "usage: dctool collect --inbox DIR [--db URL] [--line PATH]... [--listen [HOST:]PORT]...\n"
+    "                      [--connect [rfc2217://]HOST:PORT]...\n"
     "                      [--baud N] [--layout PROGRAM:TABLE]... [--timeout SECONDS] [--name NAME]\n"
     "                      [--sources FILE] [--reply [SOURCE=]FILE]...\n"
     "\n"
@@ -31,6 +32,10 @@ const char* const kCollectUsage =
     "  --listen [HOST:]PORT a TCP port, each connection one terminal's line\n"
     "                       (HOST 127.0.0.1 unless given; a name or an address);\n"
     "                       a connection's source is its peer's IP address\n"
+    "  --connect HOST:PORT  dial a device server's raw TCP port; with rfc2217://\n"
+    "                       its Telnet port, whose serial port is set to --baud, 8\n"
+    "                       data bits, no parity, 1 stop bit; dialled again after\n"
+    "                       a failure in pauses growing from 1 s to 60 s\n"
     "  --baud N             the lines' rate (default 9600)\n"
     "  --layout PROGRAM:TABLE  also cut every line by the DATADEF of table TABLE\n"
     "                       (1 to 10) of PROGRAM (macro source or MACRO) into the\n"
@@ -88,6 +93,8 @@ std::optional<int> parse_collect_options(const std::vector<std::string>& argumen
       options.lines.push_back(value);
     } else if (argument == "--listen") {
       options.listens.push_back(value);
+    } else if (argument == "--connect") {
+      options.connects.push_back(value);
     } else if (argument == "--baud") {
       const std::optional<int32_t> baud = host::parse_baud(value);
       if (!baud) return usage_error("--baud needs a rate of the terminal's table, not " + value);
@@ -114,7 +121,8 @@ std::optional<int> parse_collect_options(const std::vector<std::string>& argumen
     }
   }
   if (options.inbox.empty()) return usage_error("no --inbox");
-  if (options.lines.empty() && options.listens.empty()) return usage_error("no --line and no --listen");
+  if (options.lines.empty() && options.listens.empty() && options.connects.empty())
+    return usage_error("no --line, --listen or --connect");
   return std::nullopt;
 }
 

@@ -18,6 +18,7 @@ struct CollectOptions {
   std::string database;  // URL; empty: sqlite:INBOX/collect.sqlite
   std::vector<std::string> lines;
   std::vector<std::string> listens;  // HOST:PORT, or PORT for 127.0.0.1
+  std::vector<std::string> connects;  // HOST:PORT or rfc2217://HOST:PORT, dialled
   int32_t baud = 9600;
   std::vector<LayoutChoice> layouts;
   int timeout_seconds = 60;  // silence that breaks off a transfer under way

@@ -17,9 +17,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kDrainPollMs = 20;  // a look at the queue while bytes are leaving
 
+// How many bytes of frame the first coded bytes of its Telnet form carry.
+uint64_t frame_bytes(std::string_view frame, size_t coded) {
+  uint64_t n = 0;
+  for (size_t used = 0; n < frame.size(); ++n) {
+    used += static_cast<unsigned char>(frame[n]) == 0xFF ? 2 : 1;
+    if (used > coded) break;
+  }
+  return n;
+}
+
 }  // namespace
 
-ReplyLine::ReplyLine(int fd) : fd_(fcntl(fd, F_DUPFD_CLOEXEC, 0)) {}
+ReplyLine::ReplyLine(int fd, bool telnet) : fd_(fcntl(fd, F_DUPFD_CLOEXEC, 0)), telnet_(telnet) {}
 
 ReplyLine::~ReplyLine() {
   if (fd_ >= 0) close(fd_);
@@ -38,7 +48,11 @@ bool ReplyLine::peer_gone() const {
   return getsockopt(fd_, SOL_SOCKET, SO_ERROR, &failure, &size) == 0 && failure != 0;
 }
 
-ReplyLine::Outcome ReplyLine::send(std::string_view bytes, std::chrono::milliseconds stall) {
+ReplyLine::Outcome ReplyLine::send(std::string_view frame, std::chrono::milliseconds stall) {
+  std::string coded;
+  if (telnet_)
+    for (const char c : frame) coded.append(static_cast<unsigned char>(c) == 0xFF ? 2 : 1, c);
+  const std::string_view bytes = telnet_ ? std::string_view(coded) : frame;
   Outcome outcome;
   if (fd_ < 0) return outcome.why = "the line is closed", outcome;
   size_t written = 0;
@@ -46,7 +60,7 @@ ReplyLine::Outcome ReplyLine::send(std::string_view bytes, std::chrono::millisec
   while (written < bytes.size()) {
     pollfd p{fd_, POLLOUT, 0};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(moved + stall - Clock::now()).count();
-    if (left <= 0) return outcome.taken = written - static_cast<size_t>(queued()), outcome.why = "the line took no byte for " + std::to_string(stall.count() / 1000) + " s", outcome;
+    if (left <= 0) break;
     if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
     if ((p.revents & (POLLHUP | POLLERR)) != 0) break;
     if ((p.revents & POLLOUT) == 0) continue;
@@ -63,8 +77,9 @@ ReplyLine::Outcome ReplyLine::send(std::string_view bytes, std::chrono::millisec
     if (now < last) moved = Clock::now();
     last = now;
   }
-  outcome.taken = written - static_cast<size_t>(last);
-  if (outcome.taken < bytes.size()) outcome.why = peer_gone() || written < bytes.size() ? "the line closed" : "the line took no byte for " + std::to_string(stall.count() / 1000) + " s";
+  outcome.taken = telnet_ ? frame_bytes(frame, written - static_cast<size_t>(last)) : written - static_cast<size_t>(last);
+  if (written - static_cast<size_t>(last) < bytes.size())
+    outcome.why = peer_gone() ? "the line closed" : "the line took no byte for " + std::to_string(stall.count() / 1000) + " s";
   return outcome;
 }
 

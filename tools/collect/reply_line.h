@@ -11,7 +11,8 @@ namespace collect {
 
 class ReplyLine {
  public:
-  explicit ReplyLine(int fd);
+  // telnet: the line speaks Telnet, whose data doubles every 0xFF.
+  ReplyLine(int fd, bool telnet = false);
   ~ReplyLine();
   ReplyLine(const ReplyLine&) = delete;
   ReplyLine& operator=(const ReplyLine&) = delete;
@@ -29,6 +30,7 @@ class ReplyLine {
   int queued() const;  // bytes written but not yet gone
   bool peer_gone() const;
   int fd_;
+  bool telnet_;
 };
 
 }  // namespace collect

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <list>
 
+#include "collect/dialled_source.h"
 #include "collect/log.h"
 #include "collect/source_names.h"
 #include "collect/transfer_feed.h"
@@ -31,7 +32,7 @@ constexpr std::chrono::seconds kLineRetry{2};
 constexpr size_t kConnectionLimit = 1024;
 constexpr int kListenBacklog = 128;
 
-enum class Kind { Signal, Listener, Line, Connection };
+enum class Kind { Signal, Listener, Line, Connection, Dialled };
 
 struct Watched {
   explicit Watched(Kind k) : kind(k) {}
@@ -42,6 +43,7 @@ struct Watched {
   std::unique_ptr<TransferFeed> feed;
   std::unique_ptr<DeviceLine> line;  // lines only
   std::shared_ptr<ReplyLine> reply;  // while open, when replies are sent
+  std::unique_ptr<DialledSource> dialled;
   Clock::time_point retry_at{};      // lines not open: the next try
   std::string last_error;            // lines: reported once until it changes
 };
@@ -89,12 +91,13 @@ struct SourceLoop::State {
   }
 
   void open_reply(Watched& w) {
-    if (!options.replies.empty() && w.fd >= 0) w.reply = std::make_shared<ReplyLine>(w.fd);
+    const bool telnet = w.dialled && w.dialled->telnet();
+    if (!options.replies.empty() && w.fd >= 0) w.reply = std::make_shared<ReplyLine>(w.fd, telnet);
   }
 
-  void watch(Watched& w) {
+  void watch(Watched& w, uint32_t events = EPOLLIN) {
     epoll_event event{};
-    event.events = EPOLLIN;
+    event.events = events;
     event.data.ptr = &w;
     epoll_ctl(epoll, EPOLL_CTL_ADD, w.fd, &event);
   }
@@ -103,8 +106,48 @@ struct SourceLoop::State {
     if (w.fd >= 0) epoll_ctl(epoll, EPOLL_CTL_DEL, w.fd, nullptr);
     w.reply.reset();
     if (w.kind == Kind::Line) w.line.reset();
-    else if (w.fd >= 0) close(w.fd);
+    else if (w.kind != Kind::Dialled && w.fd >= 0) close(w.fd);
     w.fd = -1;
+  }
+
+  void add_dialled(const std::string& target) {
+    Watched& w = watched.emplace_back(Kind::Dialled);
+    w.name = target;
+    w.dialled = std::make_unique<DialledSource>(target, *configuration_for_rate(options.baud));
+    w.feed = feed_for(w, names.name_for(target));
+  }
+
+  void dial(Watched& w) {
+    std::string log;
+    w.fd = w.dialled->dial(log);
+    if (!log.empty()) log_error(log);
+    if (w.fd >= 0) watch(w, EPOLLOUT);
+  }
+
+  // The connection begun is made, or failed, or timed out.
+  void dial_ended(Watched& w, bool timed_out) {
+    std::string log;
+    epoll_ctl(epoll, EPOLL_CTL_DEL, w.fd, nullptr);
+    w.fd = -1;
+    if (w.dialled->complete(timed_out, log)) {
+      w.fd = w.dialled->line()->fd();
+      open_reply(w);
+      watch(w);
+    }
+    if (!log.empty()) log_error(log);
+  }
+
+  void read_dialled(Watched& w, uint32_t events) {
+    if (w.dialled->connecting()) return dial_ended(w, false);
+    uint8_t block[kReadBlock];
+    const size_t n = w.dialled->line()->read_some(block, sizeof block, 0);
+    if (n > 0) return w.feed->take(block, n);
+    if ((events & (EPOLLHUP | EPOLLERR)) == 0 && !w.dialled->line()->peer_closed()) return;
+    w.feed->break_off("the connection closed");
+    forget(w);
+    std::string log;
+    w.dialled->closed("the connection closed", log);
+    log_error(log);
   }
 
   bool add_signals(std::string& error) {
@@ -229,6 +272,13 @@ struct SourceLoop::State {
     for (Watched& w : watched) {
       if (w.kind == Kind::Line && !w.line && now >= w.retry_at) open_line(w);
       if (w.kind == Kind::Line && !w.line) next = std::min(next, w.retry_at);
+      if (w.kind == Kind::Dialled && !w.dialled->connected()) {
+        if (now >= w.dialled->deadline()) {
+          if (w.dialled->connecting()) dial_ended(w, true);
+          else dial(w);
+        }
+        if (!w.dialled->connected()) next = std::min(next, w.dialled->deadline());
+      }
       if (!w.feed || !w.feed->inside_transfer()) continue;
       if (now - w.feed->last_byte() >= silence) {
         w.feed->break_off("no byte for " + std::to_string(options.timeout_seconds) + " s");
@@ -263,6 +313,7 @@ bool SourceLoop::open(std::string& error) {
   for (const std::string& listen : state_->options.listens)
     if (!state_->add_listener(listen, error)) return false;
   for (const std::string& line : state_->options.lines) state_->add_line(line);
+  for (const std::string& target : state_->options.connects) state_->add_dialled(target);
   return true;
 }
 
@@ -280,6 +331,7 @@ void SourceLoop::run() {
         case Kind::Listener: state_->accept_connections(w); break;
         case Kind::Line:
         case Kind::Connection: state_->read_source(w, events[i].events); break;
+        case Kind::Dialled: state_->read_dialled(w, events[i].events); break;
       }
     }
   }
