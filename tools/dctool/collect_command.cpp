@@ -44,7 +44,7 @@ int collect_command(const Arguments& arguments) {
     layouts.push_back(std::move(*layout));
   }
   collect::Inbox inbox(options.inbox);
-  if (!inbox.prepare(error)) return failure(error);
+  if (!inbox.prepare(error, options.name)) return failure(error);
   const std::string url = options.database.empty() ? "sqlite:" + options.inbox + "/collect.sqlite" : options.database;
   std::vector<std::unique_ptr<collect::Database>> connections;
   for (int i = 0; i < kStoreConnections; ++i) {
