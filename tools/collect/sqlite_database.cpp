@@ -162,6 +162,11 @@ class SqliteDatabase : public Database {
       tables_.emplace_back(&layout, *table);
     }
     if (!execute("COMMIT", error)) return rollback(), false;
+    // The collector writes lines and records only in the transaction of
+    // their transfer, so they refer to it by construction: its own inserts
+    // skip the look-up per line that the reference check costs (readers and
+    // the upgrade above keep the check, and deletions cascade for them).
+    if (!execute("PRAGMA foreign_keys = OFF", error)) return false;
     find_first_ = statement(
         "SELECT id FROM transfers WHERE source = ?1 AND sha256 = ?2 AND status = 'ok' AND duplicate_of IS NULL "
         "ORDER BY id LIMIT 1", error);

@@ -17,9 +17,12 @@ namespace dctool {
 namespace {
 
 // Store threads, each with a connection of its own: PostgreSQL takes their
-// transactions side by side; SQLite writes one at a time, while the threads
-// still share the rest of the work (the inbox file, its digest, the lines).
-constexpr int kStoreConnections = 4;
+// transactions side by side (eight reach three times the lines a second of
+// one source, docs/performance-collect.md); SQLite writes one at a time,
+// while the threads still share the rest of the work (the inbox file, its
+// digest, the lines).
+constexpr int kPostgresConnections = 8;
+constexpr int kSqliteConnections = 4;
 
 int failure(const std::string& message) {
   collect::log_error(message);
@@ -47,7 +50,8 @@ int collect_command(const Arguments& arguments) {
   if (!inbox.prepare(error, options.name)) return failure(error);
   const std::string url = options.database.empty() ? "sqlite:" + options.inbox + "/collect.sqlite" : options.database;
   std::vector<std::unique_ptr<collect::Database>> connections;
-  for (int i = 0; i < kStoreConnections; ++i) {
+  const int store_connections = url.rfind("sqlite:", 0) == 0 ? kSqliteConnections : kPostgresConnections;
+  for (int i = 0; i < store_connections; ++i) {
     std::unique_ptr<collect::Database> database = collect::open_database(url, error);
     if (!database) return failure(error);
     std::vector<std::string> notices;
