@@ -1,9 +1,10 @@
 #include "platform/serial_rfc2217.h"
 
-#include <csignal>
-#include <cerrno>
-#include <cstring>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <termios.h>
 
+#include <fstream>
 #include <thread>
 
 #include "collect/collect_test_support.h"
@@ -63,6 +64,15 @@ int free_port() {
   return ntohs(address.sin_port);
 }
 
+bool listening(int port) {
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X 00000000:0000 0A", port);
+  std::ifstream table("/proc/net/tcp");
+  for (std::string line; std::getline(table, line);)
+    if (line.find(local) != std::string::npos) return true;
+  return false;
+}
+
 // ser2net in the foreground, serving device with RFC 2217 on 127.0.0.1:port.
 class Ser2net {
  public:
@@ -70,10 +80,10 @@ class Ser2net {
     dir.write("ser2net.yaml", "connection: &c1\n  accepter: telnet(rfc2217),tcp,127.0.0.1," + std::to_string(port) +
                                   "\n  connector: serialdev," + device + "," + settings + ",local\n");
     child_ = transfer_test::start({kSer2net, "-n", "-c", dir.file("ser2net.yaml"), "-P", dir.file("ser2net.pid")});
-    // Serving once the port takes a connection.
-    for (int i = 0; i < 200; ++i) {
-      collect_test::Terminal probe(port);
-      if (probe.connected()) return;
+    // Serving once the port listens; a probing connection would open the
+    // device and keep it busy a while after it closed.
+    for (int i = 0; i < 400; ++i) {
+      if (listening(port)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     ADD_FAILURE() << "ser2net does not serve port " << port;

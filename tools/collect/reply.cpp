@@ -7,7 +7,8 @@
 namespace collect {
 
 std::string reply_file_for(const ReplySettings& settings, const std::string& source) {
-  const std::string own = settings.prefix.empty() ? source : source.substr(std::min(source.size(), settings.prefix.size() + 1));
+  const size_t prefix = settings.prefix.empty() ? 0 : settings.prefix.size() + 1;  // "NAME:"
+  const std::string own = source.substr(std::min(source.size(), prefix));
   std::string common;
   for (const ReplyChoice& choice : settings.choices) {
     if (choice.source.empty()) common = choice.file;
@@ -36,7 +37,8 @@ ReplyRow send_reply(ReplyLine& line, const std::string& file, std::chrono::milli
   row.status = outcome.why.empty() ? "sent" : "incomplete";
   summary = "reply " + file + ", " + std::to_string(row.bytes) + " bytes";
   if (outcome.why.empty()) summary += ", sent";
-  else summary += ": " + outcome.why + " after " + std::to_string(outcome.taken) + " of " + std::to_string(frame.size()) + " bytes";
+  else summary += ": " + outcome.why + " after " + std::to_string(outcome.taken) + " of " +
+                  std::to_string(frame.size()) + " bytes";
   return row;
 }
 

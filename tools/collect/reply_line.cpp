@@ -77,9 +77,11 @@ ReplyLine::Outcome ReplyLine::send(std::string_view frame, std::chrono::millisec
     if (now < last) moved = Clock::now();
     last = now;
   }
-  outcome.taken = telnet_ ? frame_bytes(frame, written - static_cast<size_t>(last)) : written - static_cast<size_t>(last);
-  if (written - static_cast<size_t>(last) < bytes.size())
-    outcome.why = peer_gone() ? "the line closed" : "the line took no byte for " + std::to_string(stall.count() / 1000) + " s";
+  const size_t gone = written - static_cast<size_t>(last);
+  outcome.taken = telnet_ ? frame_bytes(frame, gone) : gone;
+  if (gone < bytes.size())
+    outcome.why = peer_gone() ? "the line closed"
+                              : "the line took no byte for " + std::to_string(stall.count() / 1000) + " s";
   return outcome;
 }
 

@@ -9,10 +9,9 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
-
-#include <cstring>
 
 #include "collect/database.h"
 
@@ -21,7 +20,8 @@ namespace collect {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
-constexpr int kExactDigits = 15;  // what a double holds of any decimal
+constexpr int kExactDigits = 15;       // what a double holds of any decimal
+constexpr size_t kIntegerDigits = 18;  // what a 64-bit integer holds of any
 
 // Version 1, the schema before versions were kept.
 constexpr const char* kSchemaVersion1 = R"(
@@ -278,8 +278,10 @@ class SqliteDatabase : public Database {
     if (kind == ColumnKind::Timestamp && value.empty()) return (void)sqlite3_bind_null(s.get(), i);
     if (kind != ColumnKind::Number) return s.bind(i, value);
     const size_t digits = significant_digits(value);
-    if (value.find('.') == std::string::npos && digits <= 18) return s.bind(i, static_cast<int64_t>(std::atoll(value.c_str())));
-    if (digits <= static_cast<size_t>(kExactDigits)) return (void)sqlite3_bind_double(s.get(), i, std::strtod(value.c_str(), nullptr));
+    if (value.find('.') == std::string::npos && digits <= kIntegerDigits)
+      return s.bind(i, static_cast<int64_t>(std::atoll(value.c_str())));
+    if (digits <= static_cast<size_t>(kExactDigits))
+      return (void)sqlite3_bind_double(s.get(), i, std::strtod(value.c_str(), nullptr));
     s.bind(i, value);
   }
 
@@ -288,7 +290,8 @@ class SqliteDatabase : public Database {
                       " (transfer_id INTEGER NOT NULL REFERENCES transfers (id) ON DELETE CASCADE, "
                       "line_no INTEGER NOT NULL";
     for (const RecordColumn& column : record_columns(layout))
-      sql += ", " + column.name + (column.kind != ColumnKind::Number ? " TEXT" : column.digits <= kExactDigits ? " NUMERIC" : "");
+      sql += ", " + column.name +
+             (column.kind != ColumnKind::Number ? " TEXT" : column.digits <= kExactDigits ? " NUMERIC" : "");
     return sql + ", PRIMARY KEY (transfer_id, line_no)) WITHOUT ROWID;";
   }
 
