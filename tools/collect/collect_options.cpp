@@ -50,8 +50,9 @@ const char* const kCollectUsage =
     "  -h, --help           show this text\n"
     "\n"
     "SIGTERM or SIGINT ends it after what was received is stored. Exit status: 0\n"
-    "ended by a signal; 2 wrong arguments; 4 the inbox, the database or a listening\n"
-    "port cannot be had.\n";
+    "ended by a signal; 2 wrong arguments; 4 the inbox (served by another\n"
+    "collector, say), the database (a newer schema, say), the --sources file or a\n"
+    "listening port cannot be had.\n";
 
 namespace {
 

@@ -5,7 +5,8 @@
 // Connections are made without blocking the source loop; a failed or
 // dropped one is dialled again after a pause that doubles from 1 s to 60 s
 // and starts over once a connection is made. Each state is logged once,
-// when it begins (a new reason for failing is a new state).
+// when it begins (a new reason for failing is a new state). A host name is
+// looked up at each dial, which the source loop waits for.
 #include <chrono>
 #include <memory>
 #include <string>
