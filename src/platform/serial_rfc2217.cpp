@@ -27,8 +27,12 @@ std::optional<std::string> rfc2217_line_address(const std::string& choice) {
   return choice.substr(std::strlen(kRfc2217Prefix));
 }
 
+// Room for the most that can wait (a block coded, every byte doubled, beyond
+// the limit), so that a run's transfers allocate nothing.
 Rfc2217Line::Rfc2217Line(int fd, std::string address, TcpAddressResolver resolve)
-    : TcpLine(fd, std::move(address), resolve) {}
+    : TcpLine(fd, std::move(address), resolve) {
+  pending_.reserve(kPendingLimit + 2 * kBlockSize);
+}
 
 std::unique_ptr<Rfc2217Line> Rfc2217Line::open(const std::string& address, std::string& error,
                                                TcpAddressResolver resolve) {
