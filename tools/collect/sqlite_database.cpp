@@ -135,6 +135,13 @@ size_t significant_digits(const std::string& text) {
   return digits;
 }
 
+// The connections of this process write one at a time, taking turns here
+// rather than in SQLite's busy handler, which sleeps and tries again.
+std::mutex& writer() {
+  static std::mutex lock;
+  return lock;
+}
+
 class SqliteDatabase : public Database {
  public:
   explicit SqliteDatabase(sqlite3* db) : db_(db) {}
@@ -184,11 +191,8 @@ class SqliteDatabase : public Database {
     return find_first_ && insert_transfer_ && insert_line_ && insert_reply_;
   }
 
-  // The connections of this process write one at a time, taking turns here
-  // rather than in SQLite's busy handler, which sleeps and tries again.
   std::optional<Recorded> record(const TransferRow& row, std::string& error) override {
-    static std::mutex writer;
-    const std::lock_guard<std::mutex> lock(writer);
+    const std::lock_guard<std::mutex> lock(writer());
     if (!execute("BEGIN IMMEDIATE", error)) return std::nullopt;
     std::optional<Recorded> recorded = insert(row, error);
     if (recorded && execute("COMMIT", error)) return recorded;
@@ -198,8 +202,7 @@ class SqliteDatabase : public Database {
   }
 
   std::optional<int64_t> record_reply(const ReplyRow& row, std::string& error) override {
-    static std::mutex writer;
-    const std::lock_guard<std::mutex> lock(writer);
+    const std::lock_guard<std::mutex> lock(writer());
     Statement& s = *insert_reply_;
     s.bind(1, row.transfer_id);
     s.bind(2, row.sent_at);
