@@ -1,8 +1,9 @@
 // Device servers: a real ser2net serves a pseudo-terminal as its serial port
 // over Telnet with Com Port Control. The collector dials it, sets the port to
 // its rate (what ser2net applied is read back from the port's termios),
-// records a dcterm run's SEND from behind it and survives a restart of
-// ser2net; dcterm and dctool speak to it as their line.
+// records a dcterm run's SEND from behind it, sends the run its reply through
+// it and survives a restart of ser2net; dcterm and dctool speak to it as
+// their line.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
@@ -18,15 +19,6 @@ namespace {
 using collect_test::Collector;
 using transfer_test::ScratchDirectory;
 
-constexpr const char* kSendOnce = R"(
-        DATADEF
-        FIELD   ALPHA, FORMAT_PAD|FORMAT_LEFT, 4
-        INPUT   0, 1, KEYPAD, 1.1
-        PUTDATA 1
-        STOREDATA 1
-        SEND    ""
-        END
-)";
 constexpr const char* kSendThenReceive = R"(
         DATADEF
         FIELD   ALPHA, FORMAT_PAD|FORMAT_LEFT, 4
@@ -120,7 +112,7 @@ struct Terminal {
   transfer_test::Child dcterm;
   std::string pty;
   explicit Terminal(const std::string& code) {
-    const language::Assembly assembly = language::assemble(kSendOnce);
+    const language::Assembly assembly = language::assemble(kSendThenReceive);
     EXPECT_TRUE(assembly.errors.empty());
     disk.write("MACRO", std::string(assembly.file.begin(), assembly.file.end()));
     host.write("script", "type " + code + "\nENTER\nENTER\n");
@@ -137,15 +129,20 @@ TEST(CollectRfc2217, TheCollectorSetsTheRateRecordsASendAndSurvivesARestartOfThe
   ASSERT_FALSE(first.pty.empty()) << first.dcterm.stderr_text;
   auto server = std::make_unique<Ser2net>(dir, port, first.pty, "9600n81");
   const std::string target = "rfc2217://127.0.0.1:" + std::to_string(port);
-  Collector collector({"--inbox", dir.file("inbox"), "--connect", target, "--baud", "19200"});
+  // The reply goes back through the server: its 0xFF bytes doubled on the way.
+  const std::string articles = "4711;\xff\xff;\x81\r\n";
+  dir.write("ART", articles);
+  Collector collector({"--inbox", dir.file("inbox"), "--connect", target, "--baud", "19200", "--reply",
+                       dir.file("ART")});
   EXPECT_FALSE(collector.wait_for_error(target + ": connected, its port set to 19200 baud 8N1").empty())
       << collector.errors();
   EXPECT_EQ(rate_becomes(first.pty, B19200), static_cast<speed_t>(B19200)) << "what ser2net applied";
   first.held.release();
   EXPECT_EQ(transfer_test::finish(first.dcterm), 0) << first.dcterm.stderr_text;
-  ASSERT_TRUE(collector.wait_for_transfers(1)) << collector.errors();
+  ASSERT_TRUE(collector.wait_for_transfers(2)) << collector.errors();
   EXPECT_NE(collector.transfers()[0].find(target + ": 6 bytes, 1 line, checksum verified"), std::string::npos)
       << collector.transfers()[0];
+  EXPECT_EQ(first.disk.read("ART"), articles);
 
   // ser2net goes away and comes back serving another terminal on the same port.
   server->stop();
@@ -160,7 +157,8 @@ TEST(CollectRfc2217, TheCollectorSetsTheRateRecordsASendAndSurvivesARestartOfThe
   EXPECT_EQ(rate_becomes(second.pty, B19200), static_cast<speed_t>(B19200));
   second.held.release();
   EXPECT_EQ(transfer_test::finish(second.dcterm), 0) << second.dcterm.stderr_text;
-  ASSERT_TRUE(collector.wait_for_transfers(2)) << collector.errors();
+  ASSERT_TRUE(collector.wait_for_transfers(4)) << collector.errors();  // each transfer and its reply
+  EXPECT_EQ(second.disk.read("ART"), articles);
   EXPECT_EQ(collector.stop(), 0);
   EXPECT_TRUE(collector.wait_for_errors("Connection refused", 1));
   EXPECT_FALSE(collector.wait_for_errors("Connection refused", 2, 0)) << "each state is logged once: " << collector.errors();
