@@ -2,6 +2,12 @@
 """dctool collect under load: many terminals at once, and lines imported per second.
 
 Figures, each beside its baseline:
+  sources      lines per second of 32 sources sending 1 MB each at once at
+               full speed, against one source alone (goal for PostgreSQL: at
+               least 3 times); for SQLite also against its single-writer
+               floor, bench/sqlite_floor (a bare prepared insert of the same
+               rows, a transaction per transfer; goal: the floor within 1.1
+               times the collector), built with -DDCTERM_BENCH=ON;
   concurrency  the time for 32 terminals sending 1 MB each at once over TCP
                to one collector, against the time for one terminal alone
                (goal: within 3 times); once at full speed (the whole megabyte
@@ -89,9 +95,10 @@ class Collector:
         self.process.wait()
 
 
-def send(port, payload, barrier=None, rate=None):
-    """All at once, or at rate bytes per second as a line of that speed would."""
-    with socket.create_connection(("127.0.0.1", port)) as s:
+def send(port, payload, barrier=None, rate=None, source=None):
+    """All at once, or at rate bytes per second as a line of that speed would;
+    from the loopback address source, so that each terminal is a source of its own."""
+    with socket.create_connection(("127.0.0.1", port), source_address=(source or "127.0.0.1", 0)) as s:
         if barrier is not None:
             barrier.wait()
         if rate is None:
@@ -109,7 +116,8 @@ def send(port, payload, barrier=None, rate=None):
 def timed_round(collector, payloads, rate=None):
     before = len(collector.logged)
     barrier = threading.Barrier(len(payloads) + 1)
-    threads = [threading.Thread(target=send, args=(collector.port, p, barrier, rate)) for p in payloads]
+    threads = [threading.Thread(target=send, args=(collector.port, p, barrier, rate, f"127.0.1.{i + 1}"))
+               for i, p in enumerate(payloads)]
     for t in threads:
         t.start()
     barrier.wait()
@@ -202,10 +210,31 @@ def postgres_baseline(server, directory, runs):
     return statistics.median(rates)
 
 
-def report(name, unpaced, paced, rate, baseline_rate):
+def sqlite_floor(build, directory, runs):
+    program = os.path.join(build, "bench", "sqlite_floor")
+    if not os.access(program, os.X_OK):
+        return None
+    rates = []
+    for r in range(runs):
+        path = os.path.join(directory, f"floor{r}.sqlite")
+        out = subprocess.run([program, path, str(TERMINALS), str(LINES_PER_MB)], check=True, capture_output=True,
+                             text=True).stdout
+        rates.append(float(out))
+    return statistics.median(rates)
+
+
+def report(name, unpaced, paced, rate, baseline_rate, floor=None):
     for how, (one, many) in (("at full speed", unpaced), ("paced at 1 MB/s", paced)):
         print(f"{name}: 32 terminals x 1 MB at once, {how}: {many * 1000:.0f} ms, one alone {one * 1000:.0f} ms, "
               f"ratio {many / one:.2f} (goal <= 3)")
+    one, many = unpaced
+    lines_one = LINES_PER_MB / one
+    lines_many = TERMINALS * LINES_PER_MB / many
+    print(f"{name}: 32 sources at full speed {lines_many:,.0f} lines/s, one source {lines_one:,.0f} lines/s, "
+          f"ratio {lines_many / lines_one:.2f}" + (" (goal >= 3)" if name == "PostgreSQL" else ""))
+    if floor is not None:
+        print(f"{name}: single-writer floor {floor:,.0f} lines/s, 32 sources {lines_many:,.0f} lines/s, "
+              f"ratio {floor / lines_many:.2f} (goal <= 1.1)")
     print(f"{name}: import {rate:,.0f} lines/s, bare load {baseline_rate:,.0f} lines/s, "
           f"ratio {rate / baseline_rate:.2f}")
 
@@ -221,7 +250,10 @@ def main():
     try:
         unpaced, paced, rate = measure(dctool, "sqlite:" + os.path.join(directory, "collect.sqlite"),
                                        os.path.join(directory, "inbox-sqlite"), args.runs, "s")
-        report("SQLite", unpaced, paced, rate, sqlite_baseline(directory, args.runs))
+        floor = sqlite_floor(os.path.abspath(args.build), directory, args.runs)
+        if floor is None:
+            print("SQLite: no single-writer floor, bench/sqlite_floor is not built (-DDCTERM_BENCH=ON)")
+        report("SQLite", unpaced, paced, rate, sqlite_baseline(directory, args.runs), floor)
         server = PostgresServer(directory)
         if server.bin is None:
             print("PostgreSQL: skipped, the server programs are not installed")

@@ -89,6 +89,16 @@ std::optional<uint8_t> configuration_for_rate(int32_t rate) {
   return std::nullopt;
 }
 
+LineFraming framing_of_configuration(uint8_t configuration) {
+  LineFraming framing;
+  framing.rate = speed_of(configuration).rate;
+  framing.data_bits = (configuration & kEightDataBits) != 0 ? 8 : 7;
+  const uint8_t parity = configuration & kParityMask;
+  framing.parity = parity == kParityEven ? 'E' : parity == kParityOdd ? 'O' : 'N';
+  framing.stop_bits = (configuration & kTwoStopBits) != 0 ? 2 : 1;
+  return framing;
+}
+
 DeviceLine::DeviceLine(int fd, bool pseudo_terminal)
     : FdSerialLine(fd), saved_(std::make_unique<SavedSettings>()), pseudo_terminal_(pseudo_terminal) {}
 

@@ -45,3 +45,13 @@ std::optional<int32_t> baud_rate_of_configuration(uint8_t configuration);
 // The configuration byte for 8 data bits, 1 stop bit, no parity at rate;
 // nothing when the terminal has no such rate.
 std::optional<uint8_t> configuration_for_rate(int32_t rate);
+
+// What a configuration byte sets, for a line that is configured by message
+// rather than by termios (a device server's port).
+struct LineFraming {
+  int32_t rate = 9600;
+  int data_bits = 8;
+  char parity = 'N';  // 'N', 'O' or 'E'
+  int stop_bits = 1;
+};
+LineFraming framing_of_configuration(uint8_t configuration);

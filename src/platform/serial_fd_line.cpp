@@ -78,12 +78,12 @@ int FdSerialLine::settle_wait_ms() const {
 bool FdSerialLine::refill(int timeout_ms) {
   in_next_ = in_end_ = in_;
   if (fd_ < 0) return false;
-  ssize_t n = read(fd_, in_, sizeof in_);
+  long n = read_bytes(in_, sizeof in_);
   if (n <= 0 && timeout_ms > 0) {
     pollfd waiting{fd_, POLLIN, 0};
     const int ready = poll(&waiting, 1, timeout_ms);
     if (ready > 0 && (waiting.revents & POLLIN) == 0) line_pause_ms(timeout_ms);
-    n = ready > 0 ? read(fd_, in_, sizeof in_) : 0;
+    n = ready > 0 ? read_bytes(in_, sizeof in_) : 0;
   }
   if (n <= 0) return false;
   in_end_ = in_ + n;
@@ -91,6 +91,10 @@ bool FdSerialLine::refill(int timeout_ms) {
   if (received_) received_(in_, static_cast<size_t>(n));
   return true;
 }
+
+long FdSerialLine::read_bytes(uint8_t* into, size_t capacity) { return read(fd_, into, capacity); }
+
+long FdSerialLine::write_bytes(const uint8_t* bytes, size_t count) { return write(fd_, bytes, count); }
 
 size_t FdSerialLine::read_some(uint8_t* out, size_t capacity, int timeout_ms) {
   if (in_next_ == in_end_ && !refill(timeout_ms)) return 0;
@@ -111,7 +115,7 @@ void FdSerialLine::write_out() {
   size_t done = 0;
   Clock::time_point last_progress = Clock::now();
   while (done < length && fd_ >= 0) {
-    const ssize_t n = write(fd_, out_ + done, length - done);
+    const long n = write_bytes(out_ + done, length - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       stalled_ = false;

@@ -76,6 +76,10 @@ class FdSerialLine : public SerialLine {
   virtual void after_drain() {}
   void close_descriptor();
   bool refill_lent() override { return refill(0); }
+  // The descriptor's bytes in and out, as read and write give them; a line
+  // kind with a protocol of its own on the descriptor codes them here.
+  virtual long read_bytes(uint8_t* into, size_t capacity);
+  virtual long write_bytes(const uint8_t* bytes, size_t count);
 
  private:
   bool refill(int timeout_ms);

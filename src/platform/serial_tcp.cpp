@@ -34,23 +34,32 @@ int failed_with(int fd, int failure) {
 
 // A non-blocking socket connected to address, or -1 with errno set.
 int connect_to(const sockaddr_storage& address, socklen_t length) {
-  const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int fd = begin_tcp_connection(address, length);
   if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-    if (errno != EINPROGRESS) return failed_with(fd, errno);
-    pollfd writable{fd, POLLOUT, 0};
-    int failure = 0;
-    socklen_t size = sizeof failure;
-    if (poll(&writable, 1, kConnectTimeoutMs) != 1) return failed_with(fd, ETIMEDOUT);
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) return failed_with(fd, errno);
-    if (failure != 0) return failed_with(fd, failure);
-  }
-  const int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  return fd;
+  const int failure = finish_tcp_connection(fd, kConnectTimeoutMs);
+  return failure != 0 ? failed_with(fd, failure) : fd;
 }
 
 }  // namespace
+
+int begin_tcp_connection(const sockaddr_storage& address, unsigned length) {
+  const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 && errno != EINPROGRESS)
+    return failed_with(fd, errno);
+  return fd;
+}
+
+int finish_tcp_connection(int fd, int timeout_ms) {
+  pollfd writable{fd, POLLOUT, 0};
+  int failure = 0;
+  socklen_t size = sizeof failure;
+  if (poll(&writable, 1, timeout_ms) != 1) return ETIMEDOUT;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) != 0) return errno;
+  return failure;
+}
 
 std::optional<std::string> tcp_line_address(const std::string& choice) {
   if (choice.rfind(kTcpPrefix, 0) != 0) return std::nullopt;
@@ -79,17 +88,18 @@ bool parse_tcp_address(const std::string& address, sockaddr_storage& out, unsign
     v6->sin6_port = htons(static_cast<uint16_t>(port));
     length = sizeof *v6;
   } else {
-    return error = address + ": the host must be an IP address or localhost", false;
+    return error = address + ": the host must be an IP address or localhost (dcterm looks up no host names)", false;
   }
   return true;
 }
 
-TcpLine::TcpLine(int fd, std::string address) : FdSerialLine(fd), address_(std::move(address)) {}
+TcpLine::TcpLine(int fd, std::string address, TcpAddressResolver resolve)
+    : FdSerialLine(fd), address_(std::move(address)), resolve_(resolve) {}
 
-std::unique_ptr<TcpLine> TcpLine::open(const std::string& address, std::string& error) {
+std::unique_ptr<TcpLine> TcpLine::open(const std::string& address, std::string& error, TcpAddressResolver resolve) {
   sockaddr_storage peer{};
   unsigned length = 0;
-  if (!parse_tcp_address(address, peer, length, error)) return nullptr;
+  if (!resolve(address, peer, length, error)) return nullptr;
   // A write to a connection the peer closed must fail, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
   const int fd = connect_to(peer, length);
@@ -97,7 +107,12 @@ std::unique_ptr<TcpLine> TcpLine::open(const std::string& address, std::string& 
     error = reason(address, "cannot connect");
     return nullptr;
   }
-  return std::unique_ptr<TcpLine>(new TcpLine(fd, address));
+  return std::unique_ptr<TcpLine>(new TcpLine(fd, address, resolve));
+}
+
+std::unique_ptr<TcpLine> TcpLine::adopt(int fd, const std::string& address, TcpAddressResolver resolve) {
+  std::signal(SIGPIPE, SIG_IGN);
+  return std::unique_ptr<TcpLine>(new TcpLine(fd, address, resolve));
 }
 
 bool TcpLine::peer_closed() {
@@ -122,7 +137,7 @@ void TcpLine::apply(uint8_t) {
   sockaddr_storage peer{};
   unsigned length = 0;
   std::string error;
-  if (!parse_tcp_address(address_, peer, length, error)) return;
+  if (!resolve_(address_, peer, length, error)) return;
   const int fresh = connect_to(peer, length);
   if (fresh < 0) {
     const int reason = errno;
@@ -132,6 +147,7 @@ void TcpLine::apply(uint8_t) {
   }
   dup2(fresh, fd());
   close(fresh);
+  reconnected();
 }
 
 // Once bytes are in the connection they are on their way; only the end of

@@ -30,7 +30,7 @@ constexpr OptionRow kOptions[] = {
     {kClock, "clock", 0, "YYYY-MM-DDTHH:MM:SS", "a clock that stands still at this moment"},
     {kClockFrom, "clock-from", 0, "YYYY-MM-DDTHH:MM:SS", "a clock that starts at this moment and runs on"},
     {kFwLog, "fw-log", 0, "FILE", "one line per firmware operation (- for stdout)"},
-    {kSerial, "serial", 0, "PATH|pty", "the serial line: a device (opened exclusively), or a new pseudo-terminal whose path is printed on stderr, or tcp:HOST:PORT, a connection (taken up again by the next SEND or RECEIVE when it dropped)"},
+    {kSerial, "serial", 0, "PATH|pty", "the serial line: a device (opened exclusively), or a new pseudo-terminal whose path is printed on stderr, or tcp:HOST:PORT, a connection (taken up again by the next SEND or RECEIVE when it dropped; HOST an IP address), or rfc2217://HOST:PORT, a device server's port set by Telnet Com Port Control to the line's settings"},
     {kSerialOut, "serial-out", 0, "FILE", "record every byte sent on the serial line (- for stdout)"},
     {kTrace, "trace", 0, "FILE", "one line per command run: offset, command, operands, source line and what it changed (- for stderr)"},
     {kMaxCommands, "max-commands", 0, "N", "end the run after N commands (exit status 4)"},

@@ -166,12 +166,15 @@ async function main() {
       return expected;
     };
     const first = await compare();
-    check(first.length === 3 && first.every((r) => r.source.startsWith(kSiteName + ":")), JSON.stringify(first));
+    // Every connection from this machine is one terminal: its peer's address.
+    check(first.length === 1 && first[0].source === kSiteName + ":127.0.0.1" && first[0].transfers === 3 &&
+          first[0].rejected === 1, JSON.stringify(first));
 
     // A transfer after the page loaded shows up without a reload.
     execFileSync(dctool, ["send", file, "--line", "tcp:127.0.0.1:" + port]);
     await collector.waitFor(/(transfer \d+[^]*){4}/);
-    check((await compare()).length === 4, "the fourth source");
+    const after = await compare();
+    check(after.length === 1 && after[0].transfers === 4, "the fourth transfer: " + JSON.stringify(after));
     check(await page.evaluate(() => window.loadedOnce === true), "the page was reloaded");
 
     // Markup that came from the line and the name is text, never elements.
@@ -196,7 +199,7 @@ async function main() {
       const got = image.pixel(Math.round(x), Math.round(y));
       check(near(got, want), name + " at " + x + "," + y + " is " + got + ", not " + want);
     }
-    console.log("ok: " + first.length + " then 4 sources match the database; screenshot " + shot);
+    console.log("ok: 3 then 4 transfers of the source match the database; screenshot " + shot);
   } finally {
     if (browser) await browser.close();
     collector.child.kill("SIGTERM");

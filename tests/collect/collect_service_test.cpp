@@ -32,7 +32,7 @@ TEST(CollectService, ExitStatusesOfWrongArgumentsAndOfWhatCannotBeHad) {
   const std::vector<StatusCase> cases = {
       {"help", {"--help"}, "", 0, ""},
       {"no inbox", {"--listen", "0"}, "", 2, "no inbox"},
-      {"no source", {"--inbox", "INBOX"}, "", 2, "no --line and no --listen"},
+      {"no source", {"--inbox", "INBOX"}, "", 2, "no --line, --listen or --connect"},
       {"unknown option", {"--inbox", "INBOX", "--listen", "0", "--speed", "3"}, "", 2, "unknown option: --speed"},
       {"missing value", {"--inbox", "INBOX", "--listen"}, "", 2, "missing value: --listen"},
       {"stray argument", {"--inbox", "INBOX", "--listen", "0", "extra"}, "", 2, "unexpected argument: extra"},
@@ -148,13 +148,13 @@ TEST(CollectService, SighupAppliesTheNewSettingsAndFinishesTheTransferUnderWay) 
   collector.reload();
   EXPECT_NE(collector.wait_for_error("the settings stay as they were").find("needs a rate"), std::string::npos);
   EXPECT_EQ(collector.stop(), 0) << collector.errors();
-  const std::string peer = "127.0.0.1:";
+  const std::string peer = "127.0.0.1";
   const Rows rows = collect_test::sqlite_rows(
       inbox + "/collect.sqlite",
       "SELECT t.source, group_concat(l.text, '|') FROM transfers t JOIN lines l ON l.transfer_id = t.id "
       "WHERE t.status = 'ok' GROUP BY t.id ORDER BY t.id");
   ASSERT_EQ(rows.size(), 3u) << collector.errors();
-  EXPECT_EQ(rows[0][0].rfind(peer, 0), 0u) << "the transfer under way keeps the name it began with: " << rows[0][0];
+  EXPECT_EQ(rows[0][0], peer) << "the transfer under way keeps the name it began with";
   EXPECT_EQ(rows[0][1], "AB|CD");
   EXPECT_EQ(rows[1], (std::vector<std::string>{"site2:" + pty.path, "by line"}));
   EXPECT_EQ(rows[2], (std::vector<std::string>{"site2:" + pty.path, "last"}));

@@ -136,10 +136,11 @@ TEST_P(CollectTest, DctermRunsOverAPseudoTerminalAndTcpAreRecordedOnceWithTheirL
   EXPECT_EQ(collector.errors().find("secret-word"), std::string::npos) << "the password was logged";
 
   const std::string data = kExpectedLines[0] + "\r\n" + kExpectedLines[1] + "\r\n";
-  for (const std::string& source : {pty, std::string("127.0.0.1:")}) {
-    const std::string first = db_.one("SELECT min(id) FROM transfers WHERE source LIKE '" + source + "%'");
-    const Rows transfers = db_.rows("SELECT id, status, bytes, file, duplicate_of FROM transfers WHERE source LIKE '" +
-                                    source + "%' ORDER BY id");
+  // A TCP terminal is its peer's address, whatever port its connection had.
+  for (const std::string& source : {pty, std::string("127.0.0.1")}) {
+    const std::string first = db_.one("SELECT min(id) FROM transfers WHERE source = '" + source + "'");
+    const Rows transfers = db_.rows("SELECT id, status, bytes, file, duplicate_of FROM transfers WHERE source = '" +
+                                    source + "' ORDER BY id");
     ASSERT_EQ(transfers.size(), 2u) << source;
     EXPECT_EQ(transfers[0][1], "ok");
     EXPECT_EQ(transfers[0][2], std::to_string(data.size()));
@@ -148,7 +149,7 @@ TEST_P(CollectTest, DctermRunsOverAPseudoTerminalAndTcpAreRecordedOnceWithTheirL
     EXPECT_EQ(site_.inbox_file(transfers[0][3]), data);
     EXPECT_EQ(site_.inbox_file(transfers[1][3]), data);
     const Rows lines = db_.rows("SELECT transfer_id, line_no, text FROM lines WHERE transfer_id IN (SELECT id FROM "
-                                "transfers WHERE source LIKE '" + source + "%') ORDER BY line_no");
+                                "transfers WHERE source = '" + source + "') ORDER BY line_no");
     ASSERT_EQ(lines.size(), 2u) << "the duplicate's lines are not imported again";
     EXPECT_EQ(lines[0], (std::vector<std::string>{first, "1", kExpectedLines[0]}));
     EXPECT_EQ(lines[1], (std::vector<std::string>{first, "2", kExpectedLines[1]}));

@@ -99,15 +99,17 @@ class Collector {
   bool wait_for_transfers(size_t count, int timeout_ms = 30000) {
     return wait_for([&] { return transfers().size() >= count; }, timeout_ms);
   }
-  // The log's lines of transfers recorded: those that end in ", transfer N"
-  // or go on with what it duplicates.
+  // The log's lines of transfers and replies recorded: those that end in
+  // ", transfer N" (or go on with what it duplicates) or ", reply N".
   std::vector<std::string> transfers() const {
     std::vector<std::string> found;
-    for (const std::string& line : lines_of(err_)) {
-      const size_t at = line.rfind(", transfer ");
-      if (at != std::string::npos && at + 11 < line.size() && std::isdigit(static_cast<unsigned char>(line[at + 11])))
-        found.push_back(line);
-    }
+    const auto numbered = [](const std::string& line, const std::string& mark) {
+      const size_t at = line.rfind(mark);
+      return at != std::string::npos && at + mark.size() < line.size() &&
+             std::isdigit(static_cast<unsigned char>(line[at + mark.size()]));
+    };
+    for (const std::string& line : lines_of(err_))
+      if (numbered(line, ", transfer ") || numbered(line, ", reply ")) found.push_back(line);
     return found;
   }
   // The whole log, and what went to stdout (nothing).

@@ -317,7 +317,12 @@ void check_records(const std::string& content, const TransferRow& row) {
       previous = line_no;
       const std::string_view raw = raw_lines[line_no - 1];
       if (static_cast<int>(raw.size()) != records.layout->line_length()) fail("a record of another length");
-      if (values.size() != columns.size()) fail("a record with another number of values");
+      const std::vector<collect::TimestampPair> pairs = records.layout->timestamp_pairs();
+      if (values.size() != columns.size() + pairs.size()) fail("a record with another number of values");
+      for (size_t p = 0; p < pairs.size(); ++p) {
+        const std::string& moment = values[columns.size() + p];
+        if (!moment.empty() && (moment.size() != 19 || moment[4] != '-' || moment[10] != ' ')) fail("a timestamp", moment);
+      }
       size_t at = 0, column = 0;
       for (const collect::LayoutField& field : records.layout->fields) {
         const std::string text(raw.substr(at, field.width));
@@ -372,7 +377,8 @@ Table rows_of(const std::string& sql) {
       }
       const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
       const std::string value(text, static_cast<size_t>(sqlite3_column_bytes(s, i)));
-      row.push_back((type == SQLITE_INTEGER ? "i:" : type == SQLITE_TEXT ? "t:" : "?:") + value);
+      row.push_back((type == SQLITE_INTEGER ? "i:" : type == SQLITE_TEXT ? "t:" : type == SQLITE_FLOAT ? "r:" : "?:") +
+                    value);
     }
     rows.push_back(std::move(row));
   }
@@ -382,6 +388,34 @@ Table rows_of(const std::string& sql) {
 
 std::string integer(int64_t n) { return "i:" + std::to_string(n); }
 std::string text(const std::string& t) { return "t:" + t; }
+// A number the database is to give back as that number, or as exactly its
+// text where a double cannot hold all its digits.
+std::string number(const std::string& t) { return "n:" + t; }
+
+size_t significant_digits(const std::string& t) {
+  const size_t first = t.find_first_of("123456789");
+  size_t digits = 0;
+  for (size_t i = first; first != std::string::npos && i < t.size(); ++i) digits += t[i] >= '0' && t[i] <= '9';
+  return digits;
+}
+
+bool value_matches(const std::string& actual, const std::string& expected) {
+  if (expected.rfind("n:", 0) != 0) return actual == expected;
+  const std::string value = expected.substr(2);
+  if (significant_digits(value) > 15) return actual == "t:" + value || actual == "i:" + value;
+  if (actual.rfind("i:", 0) != 0 && actual.rfind("r:", 0) != 0) return false;
+  return std::strtod(actual.c_str() + 2, nullptr) == std::strtod(value.c_str(), nullptr);
+}
+
+bool tables_match(const std::vector<std::vector<std::string>>& actual, const std::vector<std::vector<std::string>>& expected) {
+  if (actual.size() != expected.size()) return false;
+  for (size_t r = 0; r < actual.size(); ++r) {
+    if (actual[r].size() != expected[r].size()) return false;
+    for (size_t c = 0; c < actual[r].size(); ++c)
+      if (!value_matches(actual[r][c], expected[r][c])) return false;
+  }
+  return true;
+}
 
 struct Expected {
   Table transfers;
@@ -400,7 +434,13 @@ void expect_row(Expected& expected, const TransferRow& row, const collect::Recor
   for (const collect::TypedRecords& records : row.records) {
     for (const auto& [line_no, values] : records.rows) {
       std::vector<std::string> r = {integer(recorded.id), integer(line_no)};
-      for (const std::string& v : values) r.push_back(text(v));
+      const std::vector<collect::RecordColumn> columns = collect::record_columns(*records.layout);
+      for (size_t c = 0; c < values.size(); ++c) {
+        const collect::ColumnKind kind = columns[c].kind;
+        const std::string& v = values[c];
+        r.push_back(kind == collect::ColumnKind::Number ? number(v)
+                    : kind == collect::ColumnKind::Timestamp && v.empty() ? "NULL" : text(v));
+      }
       expected.records[records.layout->table].push_back(std::move(r));
     }
   }
@@ -415,9 +455,9 @@ void check_stored(const Expected& expected, const std::vector<RecordLayout>& lay
   for (const RecordLayout& layout : layouts) {
     const auto found = expected.records.find(layout.table);
     const Table none;
-    const std::string table = collect::records_table_name(layout);
-    if (rows_of("SELECT * FROM " + table + " ORDER BY transfer_id, line_no") !=
-        (found != expected.records.end() ? found->second : none))
+    const std::string table = collect::records_table_name(layout.table, 1);
+    if (!tables_match(rows_of("SELECT * FROM " + table + " ORDER BY transfer_id, line_no"),
+                      found != expected.records.end() ? found->second : none))
       fail("records do not read back as recorded", table);
   }
 }
@@ -426,7 +466,8 @@ void record_all(const std::vector<ReceivedTransfer>& transfers, const std::vecto
   std::string error;
   std::unique_ptr<Database> database = collect::open_sqlite_database(":memory:", error);
   if (!database || opened == nullptr) fail("cannot open", error);
-  if (!database->prepare(layouts, error)) fail("prepare", error);
+  std::vector<std::string> notices;
+  if (!database->prepare(layouts, notices, error)) fail("prepare", error);
   allow_prepared_statements();
   Expected expected;
   std::map<std::pair<std::string, std::string>, int64_t> first_of;  // source and content of each first verified

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "collect/database.h"
+#include "host/address_lookup.h"
 #include "host/number_argument.h"
 #include "host/transfer_line.h"
 #include "platform/serial_tcp.h"
@@ -15,7 +16,9 @@ namespace collect {
 
 const char* const kCollectUsage =
     "usage: dctool collect --inbox DIR [--db TARGET] [--line PATH]... [--listen [HOST:]PORT]...\n"
+    "                      [--connect [rfc2217://]HOST:PORT]...\n"
     "                      [--baud N] [--layout PROGRAM:TABLE]... [--timeout SECONDS] [--name NAME]\n"
+    "                      [--sources FILE] [--reply [SOURCE=]FILE]...\n"
     "                      [--http [HOST:]PORT] [--config FILE]\n"
     "\n"
     "Takes the transfers of the terminals' SEND from every line at once, for as\n"
@@ -41,13 +44,23 @@ const char* const kCollectUsage =
     "  --line PATH          a serial line or pseudo-terminal, opened exclusively;\n"
     "                       opened again when it vanished and came back\n"
     "  --listen [HOST:]PORT a TCP port, each connection one terminal's line\n"
-    "                       (HOST 127.0.0.1 unless given)\n"
+    "                       (HOST 127.0.0.1 unless given; a name or an address);\n"
+    "                       a connection's source is its peer's IP address\n"
+    "  --connect HOST:PORT  dial a device server's raw TCP port; with rfc2217://\n"
+    "                       its Telnet port, whose serial port is set to --baud, 8\n"
+    "                       data bits, no parity, 1 stop bit; dialled again after\n"
+    "                       a failure in pauses growing from 1 s to 60 s\n"
     "  --baud N             the lines' rate (default 9600)\n"
     "  --layout PROGRAM:TABLE  also cut every line by the DATADEF of table TABLE\n"
     "                       (1 to 10) of PROGRAM (macro source or MACRO) into the\n"
     "                       typed columns of table records_TABLE\n"
     "  --timeout SECONDS    a transfer with no byte for this long broke off (default 60)\n"
     "  --name NAME          source names become NAME:PATH (sites sharing a database)\n"
+    "  --sources FILE       the site's names for its terminals: lines of ADDRESS NAME,\n"
+    "                       ADDRESS an IP, IP:PORT or a line's path; # comments\n"
+    "  --reply [SOURCE=]FILE after each verified transfer of SOURCE (of every\n"
+    "                       source without its own), FILE goes back on the same\n"
+    "                       line, as dctool send sends it, recorded in replies\n"
     "  --http [HOST:]PORT   serve /metrics (Prometheus) and / (a status page)\n"
     "                       (HOST 127.0.0.1 unless given)\n"
     "  --config FILE        more settings, one 'name = value' a line (names as\n"
@@ -60,8 +73,9 @@ const char* const kCollectUsage =
     "the configuration file again: lines, ports, rate, timeout and name take\n"
     "effect at once (a transfer under way is finished first), the others at the\n"
     "next start. Exit status: 0 ended by a signal; 2 wrong arguments or\n"
-    "configuration file; 4 the inbox, the database or a listening port cannot\n"
-    "be had.\n";
+    "configuration file; 4 the inbox (served by another collector, say), the\n"
+    "database (a newer schema, say), the --sources file or a listening port\n"
+    "cannot be had.\n";
 
 namespace {
 
@@ -108,7 +122,7 @@ bool check_address(const std::string& value, std::string& error) {
   sockaddr_storage address{};
   unsigned length = 0;
   std::string why;
-  if (parse_tcp_address(listen_address(value), address, length, why)) return true;
+  if (host::look_up_tcp_address(listen_address(value), address, length, why)) return true;
   return error = "needs [HOST:]PORT, not " + value + " (" + why + ")", false;
 }
 
@@ -121,6 +135,15 @@ bool apply_listen(CollectOptions& o, const std::string& value, std::string& erro
 bool apply_http(CollectOptions& o, const std::string& value, std::string& error) {
   if (!check_address(value, error)) return false;
   o.http = value;
+  return true;
+}
+
+bool apply_reply(CollectOptions& o, const std::string& value, std::string& error) {
+  const size_t equals = value.find('=');
+  if (value.empty() || equals == 0 || (equals != std::string::npos && equals + 1 == value.size()))
+    return error = "needs [SOURCE=]FILE, not " + value, false;
+  if (equals == std::string::npos) o.replies.emplace_back("", value);
+  else o.replies.emplace_back(value.substr(0, equals), value.substr(equals + 1));
   return true;
 }
 
@@ -146,11 +169,19 @@ constexpr Setting kSettings[] = {
      },
      [](CollectOptions& o) { o.lines.clear(); }},
     {"listen", apply_listen, [](CollectOptions& o) { o.listens.clear(); }},
+    {"connect",
+     [](CollectOptions& o, const std::string& v, std::string& error) {
+       if (v.empty()) return error = "needs [rfc2217://]HOST:PORT", false;
+       return o.connects.push_back(v), true;
+     },
+     [](CollectOptions& o) { o.connects.clear(); }},
     {"baud", apply_baud},
     {"layout", apply_layout, [](CollectOptions& o) { o.layouts.clear(); }},
     {"timeout", apply_timeout},
     {"name", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::name, o, v); }},
     {"http", apply_http},
+    {"sources", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::sources, o, v); }},
+    {"reply", apply_reply, [](CollectOptions& o) { o.replies.clear(); }},
 };
 constexpr int kHelp = 'h';
 
@@ -263,7 +294,8 @@ OptionsRead read_collect_options(const std::vector<std::string>& arguments, Coll
   std::vector<const Setting*> cleared;
   if (!apply_all(flags, read, error, &cleared)) return OptionsRead::Wrong;
   if (read.inbox.empty()) return error = "no inbox (--inbox)", OptionsRead::Wrong;
-  if (read.lines.empty() && read.listens.empty()) return error = "no --line and no --listen", OptionsRead::Wrong;
+  if (read.lines.empty() && read.listens.empty() && read.connects.empty())
+    return error = "no --line, --listen or --connect", OptionsRead::Wrong;
   options = std::move(read);
   return OptionsRead::Run;
 }

@@ -22,11 +22,14 @@ struct CollectOptions {
   std::string database;  // sqlite:FILE, a libpq URI or key=value string; empty: sqlite:INBOX/collect.sqlite
   std::vector<std::string> lines;
   std::vector<std::string> listens;  // HOST:PORT, or PORT for 127.0.0.1
+  std::vector<std::string> connects;  // HOST:PORT or rfc2217://HOST:PORT, dialled
   int32_t baud = 9600;
   std::vector<LayoutChoice> layouts;
   int timeout_seconds = 60;  // silence that breaks off a transfer under way
   std::string name;          // put before each source's name, for databases that several sites share
   std::string http;          // [HOST:]PORT of the metrics and the status page; empty: none
+  std::string sources;       // the file of the site's names for its terminals; empty: none
+  std::vector<std::pair<std::string, std::string>> replies;  // source ("" for all) and the file sent back
 };
 
 extern const char* const kCollectUsage;

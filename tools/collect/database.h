@@ -1,18 +1,24 @@
 #pragma once
-// Where collected transfers are recorded: three tables, the same in SQLite
-// and in PostgreSQL, created when missing.
+// Where collected transfers are recorded, the same tables in SQLite and in
+// PostgreSQL, created when missing and upgraded at start when older:
 //   transfers  id, source, received_at, bytes, checksum, sha256, status
 //              ('ok', 'checksum' or 'incomplete'), file (in the inbox),
 //              duplicate_of (the first transfer of the same content from the
 //              same source)
 //   lines      transfer_id, line_no (from 1), text
-//   records_N  transfer_id, line_no, field_F... for each --layout of table N:
-//              one typed column per field that is not a constant
-// Every transfer is recorded in one transaction: its row, its lines and its
-// records, or nothing. Lines and records are written only in the transaction
-// of their transfer, so they carry no reference check, which would cost a
-// look-up per line. Values travel as bound parameters only; the one name
-// built into SQL text, records_N and its field_F columns, is made of numbers.
+//   layouts    table_no, version, table_name, signature, created_at: each
+//              layout of a table that records were cut by
+//   replies    id, transfer_id, sent_at, file, bytes, sha256 (of the file
+//              sent back after the transfer), status ('sent', 'incomplete'
+//              or 'unreadable'), taken (bytes of the frame the peer took)
+//   records_T  transfer_id, line_no, one typed column per field that is not
+//              a constant (named by the program's EQU name, else field_F),
+//              one timestamp column per date field followed by a time field;
+//              records_T_vN for the Nth layout of table T
+// Lines, replies and records refer to their transfer and go with it when it is
+// deleted. Every transfer is recorded in one transaction: its row, its lines
+// and its records, or nothing. Values travel as bound parameters only; the
+// names built into SQL text are made of lower-case letters, digits and '_'.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,21 +47,42 @@ struct TransferRow {
   std::vector<TypedRecords> records;
 };
 
+struct ReplyRow {
+  int64_t transfer_id = 0;
+  std::string sent_at;  // UTC, ISO 8601 with milliseconds
+  std::string file;     // as --reply names it
+  uint64_t bytes = 0;
+  std::string sha256;
+  std::string status;
+  uint64_t taken = 0;
+};
+
 struct Recorded {
   int64_t id = 0;
   std::optional<int64_t> duplicate_of;
 };
 
+// The schema's version: PRAGMA user_version in SQLite, the highest version in
+// the schema_version table in PostgreSQL. A database from before versions
+// were kept (transfers without either) is version 1.
+constexpr int kSchemaVersion = 3;
+
 class Database {
  public:
   virtual ~Database() = default;
-  // Creates the tables that are missing, a records table for each layout,
-  // and checks that existing ones take what will be written.
-  virtual bool prepare(const std::vector<RecordLayout>& layouts, std::string& error) = 0;
+  // Brings an older schema up to kSchemaVersion, one version at a time, each
+  // in one transaction; refuses a newer one. Then finds or creates the
+  // records table of each layout: a layout whose columns differ from every
+  // one the table had before gets a table of its own. notices gets what an
+  // operator wants to know (an upgrade, a new records table).
+  virtual bool prepare(const std::vector<RecordLayout>& layouts, std::vector<std::string>& notices,
+                       std::string& error) = 0;
   // One transfer in one transaction. A verified transfer whose source and
   // sha256 match an earlier verified one that is no duplicate itself gets
   // duplicate_of, and its lines and records are left out.
   virtual std::optional<Recorded> record(const TransferRow& row, std::string& error) = 0;
+  // A reply in its own transaction; its id.
+  virtual std::optional<int64_t> record_reply(const ReplyRow& row, std::string& error) = 0;
   // The file and source of every transfer recorded; nothing on an error.
   virtual std::optional<std::vector<std::pair<std::string, std::string>>> recorded_files(std::string& error) = 0;
 };
@@ -77,8 +104,23 @@ bool check_database_target(const std::string& target, std::string& error);
 std::string redacted_url(const std::string& url);
 std::string redacted_conninfo(const std::string& conninfo);
 
-// The names of a layout's table and of a field's column.
-std::string records_table_name(const RecordLayout& layout);
-std::string column_name(const LayoutField& field);
+enum class ColumnKind { Number, Text, Timestamp };
+
+struct RecordColumn {
+  std::string name;
+  ColumnKind kind = ColumnKind::Text;
+  int digits = 0;  // numbers: the field's digits, before and after the point
+};
+// The columns of a layout's records table after transfer_id and line_no, in
+// the order of cut_record_line's values.
+std::vector<RecordColumn> record_columns(const RecordLayout& layout);
+// What tells one layout of a table from another: its columns' names and kinds.
+std::string layout_signature(const RecordLayout& layout);
+// records_T for the first layout of table T, records_T_vN for the Nth.
+std::string records_table_name(int table, int version);
+// The log line for a layout that got a new records table.
+std::string new_layout_notice(int table, int version, const std::string& table_name, const std::string& signature);
+// The message for a database that a newer collector upgraded.
+std::string newer_schema_message(int version);
 
 }  // namespace collect

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@ namespace collect {
 namespace {
 
 constexpr const char* kIncomingPrefix = ".incoming-";
+constexpr const char* kLockName = ".collect.lock";
 
 bool make_directory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
 
@@ -55,11 +57,36 @@ std::string sequence_text(uint64_t n) {
 
 }  // namespace
 
-bool Inbox::prepare(std::string& error) {
+Inbox::~Inbox() {
+  if (lock_fd_ >= 0) close(lock_fd_);
+}
+
+bool Inbox::take(const std::string& holder, std::string& error) {
+  const std::string path = directory_ + "/" + kLockName;
+  lock_fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock_fd_ < 0) return error = path + ": cannot open (" + std::strerror(errno) + ")", false;
+  if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+    char text[256] = {};
+    const ssize_t n = pread(lock_fd_, text, sizeof text - 1, 0);
+    std::string running = n > 0 ? std::string(text, static_cast<size_t>(n)) : "another collector";
+    while (!running.empty() && running.back() == '\n') running.pop_back();
+    error = directory_ + ": the inbox is served by " + running;
+    return false;
+  }
+  std::string text = "the collector with pid " + std::to_string(getpid());
+  if (!holder.empty()) text += " (--name " + holder + ")";
+  text += "\n";
+  if (ftruncate(lock_fd_, 0) != 0 || pwrite(lock_fd_, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    return error = path + ": cannot write (" + std::strerror(errno) + ")", false;
+  return true;
+}
+
+bool Inbox::prepare(std::string& error, const std::string& holder) {
   if (!make_directory(directory_)) {
     error = directory_ + ": cannot create the inbox (" + std::strerror(errno) + ")";
     return false;
   }
+  if (!take(holder, error)) return false;
   DIR* dir = opendir(directory_.c_str());
   if (dir == nullptr) {
     error = directory_ + ": cannot read the inbox (" + std::strerror(errno) + ")";

@@ -17,8 +17,14 @@ constexpr const char* kRejectedFolder = "rejected";
 class Inbox {
  public:
   explicit Inbox(std::string directory) : directory_(std::move(directory)) {}
-  // Creates the directory when missing and removes what killed runs left.
-  bool prepare(std::string& error);
+  ~Inbox();
+  Inbox(const Inbox&) = delete;
+  Inbox& operator=(const Inbox&) = delete;
+  // Creates the directory when missing, takes it for this process (an flock
+  // on DIR/.collect.lock, which names the process and holder while it runs:
+  // a second collector on the same inbox is refused, naming the first) and
+  // removes what killed runs left.
+  bool prepare(std::string& error, const std::string& holder = "");
   // content as a new file in folder, named after stamp ("20261224T011500Z")
   // and a sequence number; the path relative to the inbox, or nothing with
   // the reason in error (a full disk, say).
@@ -27,7 +33,9 @@ class Inbox {
   const std::string& directory() const { return directory_; }
 
  private:
+  bool take(const std::string& holder, std::string& error);
   std::string directory_;
+  int lock_fd_ = -1;
   std::atomic<uint64_t> sequence_{0};  // shared by the store threads
 };
 

@@ -1,5 +1,7 @@
 #include "collect/record_layout.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "language/assembler.h"
@@ -138,6 +140,51 @@ std::optional<std::string> field_value(const LayoutField& field, const std::stri
   return std::nullopt;
 }
 
+bool whole_date(const LayoutField& field) { return field.kind == FieldKind::Date && (field.format & 0x38) == 0; }
+bool whole_time(const LayoutField& field) { return field.kind == FieldKind::Time && (field.format & 0x1C) == 0; }
+
+// The digits of text, in the order they stand.
+std::vector<int> numbers_in(const std::string& text, const std::vector<int>& widths) {
+  std::vector<int> numbers;
+  size_t at = 0;
+  for (const int width : widths) {
+    while (at < text.size() && !is_digit(text[at])) ++at;
+    numbers.push_back(std::atoi(text.substr(at, static_cast<size_t>(width)).c_str()));
+    at += static_cast<size_t>(width);
+  }
+  return numbers;
+}
+
+// The terminal's clock gives two-digit years 80 to 99 for the 1900s, the rest for the 2000s.
+std::string timestamp_value(const LayoutField& date, const std::string& date_text, const LayoutField& time,
+                            const std::string& time_text) {
+  const bool short_year = (date.format & 0x02) != 0;
+  const int year_width = short_year ? 2 : 4;
+  int year = 0, month = 0, day = 0;
+  if ((date.format & 0x01) != 0) {
+    const std::vector<int> n = numbers_in(date_text, {year_width, 2, 2});
+    year = n[0], month = n[1], day = n[2];
+  } else if ((date.format & 0x40) != 0) {
+    const std::vector<int> n = numbers_in(date_text, {2, 2, year_width});
+    month = n[0], day = n[1], year = n[2];
+  } else {
+    const std::vector<int> n = numbers_in(date_text, {2, 2, year_width});
+    day = n[0], month = n[1], year = n[2];
+  }
+  if (short_year) year += year < 80 ? 2000 : 1900;
+  const bool seconds = (time.format & 0x01) != 0;
+  const std::vector<int> t = numbers_in(time_text, seconds ? std::vector<int>{2, 2, 2} : std::vector<int>{2, 2});
+  const int second = seconds ? t[2] : 0;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap) ||
+      t[0] > 23 || t[1] > 59 || second > 59)
+    return "";
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, t[0], t[1], second);
+  return text;
+}
+
 const char* kind_name(FieldKind kind) {
   switch (kind) {
     case FieldKind::Number: return "numeric";
@@ -164,6 +211,14 @@ std::vector<const LayoutField*> RecordLayout::columns() const {
   return out;
 }
 
+std::vector<TimestampPair> RecordLayout::timestamp_pairs() const {
+  const std::vector<const LayoutField*> all = columns();
+  std::vector<TimestampPair> pairs;
+  for (size_t i = 0; i + 1 < all.size(); ++i)
+    if (whole_date(*all[i]) && whole_time(*all[i + 1])) pairs.push_back({i, i + 1});
+  return pairs;
+}
+
 std::optional<std::vector<std::string>> cut_record_line(const RecordLayout& layout, const std::string& line,
                                                         std::string& why) {
   if (static_cast<int>(line.size()) != layout.line_length()) {
@@ -182,6 +237,9 @@ std::optional<std::vector<std::string>> cut_record_line(const RecordLayout& layo
     }
     if (field.kind != FieldKind::Constant) values.push_back(std::move(*value));
   }
+  const std::vector<const LayoutField*> columns = layout.columns();
+  for (const TimestampPair& pair : layout.timestamp_pairs())
+    values.push_back(timestamp_value(*columns[pair.date], values[pair.date], *columns[pair.time], values[pair.time]));
   return values;
 }
 
@@ -207,6 +265,12 @@ std::optional<RecordLayout> load_record_layout(const std::string& path, int tabl
   layout.table = table;
   int number = 0;
   for (const language::Operand& definition : definitions[table - 1].operands[0].parts) layout.fields.push_back(field_of(definition, ++number));
+  for (const language::Symbol& symbol : assembly.errors.empty() ? assembly.symbols : std::vector<language::Symbol>{}) {
+    if (symbol.kind != language::SymbolKind::Field || symbol.value != table) continue;
+    if (symbol.field < 1 || symbol.field > static_cast<int>(layout.fields.size())) continue;
+    std::string& name = layout.fields[static_cast<size_t>(symbol.field - 1)].name;
+    if (name.empty()) name = symbol.name;
+  }
   return layout;
 }
 

@@ -20,6 +20,14 @@ struct LayoutField {
   int width = 0;
   std::string constant;  // a constant field's text
   std::string pattern;   // date and time fields: '9' for a digit, separators as they stand
+  std::string name;      // the program's EQU name for the field, if its source gives one
+};
+
+// A date column and the time column right after it, each whole (year, month
+// and day; hours and minutes), which also make one timestamp column.
+struct TimestampPair {
+  size_t date = 0;  // indices into columns()
+  size_t time = 0;
 };
 
 struct RecordLayout {
@@ -28,16 +36,19 @@ struct RecordLayout {
   int line_length() const;
   // The fields that get a column: all but the constants.
   std::vector<const LayoutField*> columns() const;
+  std::vector<TimestampPair> timestamp_pairs() const;
 };
 
 // The fields' values of one record line in column order (numbers as plain
-// decimal texts, the rest as they stand, blanks around them dropped); nothing,
-// with the reason in why, when the line does not fit the layout.
+// decimal texts, the rest as they stand, blanks around them dropped), then
+// one value per timestamp pair ("2026-12-24 08:30:00", or "" when the two
+// name no moment, 31.02. say); nothing, with the reason in why, when the line
+// does not fit the layout.
 std::optional<std::vector<std::string>> cut_record_line(const RecordLayout& layout, const std::string& line,
                                                         std::string& why);
 
-// The layout of table (1 to 10) of the program in path: macro source, or
-// the bytes of a MACRO file. Nothing, with a one-line reason in error, when
+// The layout of table (1 to 10) of the program in path: macro source (whose
+// EQU names for the table's fields name them), or the bytes of a MACRO file. Nothing, with a one-line reason in error, when
 // the file cannot be read or defines no such table.
 std::optional<RecordLayout> load_record_layout(const std::string& path, int table, std::string& error);
 

@@ -13,11 +13,14 @@
 #include <cstring>
 #include <list>
 
+#include "collect/dialled_source.h"
 #include "collect/log.h"
 #include "collect/metrics.h"
+#include "collect/source_names.h"
 #include "collect/transfer_feed.h"
 #include "platform/serial_device.h"
 #include "platform/serial_tcp.h"
+#include "host/address_lookup.h"
 #include "host/transfer_reader.h"
 
 namespace collect {
@@ -31,35 +34,24 @@ constexpr std::chrono::seconds kLineRetry{2};
 constexpr size_t kConnectionLimit = 1024;
 constexpr int kListenBacklog = 128;
 
-enum class Kind { Signal, Listener, Line, Connection };
+enum class Kind { Signal, Listener, Line, Connection, Dialled };
 
 struct Watched {
   explicit Watched(Kind k) : kind(k) {}
   Kind kind;
   int fd = -1;
-  std::string name;  // the path, the listening address or the peer
+  std::string name;  // the path, the listening address or the source's name
+  std::string peer;  // connections: the peer's address and port
   std::unique_ptr<TransferFeed> feed;
   std::unique_ptr<DeviceLine> line;  // lines only
+  std::shared_ptr<ReplyLine> reply;  // while open, when replies are sent
+  std::unique_ptr<DialledSource> dialled;
   Clock::time_point retry_at{};      // lines not open: the next try
   std::string last_error;            // lines: reported once until it changes
   std::string given;                 // lines and listeners: as the settings name it
   bool dropped = false;              // no longer in the settings: goes once its transfer ended
   bool renamed = false;              // the name changed: a new feed once its transfer ended
 };
-
-std::string peer_name(const sockaddr_storage& peer) {
-  char host[INET6_ADDRSTRLEN] = "?";
-  uint16_t port = 0;
-  if (peer.ss_family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&peer);
-    inet_ntop(AF_INET, &v4->sin_addr, host, sizeof host);
-    port = ntohs(v4->sin_port);
-    return std::string(host) + ":" + std::to_string(port);
-  }
-  const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&peer);
-  inet_ntop(AF_INET6, &v6->sin6_addr, host, sizeof host);
-  return "[" + std::string(host) + "]:" + std::to_string(ntohs(v6->sin6_port));
-}
 
 }  // namespace
 
@@ -88,6 +80,7 @@ struct SourceLoop::State {
   std::function<void()> tick;
   std::chrono::milliseconds tick_period{0};
   Clock::time_point next_tick{};
+  SourceNames names;
 
   State(const CollectOptions& o, TransferStore& s, Reread r) : options(o), store(s), reread(std::move(r)) {}
 
@@ -95,17 +88,34 @@ struct SourceLoop::State {
     return options.name.empty() ? name : options.name + ":" + name;
   }
 
-  std::unique_ptr<TransferFeed> feed_for(const std::string& name) {
+  // Watched entries stay where they are in the list, so the feed may keep one.
+  std::unique_ptr<TransferFeed> feed_for(Watched& w, const std::string& name) {
     const std::string source = source_name(name);
     return std::make_unique<TransferFeed>(
-        source, [this](ReceivedTransfer transfer) { store.hand_over(std::move(transfer)); },
+        source,
+        [this, &w](ReceivedTransfer transfer) {
+          transfer.reply_to = w.reply;
+          store.hand_over(std::move(transfer));
+        },
         [source] { log_event(source + ": a transfer begins"); });
   }
 
+  void open_reply(Watched& w) {
+    const bool telnet = w.dialled && w.dialled->telnet();
+    if (!options.replies.empty() && w.fd >= 0) w.reply = std::make_shared<ReplyLine>(w.fd, telnet);
+  }
+
+  // A source the loop cannot watch would never be served: told, and left for
+  // the caller to close or try again.
+  void watch_or_tell(Watched& w, uint32_t events = EPOLLIN) {
+    std::string error;
+    if (!watch(w, error, events)) log_error(error);
+  }
+
   // A source the loop cannot watch would never be served: false, with the reason.
-  bool watch(Watched& w, std::string& error) {
+  bool watch(Watched& w, std::string& error, uint32_t events = EPOLLIN) {
     epoll_event event{};
-    event.events = EPOLLIN;
+    event.events = events;
     event.data.ptr = &w;
     if (epoll_ctl(epoll, EPOLL_CTL_ADD, w.fd, &event) == 0) return true;
     error = (w.name.empty() ? std::string("a source") : w.name) + ": cannot watch (" + std::strerror(errno) + ")";
@@ -114,9 +124,50 @@ struct SourceLoop::State {
 
   void forget(Watched& w) {
     if (w.fd >= 0) epoll_ctl(epoll, EPOLL_CTL_DEL, w.fd, nullptr);
+    w.reply.reset();
     if (w.kind == Kind::Line) w.line.reset();
-    else if (w.fd >= 0) close(w.fd);
+    else if (w.kind != Kind::Dialled && w.fd >= 0) close(w.fd);
     w.fd = -1;
+  }
+
+  void add_dialled(const std::string& target) {
+    Watched& w = watched.emplace_back(Kind::Dialled);
+    w.name = target;
+    w.dialled = std::make_unique<DialledSource>(target, *configuration_for_rate(options.baud));
+    w.feed = feed_for(w, names.name_for(target));
+  }
+
+  void dial(Watched& w) {
+    std::string log;
+    w.fd = w.dialled->dial(log);
+    if (!log.empty()) log_warning(log);
+    if (w.fd >= 0) watch_or_tell(w, EPOLLOUT);
+  }
+
+  // The connection begun is made, or failed, or timed out.
+  void dial_ended(Watched& w, bool timed_out) {
+    std::string log;
+    epoll_ctl(epoll, EPOLL_CTL_DEL, w.fd, nullptr);
+    w.fd = -1;
+    if (w.dialled->complete(timed_out, log)) {
+      w.fd = w.dialled->line()->fd();
+      open_reply(w);
+      watch_or_tell(w);
+    }
+    if (!log.empty()) log_warning(log);
+  }
+
+  void read_dialled(Watched& w, uint32_t events) {
+    if (w.dialled->connecting()) return dial_ended(w, false);
+    uint8_t block[kReadBlock];
+    const size_t n = w.dialled->line()->read_some(block, sizeof block, 0);
+    if (n > 0) return w.feed->take(block, n);
+    if ((events & (EPOLLHUP | EPOLLERR)) == 0 && !w.dialled->line()->peer_closed()) return;
+    w.feed->break_off("the connection closed");
+    forget(w);
+    std::string log;
+    w.dialled->closed("the connection closed", log);
+    log_warning(log);
   }
 
   bool add_signals(std::string& error) {
@@ -131,7 +182,7 @@ struct SourceLoop::State {
     const std::string address = listen_address(given);
     sockaddr_storage bound{};
     unsigned length = 0;
-    if (!parse_tcp_address(address, bound, length, error)) return false;
+    if (!host::look_up_tcp_address(address, bound, length, error)) return false;
     const int fd = socket(bound.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int on = 1;
     if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -144,18 +195,18 @@ struct SourceLoop::State {
     getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
     Watched w(Kind::Listener);
     w.fd = fd;
-    w.name = peer_name(bound);
+    w.name = peer_address_and_port(bound);
     w.given = given;
     log_event("listening on " + w.name);
     return watch(watched.emplace_back(std::move(w)), error);
   }
 
   void add_line(const std::string& path) {
-    Watched w(Kind::Line);
+    Watched& w = watched.emplace_back(Kind::Line);
     w.name = path;
     w.given = path;
-    w.feed = feed_for(path);
-    open_line(watched.emplace_back(std::move(w)));
+    w.feed = feed_for(w, names.name_for(path));
+    open_line(w);
   }
 
   void open_line(Watched& w) {
@@ -177,6 +228,7 @@ struct SourceLoop::State {
       w.retry_at = Clock::now() + kLineRetry;
       return;
     }
+    open_reply(w);
     w.last_error.clear();
     log_event(w.name + ": open, waiting for transfers");
   }
@@ -188,25 +240,26 @@ struct SourceLoop::State {
       const int fd = accept4(listener.fd, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
       if (connections >= kConnectionLimit) {
-        log_warning(peer_name(peer) + ": refused, " + std::to_string(kConnectionLimit) + " connections are open");
+        log_warning(peer_address_and_port(peer) + ": refused, " + std::to_string(kConnectionLimit) + " connections are open");
         close(fd);
         continue;
       }
       metrics().connections(++connections);
-      Watched w(Kind::Connection);
+      Watched& w = watched.emplace_back(Kind::Connection);
       w.fd = fd;
-      w.name = peer_name(peer);
-      w.feed = feed_for(w.name);
-      Watched& added = watched.emplace_back(std::move(w));
+      w.name = names.name_for_peer(peer);
+      w.peer = peer_address_and_port(peer);
+      w.feed = feed_for(w, w.name);
       std::string error;
-      if (!watch(added, error)) {
+      if (!watch(w, error)) {
         log_error(error + "; connection closed");
-        close(added.fd);
+        close(w.fd);
         watched.pop_back();
         metrics().connections(--connections);
         continue;
       }
-      log_event(added.name + ": connected");
+      open_reply(w);
+      log_event(source_name(w.name) + ": connected from " + w.peer);
     }
   }
 
@@ -231,7 +284,7 @@ struct SourceLoop::State {
       log_warning(w.name + ": the line closed; opening it again when it is back");
       w.retry_at = Clock::now() + kLineRetry;
     } else {
-      log_event(w.name + ": disconnected");
+      log_event(source_name(w.name) + ": disconnected from " + w.peer);
       metrics().connections(--connections);
       w.feed.reset();
     }
@@ -251,7 +304,19 @@ struct SourceLoop::State {
     std::string error;
     if (!reread) return;
     if (!reread(fresh, error)) return log_error("SIGHUP: " + error + "; the settings stay as they were");
+    std::optional<SourceNames> fresh_names;
+    if (!fresh.sources.empty()) {
+      fresh_names = SourceNames::load(fresh.sources, error);
+      if (!fresh_names) return log_error("SIGHUP: " + error + "; the settings stay as they were");
+    }
     std::vector<std::string> changes;
+    if (fresh_names || !options.sources.empty()) {
+      // Lines and dialled ports take the names once their transfer under way
+      // has ended; connections from now on.
+      names = fresh_names ? std::move(*fresh_names) : SourceNames{};
+      for (Watched& w : watched) w.renamed = w.renamed || (w.feed != nullptr && w.kind != Kind::Connection);
+      changes.push_back(fresh.sources.empty() ? std::string("no source names") : "source names from " + fresh.sources);
+    }
     reload_sources(Kind::Line, options.lines, fresh.lines, "line ", changes);
     reload_sources(Kind::Listener, options.listens, fresh.listens, "listening on ", changes);
     if (fresh.baud != options.baud) {
@@ -312,7 +377,7 @@ struct SourceLoop::State {
       if (w.kind == Kind::Line) log_event(w.name + ": closed, no longer in the settings");
       if (w.kind == Kind::Listener) log_event("no longer listening on " + w.name);
     } else if (w.renamed && w.feed) {
-      w.feed = feed_for(w.name);
+      w.feed = feed_for(w, w.kind == Kind::Connection ? w.name : names.name_for(w.name));
       w.renamed = false;
     }
   }
@@ -331,6 +396,13 @@ struct SourceLoop::State {
       if (w.dropped && (w.kind == Kind::Line || w.kind == Kind::Listener) && w.fd < 0 && !w.line) continue;
       if (w.kind == Kind::Line && !w.line && now >= w.retry_at) open_line(w);
       if (w.kind == Kind::Line && !w.line) next = std::min(next, w.retry_at);
+      if (w.kind == Kind::Dialled && !w.dialled->connected()) {
+        if (now >= w.dialled->deadline()) {
+          if (w.dialled->connecting()) dial_ended(w, true);
+          else dial(w);
+        }
+        if (!w.dialled->connected()) next = std::min(next, w.dialled->deadline());
+      }
       if (!w.feed || !w.feed->inside_transfer()) continue;
       if (now - w.feed->last_byte() >= silence) {
         w.feed->break_off("no byte for " + std::to_string(options.timeout_seconds) + " s");
@@ -359,9 +431,15 @@ bool SourceLoop::open(std::string& error) {
   state_->epoll = epoll_create1(EPOLL_CLOEXEC);
   if (state_->epoll < 0) return error = std::string("epoll: ") + std::strerror(errno), false;
   if (!state_->add_signals(error)) return false;
+  if (!state_->options.sources.empty()) {
+    std::optional<SourceNames> names = SourceNames::load(state_->options.sources, error);
+    if (!names) return false;
+    state_->names = std::move(*names);
+  }
   for (const std::string& listen : state_->options.listens)
     if (!state_->add_listener(listen, error)) return false;
   for (const std::string& line : state_->options.lines) state_->add_line(line);
+  for (const std::string& target : state_->options.connects) state_->add_dialled(target);
   return true;
 }
 
@@ -385,6 +463,7 @@ void SourceLoop::run() {
         case Kind::Listener: state_->accept_connections(w); break;
         case Kind::Line:
         case Kind::Connection: state_->read_source(w, events[i].events); break;
+        case Kind::Dialled: state_->read_dialled(w, events[i].events); break;
       }
     }
   }

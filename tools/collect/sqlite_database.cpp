@@ -1,8 +1,16 @@
 // The database in one SQLite file: write-ahead log, so that readers never
 // wait for the collector; a busy timeout, so that a reader's lock delays a
 // transfer instead of failing it; every commit forced to the disk.
+// Numbers go in as integers, or as binary floating point where that keeps
+// every digit (15 significant digits at most), so that they compare, sort and
+// add up as numbers; a longer one stays text. A field of up to 15 digits gets
+// a NUMERIC column; a wider one a column without a type, since NUMERIC would
+// turn its long texts into floating point and lose their last digits.
 #include <sqlite3.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "collect/database.h"
@@ -12,8 +20,11 @@ namespace collect {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+constexpr int kExactDigits = 15;       // what a double holds of any decimal
+constexpr size_t kIntegerDigits = 18;  // what a 64-bit integer holds of any
 
-constexpr const char* kSchema = R"(
+// Version 1, the schema before versions were kept.
+constexpr const char* kSchemaVersion1 = R"(
 CREATE TABLE IF NOT EXISTS transfers (
   id INTEGER PRIMARY KEY,
   source TEXT NOT NULL,
@@ -31,6 +42,44 @@ CREATE TABLE IF NOT EXISTS lines (
   text TEXT NOT NULL,
   PRIMARY KEY (transfer_id, line_no)) WITHOUT ROWID;
 )";
+
+// Version 2: references to the transfers (a table gets them only by being
+// made again), the time index, and the layouts; version 1's records tables
+// are the first layout of their table, whatever it was.
+constexpr const char* kSchemaVersion2 = R"(
+CREATE TABLE lines_2 (
+  transfer_id INTEGER NOT NULL REFERENCES transfers (id) ON DELETE CASCADE,
+  line_no INTEGER NOT NULL,
+  text TEXT NOT NULL,
+  PRIMARY KEY (transfer_id, line_no)) WITHOUT ROWID;
+INSERT INTO lines_2 SELECT transfer_id, line_no, text FROM lines;
+DROP TABLE lines;
+ALTER TABLE lines_2 RENAME TO lines;
+CREATE INDEX transfers_by_time ON transfers (received_at);
+CREATE TABLE layouts (
+  table_no INTEGER NOT NULL,
+  version INTEGER NOT NULL,
+  table_name TEXT NOT NULL UNIQUE,
+  signature TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (table_no, version));
+)";
+
+// Version 3: the files sent back.
+constexpr const char* kSchemaVersion3 = R"(
+CREATE TABLE replies (
+  id INTEGER PRIMARY KEY,
+  transfer_id INTEGER NOT NULL REFERENCES transfers (id) ON DELETE CASCADE,
+  sent_at TEXT NOT NULL,
+  file TEXT NOT NULL,
+  bytes INTEGER NOT NULL,
+  sha256 TEXT NOT NULL,
+  status TEXT NOT NULL CHECK (status IN ('sent', 'incomplete', 'unreadable')),
+  taken INTEGER NOT NULL);
+CREATE INDEX replies_by_transfer ON replies (transfer_id);
+)";
+
+constexpr const char* kVersion1Layout = "(as version 1 of the schema made it)";
 
 // A prepared statement, finalized with its owner.
 class Statement {
@@ -71,7 +120,27 @@ class Statement {
 struct RecordsInsert {
   const RecordLayout* layout;
   std::unique_ptr<Statement> statement;
+  std::vector<RecordColumn> columns;
 };
+
+// Digits of a plain decimal text ("-12.25"), leading zeros not counted.
+size_t significant_digits(const std::string& text) {
+  size_t digits = 0;
+  bool started = false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') continue;
+    started = started || c != '0';
+    if (started) ++digits;
+  }
+  return digits;
+}
+
+// The connections of this process write one at a time, taking turns here
+// rather than in SQLite's busy handler, which sleeps and tries again.
+std::mutex& writer() {
+  static std::mutex lock;
+  return lock;
+}
 
 class SqliteDatabase : public Database {
  public:
@@ -81,6 +150,7 @@ class SqliteDatabase : public Database {
     find_first_.reset();
     insert_transfer_.reset();
     insert_line_.reset();
+    insert_reply_.reset();
     sqlite3_close_v2(db_);
   }
 
@@ -89,12 +159,21 @@ class SqliteDatabase : public Database {
     return execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;", error);
   }
 
-  bool prepare(const std::vector<RecordLayout>& layouts, std::string& error) override {
-    if (!execute(std::string("BEGIN IMMEDIATE;") + kSchema, error)) return rollback(), false;
+  bool prepare(const std::vector<RecordLayout>& layouts, std::vector<std::string>& notices,
+               std::string& error) override {
+    if (!upgrade(notices, error)) return false;
+    if (!execute("BEGIN IMMEDIATE", error)) return false;
     for (const RecordLayout& layout : layouts) {
-      if (!execute(records_schema(layout), error)) return rollback(), false;
+      const std::optional<std::string> table = layout_table(layout, notices, error);
+      if (!table) return rollback(), false;
+      tables_.emplace_back(&layout, *table);
     }
     if (!execute("COMMIT", error)) return rollback(), false;
+    // The collector writes lines and records only in the transaction of
+    // their transfer, so they refer to it by construction: its own inserts
+    // skip the look-up per line that the reference check costs (readers and
+    // the upgrade above keep the check, and deletions cascade for them).
+    if (!execute("PRAGMA foreign_keys = OFF", error)) return false;
     find_first_ = statement(
         "SELECT id FROM transfers WHERE source = ?1 AND sha256 = ?2 AND status = 'ok' AND duplicate_of IS NULL "
         "ORDER BY id LIMIT 1", error);
@@ -102,24 +181,38 @@ class SqliteDatabase : public Database {
         "INSERT INTO transfers (source, received_at, bytes, checksum, sha256, status, file, duplicate_of) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)", error);
     insert_line_ = statement("INSERT INTO lines (transfer_id, line_no, text) VALUES (?1, ?2, ?3)", error);
-    for (const RecordLayout& layout : layouts) {
-      inserts_.push_back({&layout, statement(records_insert(layout), error)});
+    insert_reply_ = statement(
+        "INSERT INTO replies (transfer_id, sent_at, file, bytes, sha256, status, taken) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", error);
+    for (const auto& [layout, table] : tables_) {
+      inserts_.push_back({layout, statement(records_insert(*layout, table), error), record_columns(*layout)});
       if (!inserts_.back().statement) return false;
     }
-    return find_first_ && insert_transfer_ && insert_line_;
+    return find_first_ && insert_transfer_ && insert_line_ && insert_reply_;
   }
 
-  // The connections of this process write one at a time, taking turns here
-  // rather than in SQLite's busy handler, which sleeps and tries again.
   std::optional<Recorded> record(const TransferRow& row, std::string& error) override {
-    static std::mutex writer;
-    const std::lock_guard<std::mutex> lock(writer);
+    const std::lock_guard<std::mutex> lock(writer());
     if (!execute("BEGIN IMMEDIATE", error)) return std::nullopt;
     std::optional<Recorded> recorded = insert(row, error);
     if (recorded && execute("COMMIT", error)) return recorded;
     if (recorded) error = message();
     rollback();
     return std::nullopt;
+  }
+
+  std::optional<int64_t> record_reply(const ReplyRow& row, std::string& error) override {
+    const std::lock_guard<std::mutex> lock(writer());
+    Statement& s = *insert_reply_;
+    s.bind(1, row.transfer_id);
+    s.bind(2, row.sent_at);
+    s.bind(3, row.file);
+    s.bind(4, static_cast<int64_t>(row.bytes));
+    s.bind(5, row.sha256);
+    s.bind(6, row.status);
+    s.bind(7, static_cast<int64_t>(row.taken));
+    if (!s.run()) return error = message(), std::nullopt;
+    return sqlite3_last_insert_rowid(db_);
   }
 
   std::optional<std::vector<std::pair<std::string, std::string>>> recorded_files(std::string& error) override {
@@ -169,37 +262,167 @@ class SqliteDatabase : public Database {
   }
 
   bool insert_records(int64_t id, const TypedRecords& records) {
-    Statement* s = nullptr;
-    for (const RecordsInsert& insert : inserts_)
-      if (insert.layout == records.layout) s = insert.statement.get();
-    if (s == nullptr) return false;
+    const RecordsInsert* insert = nullptr;
+    for (const RecordsInsert& candidate : inserts_)
+      if (candidate.layout == records.layout) insert = &candidate;
+    if (insert == nullptr) return false;
+    Statement& s = *insert->statement;
     for (const auto& [line_no, values] : records.rows) {
-      s->bind(1, id);
-      s->bind(2, static_cast<int64_t>(line_no));
-      for (size_t i = 0; i < values.size(); ++i) s->bind(static_cast<int>(i + 3), values[i]);
-      if (!s->run()) return false;
+      s.bind(1, id);
+      s.bind(2, static_cast<int64_t>(line_no));
+      for (size_t i = 0; i < values.size() && i < insert->columns.size(); ++i)
+        bind_value(s, static_cast<int>(i + 3), insert->columns[i].kind, values[i]);
+      if (!s.run()) return false;
     }
     return true;
   }
 
-  // Numbers keep every digit as text: SQLite would turn them into binary
-  // floating point, which holds 18 digits only approximately.
-  static std::string records_schema(const RecordLayout& layout) {
-    std::string sql = "CREATE TABLE IF NOT EXISTS " + records_table_name(layout) +
-                      " (transfer_id INTEGER NOT NULL, line_no INTEGER NOT NULL";
-    for (const LayoutField* field : layout.columns()) sql += ", " + column_name(*field) + " TEXT";
+  static void bind_value(Statement& s, int i, ColumnKind kind, const std::string& value) {
+    if (kind == ColumnKind::Timestamp && value.empty()) return (void)sqlite3_bind_null(s.get(), i);
+    if (kind != ColumnKind::Number) return s.bind(i, value);
+    const size_t digits = significant_digits(value);
+    if (value.find('.') == std::string::npos && digits <= kIntegerDigits)
+      return s.bind(i, static_cast<int64_t>(std::atoll(value.c_str())));
+    if (digits <= static_cast<size_t>(kExactDigits))
+      return (void)sqlite3_bind_double(s.get(), i, std::strtod(value.c_str(), nullptr));
+    s.bind(i, value);
+  }
+
+  static std::string records_schema(const RecordLayout& layout, const std::string& table) {
+    std::string sql = "CREATE TABLE " + table +
+                      " (transfer_id INTEGER NOT NULL REFERENCES transfers (id) ON DELETE CASCADE, "
+                      "line_no INTEGER NOT NULL";
+    for (const RecordColumn& column : record_columns(layout))
+      sql += ", " + column.name +
+             (column.kind != ColumnKind::Number ? " TEXT" : column.digits <= kExactDigits ? " NUMERIC" : "");
     return sql + ", PRIMARY KEY (transfer_id, line_no)) WITHOUT ROWID;";
   }
 
-  static std::string records_insert(const RecordLayout& layout) {
+  static std::string records_insert(const RecordLayout& layout, const std::string& table) {
     std::string names = "transfer_id, line_no";
     std::string values = "?1, ?2";
     int i = 2;
-    for (const LayoutField* field : layout.columns()) {
-      names += ", " + column_name(*field);
+    for (const RecordColumn& column : record_columns(layout)) {
+      names += ", " + column.name;
       values += ", ?" + std::to_string(++i);
     }
-    return "INSERT INTO " + records_table_name(layout) + " (" + names + ") VALUES (" + values + ")";
+    return "INSERT INTO " + table + " (" + names + ") VALUES (" + values + ")";
+  }
+
+  // The version in the file's header; a file with transfers but no version is version 1.
+  std::optional<int> schema_version(std::string& error) {
+    Statement version;
+    if (!version.prepare(db_, "PRAGMA user_version")) return error = message(), std::nullopt;
+    const int64_t kept = version.first_integer().value_or(0);
+    if (kept != 0) return static_cast<int>(kept);
+    Statement tables;
+    if (!tables.prepare(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'transfers'"))
+      return error = message(), std::nullopt;
+    return tables.first_integer().value_or(0) > 0 ? 1 : 0;
+  }
+
+  // Each step in a transaction of its own, which also sets the version.
+  bool upgrade(std::vector<std::string>& notices, std::string& error) {
+    const std::function<bool(std::string&)> steps[] = {
+        [this](std::string& e) { return execute(kSchemaVersion1, e); },
+        [this](std::string& e) { return to_version_2(e); },
+        [this](std::string& e) { return execute(kSchemaVersion3, e); },
+    };
+    static_assert(std::size(steps) == kSchemaVersion);
+    std::optional<int> from;
+    for (int target = 1; target <= kSchemaVersion; ++target) {
+      if (!execute("BEGIN IMMEDIATE", error)) return false;
+      const std::optional<int> version = schema_version(error);
+      if (!version) return rollback(), false;
+      if (*version > kSchemaVersion) return error = newer_schema_message(*version), rollback(), false;
+      if (!from) from = *version;
+      if (*version >= target) {
+        if (!execute("COMMIT", error)) return rollback(), false;
+        continue;
+      }
+      if (!steps[target - 1](error) || !execute("PRAGMA user_version = " + std::to_string(target), error) ||
+          !execute("COMMIT", error)) {
+        error = "upgrading the schema to version " + std::to_string(target) + ": " + error;
+        return rollback(), false;
+      }
+    }
+    if (*from > 0 && *from < kSchemaVersion)
+      notices.push_back("upgraded the database from schema version " + std::to_string(*from) + " to " +
+                        std::to_string(kSchemaVersion));
+    return true;
+  }
+
+  bool to_version_2(std::string& error) {
+    std::vector<std::string> old_tables;
+    {
+      Statement tables;
+      if (!tables.prepare(db_, "SELECT name FROM sqlite_master WHERE type = 'table' AND name GLOB 'records_[0-9]*'"))
+        return error = message(), false;
+      while (sqlite3_step(tables.get()) == SQLITE_ROW)
+        old_tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0)));
+    }
+    if (!execute(kSchemaVersion2, error)) return false;
+    for (const std::string& table : old_tables) {
+      if (!rebuild_with_reference(table, error)) return false;
+      const std::string number = table.substr(std::strlen("records_"));
+      if (!execute("INSERT INTO layouts VALUES (" + std::to_string(std::atoi(number.c_str())) + ", 1, '" + table +
+                   "', '" + kVersion1Layout + "', strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))", error))
+        return false;
+    }
+    return true;
+  }
+
+  // A version 1 records table made again with its reference to the transfers.
+  bool rebuild_with_reference(const std::string& table, std::string& error) {
+    std::string columns;
+    {
+      Statement info;
+      if (!info.prepare(db_, "SELECT name FROM pragma_table_info('" + table + "') WHERE name GLOB 'field_[0-9]*'"))
+        return error = message(), false;
+      while (sqlite3_step(info.get()) == SQLITE_ROW)
+        columns += std::string(", ") + reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
+    }
+    std::string typed;
+    for (size_t at = 2; at < columns.size();) {
+      const size_t end = std::min(columns.find(',', at), columns.size());
+      typed += ", " + columns.substr(at, end - at) + " TEXT";
+      at = end + 2;
+    }
+    return execute("CREATE TABLE " + table + "_2 (transfer_id INTEGER NOT NULL REFERENCES transfers (id) ON DELETE "
+                   "CASCADE, line_no INTEGER NOT NULL" + typed + ", PRIMARY KEY (transfer_id, line_no)) WITHOUT ROWID;"
+                   "INSERT INTO " + table + "_2 SELECT transfer_id, line_no" + columns + " FROM " + table + ";"
+                   "DROP TABLE " + table + "; ALTER TABLE " + table + "_2 RENAME TO " + table + ";", error);
+  }
+
+  // The table of the layout: the one whose layout had the same columns, or a new one.
+  std::optional<std::string> layout_table(const RecordLayout& layout, std::vector<std::string>& notices,
+                                          std::string& error) {
+    const std::string signature = layout_signature(layout);
+    Statement known;
+    if (!known.prepare(db_, "SELECT table_name FROM layouts WHERE table_no = ?1 AND signature = ?2 "
+                            "ORDER BY version DESC LIMIT 1"))
+      return error = message(), std::nullopt;
+    known.bind(1, static_cast<int64_t>(layout.table));
+    known.bind(2, signature);
+    if (sqlite3_step(known.get()) == SQLITE_ROW)
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(known.get(), 0)));
+    Statement last;
+    if (!last.prepare(db_, "SELECT coalesce(max(version), 0) FROM layouts WHERE table_no = ?1"))
+      return error = message(), std::nullopt;
+    last.bind(1, static_cast<int64_t>(layout.table));
+    const int version = static_cast<int>(last.first_integer().value_or(0)) + 1;
+    const std::string table = records_table_name(layout.table, version);
+    Statement add;
+    if (!execute(records_schema(layout, table), error) ||
+        !add.prepare(db_, "INSERT INTO layouts VALUES (?1, ?2, ?3, ?4, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"))
+      return error = error.empty() ? message() : error, std::nullopt;
+    add.bind(1, static_cast<int64_t>(layout.table));
+    add.bind(2, static_cast<int64_t>(version));
+    add.bind(3, table);
+    add.bind(4, signature);
+    if (!add.run()) return error = message(), std::nullopt;
+    notices.push_back(new_layout_notice(layout.table, version, table, signature));
+    return table;
   }
 
   std::unique_ptr<Statement> statement(const std::string& sql, std::string& error) {
@@ -227,7 +450,9 @@ class SqliteDatabase : public Database {
   std::unique_ptr<Statement> find_first_;
   std::unique_ptr<Statement> insert_transfer_;
   std::unique_ptr<Statement> insert_line_;
+  std::unique_ptr<Statement> insert_reply_;
   std::vector<RecordsInsert> inserts_;
+  std::vector<std::pair<const RecordLayout*, std::string>> tables_;
 };
 
 }  // namespace

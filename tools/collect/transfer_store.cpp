@@ -15,6 +15,8 @@ namespace {
 constexpr std::chrono::seconds kDatabaseRetry{5};
 constexpr size_t kMisfitsReported = 3;  // lines not fitting a layout named in the log, per transfer
 
+}  // namespace
+
 std::string sha256_hex(std::string_view content) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
@@ -28,7 +30,6 @@ std::string sha256_hex(std::string_view content) {
   return text;
 }
 
-// "20261224T011500Z" for file names and "2026-12-24T01:15:00.123Z" for the database.
 std::string utc_text(std::chrono::system_clock::time_point at, bool for_file) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() % 1000;
@@ -40,6 +41,8 @@ std::string utc_text(std::chrono::system_clock::time_point at, bool for_file) {
                      static_cast<int>(millis));
   return text;
 }
+
+namespace {
 
 const char* status_of(host::TransferStatus status) {
   switch (status) {
@@ -53,9 +56,10 @@ const char* status_of(host::TransferStatus status) {
 }  // namespace
 
 TransferStore::TransferStore(Inbox& inbox, std::vector<std::unique_ptr<Database>> connections,
-                             const std::vector<RecordLayout>& layouts) {
+                             const std::vector<RecordLayout>& layouts, ReplySettings replies)
+    : replies_(std::move(replies)) {
   for (std::unique_ptr<Database>& connection : connections)
-    workers_.push_back(std::make_unique<StoreWorker>(inbox, std::move(connection), layouts, rejects_));
+    workers_.push_back(std::make_unique<StoreWorker>(inbox, std::move(connection), layouts, rejects_, replies_));
 }
 
 TransferStore::~TransferStore() {
@@ -69,8 +73,9 @@ void TransferStore::hand_over(ReceivedTransfer transfer) {
 }
 
 StoreWorker::StoreWorker(Inbox& inbox, std::unique_ptr<Database> database, const std::vector<RecordLayout>& layouts,
-                         RejectBudget& rejects)
-    : inbox_(inbox), database_(std::move(database)), layouts_(layouts), rejects_(rejects), thread_([this] { run(); }) {}
+                         RejectBudget& rejects, const ReplySettings& replies)
+    : inbox_(inbox), database_(std::move(database)), layouts_(layouts), rejects_(rejects), replies_(replies),
+      thread_([this] { run(); }) {}
 
 StoreWorker::~StoreWorker() {
   {
@@ -146,6 +151,7 @@ void StoreWorker::keep(ReceivedTransfer& transfer) {
                      std::to_string(pending.row.checksum);
   else if (transfer.outcome.status == host::TransferStatus::Incomplete)
     pending.reason = transfer.why_incomplete;
+  if (verified) pending.reply_to = std::move(transfer.reply_to);
   for (const std::string& misfit : misfits) log_warning(misfit);
   pending_.push_back(std::move(pending));
 }
@@ -224,9 +230,27 @@ bool StoreWorker::record_pending() {
                        recorded->duplicate_of ? 0 : next.row.lines.size(), next.row.received_at, next.reason);
     failing_ = false;
     log_recorded(next.summary, *recorded, next.row.status == "ok");
+    reply(next, recorded->id);
     pending_.pop_front();
   }
   return true;
+}
+
+// The transfer is recorded whatever becomes of its reply; a reply that the
+// database refuses is in the log only.
+void StoreWorker::reply(const Pending& pending, int64_t transfer_id) {
+  if (!pending.reply_to) return;
+  const std::string file = reply_file_for(replies_, pending.row.source);
+  if (file.empty()) return;
+  std::string summary;
+  ReplyRow row = send_reply(*pending.reply_to, file, replies_.stall, summary);
+  row.transfer_id = transfer_id;
+  summary = pending.row.source + ": " + summary + " after transfer " + std::to_string(transfer_id);
+  std::string error;
+  const std::optional<int64_t> id = database_->record_reply(row, error);
+  if (!id) return log_error(summary + "; not recorded: " + error);
+  if (row.status == "sent") log_event(summary + ", reply " + std::to_string(*id));
+  else log_warning(summary + ", reply " + std::to_string(*id));
 }
 
 }  // namespace collect

@@ -17,6 +17,8 @@
 #include "collect/inbox.h"
 #include "collect/record_layout.h"
 #include "collect/reject_budget.h"
+#include "collect/reply.h"
+#include "collect/reply_line.h"
 #include "host/transfer_reader.h"
 
 namespace collect {
@@ -27,7 +29,12 @@ struct ReceivedTransfer {
   host::TransferOutcome outcome;
   std::string why_incomplete;  // for a broken-off transfer: what broke it off
   std::chrono::system_clock::time_point at;
+  std::shared_ptr<ReplyLine> reply_to;  // the way back, when replies are sent
 };
+
+// "20261224T011500Z" for file names (for_file) or "2026-12-24T01:15:00.123Z".
+std::string utc_text(std::chrono::system_clock::time_point at, bool for_file);
+std::string sha256_hex(std::string_view content);
 
 // The row of a transfer kept in the inbox as file, with its lines and
 // records cut by the layouts; summary gets the log line (without the
@@ -44,7 +51,7 @@ void log_recorded(const std::string& summary, const Recorded& recorded, bool ver
 class StoreWorker {
  public:
   StoreWorker(Inbox& inbox, std::unique_ptr<Database> database, const std::vector<RecordLayout>& layouts,
-              RejectBudget& rejects);
+              RejectBudget& rejects, const ReplySettings& replies);
   ~StoreWorker();  // stores what was handed over before it returns
   StoreWorker(const StoreWorker&) = delete;
   StoreWorker& operator=(const StoreWorker&) = delete;
@@ -56,7 +63,9 @@ class StoreWorker {
     TransferRow row;
     std::string summary;  // the log line, without the transfer number
     std::string reason;   // a rejected transfer's: what was wrong
+    std::shared_ptr<ReplyLine> reply_to;
   };
+  void reply(const Pending& pending, int64_t transfer_id);
   void run();
   bool admit(const ReceivedTransfer& transfer);
   void keep(ReceivedTransfer& transfer);
@@ -66,6 +75,7 @@ class StoreWorker {
   std::unique_ptr<Database> database_;
   const std::vector<RecordLayout>& layouts_;
   RejectBudget& rejects_;
+  const ReplySettings& replies_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<ReceivedTransfer> queue_;
@@ -81,12 +91,13 @@ class StoreWorker {
 class TransferStore {
  public:
   TransferStore(Inbox& inbox, std::vector<std::unique_ptr<Database>> connections,
-                const std::vector<RecordLayout>& layouts);
+                const std::vector<RecordLayout>& layouts, ReplySettings replies = {});
   ~TransferStore();  // stores what was handed over, then logs the rejected transfers counted
   void hand_over(ReceivedTransfer transfer);
 
  private:
   RejectBudget rejects_;
+  ReplySettings replies_;
   std::vector<std::unique_ptr<StoreWorker>> workers_;
 };
 

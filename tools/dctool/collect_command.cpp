@@ -20,9 +20,12 @@ namespace dctool {
 namespace {
 
 // Store threads, each with a connection of its own: PostgreSQL takes their
-// transactions side by side; SQLite writes one at a time, while the threads
-// still share the rest of the work (the inbox file, its digest, the lines).
-constexpr int kStoreConnections = 4;
+// transactions side by side (eight reach three times the lines a second of
+// one source, docs/performance-collect.md); SQLite writes one at a time,
+// while the threads still share the rest of the work (the inbox file, its
+// digest, the lines).
+constexpr int kPostgresConnections = 8;
+constexpr int kSqliteConnections = 4;
 
 int failure(const std::string& message) {
   collect::log_error(message);
@@ -64,19 +67,26 @@ int collect_command(const Arguments& arguments) {
     layouts.push_back(std::move(*layout));
   }
   collect::Inbox inbox(options.inbox);
-  if (!inbox.prepare(error)) return failure(error);
+  if (!inbox.prepare(error, options.name)) return failure(error);
   const std::string url = options.database.empty() ? "sqlite:" + options.inbox + "/collect.sqlite" : options.database;
   std::vector<std::unique_ptr<collect::Database>> connections;
-  for (int i = 0; i < kStoreConnections; ++i) {
+  const int store_connections = url.rfind("sqlite:", 0) == 0 ? kSqliteConnections : kPostgresConnections;
+  for (int i = 0; i < store_connections; ++i) {
     std::unique_ptr<collect::Database> database = collect::open_database(url, error, collect::application_name(options));
     if (!database) return failure(error);
-    if (!database->prepare(layouts, error)) return failure(collect::redacted_url(url) + ": " + error);
+    std::vector<std::string> notices;
+    if (!database->prepare(layouts, notices, error)) return failure(collect::redacted_url(url) + ": " + error);
+    for (const std::string& notice : notices) collect::log_warning(notice);
     connections.push_back(std::move(database));
   }
   if (!collect::adopt_unrecorded_files(inbox, *connections.front(), layouts, error))
     return failure(collect::redacted_url(url) + ": " + error);
   collect::log_event("recording into " + collect::redacted_url(url) + ", inbox " + options.inbox);
-  collect::TransferStore store(inbox, std::move(connections), layouts);
+  collect::ReplySettings replies;
+  for (const auto& [source, file] : options.replies) replies.choices.push_back({source, file});
+  replies.prefix = options.name;
+  replies.stall = std::chrono::seconds(options.timeout_seconds);
+  collect::TransferStore store(inbox, std::move(connections), layouts, std::move(replies));
   collect::SourceLoop loop(options, store, [&arguments](collect::CollectOptions& fresh, std::string& why) {
     return collect::read_collect_options(arguments, fresh, why) == collect::OptionsRead::Run;
   });

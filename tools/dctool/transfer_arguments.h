@@ -22,7 +22,8 @@ struct TransferArguments {
 enum TransferOptionId { kLineOption = 100, kBaudOption };
 inline constexpr command_line::OptionRow kLineRow = {
     kLineOption, "line", 'l', "PATH",
-    "the serial line (a device, or the path dcterm --serial pty printed), opened exclusively; or tcp:HOST:PORT"};
+    "the serial line (a device, or the path dcterm --serial pty printed), opened exclusively; or tcp:HOST:PORT, "
+    "or rfc2217://HOST:PORT (a device server's port, set to --baud)"};
 inline constexpr command_line::OptionRow kBaudRow = {
     kBaudOption, "baud", 'b', "N",
     "150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 or 57600 (default 9600, the terminal's until CONFIG "
