@@ -43,6 +43,9 @@ const char kUsage[] =
     "  --scanner PATH          barcodes from a file, FIFO or serial scanner, one code a line\n"
     "                          (a tab and a symbology code may follow the code)\n"
     "  --mono                  no colours (also when NO_COLOR is set)\n"
+    "  --web [HOST:]PORT       the terminal in a web browser instead (127.0.0.1 unless HOST\n"
+    "                          is given; then the address printed carries a token; see\n"
+    "                          docs/web.md); --keymap and --record apply to it too\n"
     "  In the window: F5 a scan prompt, F6 a clock prompt (+1h, -10m, a moment, host),\n"
     "  ? shows every key, Ctrl-Q switches the terminal off\n"
     "\n"
@@ -102,7 +105,7 @@ constexpr TextOption kTextOptions[] = {
     {"--serial-out", &Options::serial_out}, {"--trace", &Options::trace},
     {"--timeout", &Options::timeout},
     {"--keymap", &Options::keymap},     {"--record", &Options::record},
-    {"--scanner", &Options::scanner},
+    {"--scanner", &Options::scanner},   {"--web", &Options::web},
     {"--coverage", &Options::coverage}, {"--test", &Options::test_file},
     {"--update-screens", &Options::update_screens},
 };

@@ -1,12 +1,9 @@
 #include "sim/window/start_window.h"
 
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "sim/window/window.h"
 #include "sim/window/signals.h"
@@ -17,21 +14,6 @@ InteractiveFrontEnd* running = nullptr;
 
 void restore_window() {
   if (running != nullptr) running->console().restore();
-}
-
-bool load_key_map(const std::string& path, KeyMap& keys, std::string& error) {
-  if (path.empty()) return true;
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return error = "key map " + path + " is not a regular file", false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error = "cannot read key map " + path, false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::vector<std::string> warnings;
-  if (!keys.load(text.str(), error, &warnings)) return error = path + ": " + error, false;
-  for (const std::string& w : warnings) std::fprintf(stderr, "dcterm: warning: %s: %s\n", path.c_str(), w.c_str());
-  return true;
 }
 
 // NO_COLOR set to anything but the empty text asks for no colours.
@@ -65,7 +47,7 @@ std::string recording_head(const Options& options, const ClockSetting& clock) {
 
 FrontEnd* start_interactive(const Options& options, Terminal& terminal, FILE* screens, std::string& error) {
   KeyMap keys;
-  if (!load_key_map(options.keymap, keys, error)) return nullptr;
+  if (!load_key_map_file(options.keymap, keys, error)) return nullptr;
   std::unique_ptr<ScannerFeed> scanner;
   if (!options.scanner.empty()) {
     scanner = std::make_unique<ScannerFeed>();
