@@ -1,10 +1,11 @@
-# Writes the page's files (FILES, a list) into OUTPUT as a C++ table of byte
+# Writes the page's files (FILES, paths separated by |) into OUTPUT as a C++ table of byte
 # arrays, each with its name and content type (see sim/web/page_files.h).
 set(types "html=text/html\; charset=utf-8" "css=text/css\; charset=utf-8"
           "js=text/javascript\; charset=utf-8" "svg=image/svg+xml" "png=image/png")
 set(arrays "")
 set(table "")
 set(n 0)
+string(REPLACE "|" ";" FILES "${FILES}")
 list(SORT FILES)
 foreach(file ${FILES})
   get_filename_component(name ${file} NAME)
