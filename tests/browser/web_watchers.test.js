@@ -85,7 +85,8 @@ test("a key's round trip from the page to the new display (median of 100)", () =
   });
   times.sort((a, b) => a - b);
   const median = (times[49] + times[50]) / 2;
-  console.log(`key round trip, page to new display: median ${median.toFixed(2)} ms, ` +
-    `fastest ${times[0].toFixed(2)} ms, slowest ${times[99].toFixed(2)} ms (goal: at most 5 ms)`);
+  const GOAL_MS = 5;
+  console.log(`key round trip, page to new display: median ${median.toFixed(2)} ms beside the goal of ${GOAL_MS} ms ` +
+    `(ratio ${(median / GOAL_MS).toFixed(2)}); fastest ${times[0].toFixed(2)} ms, slowest ${times[99].toFixed(2)} ms`);
   assert.equal(times.length, 100);
 }));

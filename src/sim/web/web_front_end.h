@@ -46,9 +46,9 @@ class WebFrontEnd : public FrontEnd {
   void publish(Terminal& terminal);
   std::string screen(Terminal& terminal) const;
 
+  WebInbox inbox_;  // before the server, which puts into it until it is stopped
   std::unique_ptr<WebServer> server_;
   KeyMap keys_;
-  WebInbox inbox_;
   std::vector<InboxItem> taken_;
   InputFeed feed_;
   std::unique_ptr<ScriptRecorder> recorder_;

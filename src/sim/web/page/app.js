@@ -235,6 +235,8 @@ function onKey(event) {
   }
   const name = hostKeyName(event);
   if (name === null || ended) return;
+  // Ctrl-C over selected text copies it, as everywhere in a browser.
+  if (name === 'C-c' && String(window.getSelection()) !== '') return;
   event.preventDefault();
   $('message').textContent = '';
   send({ t: 'host', key: name });
