@@ -87,7 +87,7 @@ test('attach to a web run: a key in the page runs into a breakpoint', async () =
   } finally {
     client.socket.destroy();
     await browser.close();
-    web.child.kill();
+    await w.stopWeb(web);
     fs.rmSync(root, { recursive: true, force: true });
   }
 });

@@ -68,7 +68,7 @@ test('the menu on the display matches the screenshot kept in the tests', async (
       `${compared.differing} of ${compared.total} pixels differ from ${path.basename(KEPT)}`);
   } finally {
     await browser.close();
-    web.child.kill();
+    await w.stopWeb(web);
     fs.rmSync(root, { recursive: true, force: true });
   }
 });

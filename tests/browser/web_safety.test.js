@@ -45,7 +45,7 @@ async function withWeb(address, run) {
   try {
     await run(web, new URL(web.url));
   } finally {
-    web.child.kill();
+    await w.stopWeb(web);
     fs.rmSync(root, { recursive: true, force: true });
   }
 }

@@ -69,7 +69,7 @@ test('capture and send in the page; the recording replays headless to the same s
     assert.match(fs.readFileSync(recording, 'utf8'), /^scan 4006381333931 0$/m);
   } finally {
     await browser.close();
-    web.child.kill();
+    await w.stopWeb(web);
     fs.rmSync(root, { recursive: true, force: true });
   }
 });

@@ -47,6 +47,13 @@ async function startWeb(args) {
   return { child, url, exited, stderr: () => stderr };
 }
 
+// Ends a dcterm --web (if still running) and fails on a sanitizer's report in its stderr.
+async function stopWeb(web) {
+  web.child.kill();
+  const { stderr } = await web.exited;
+  if (/Sanitizer|runtime error:/.test(stderr)) throw new Error(`dcterm reported:\n${stderr}`);
+}
+
 async function launchBrowser() {
   const puppeteer = require('puppeteer-core');
   const userDataDir = scratch('dcterm-chromium-');
@@ -109,6 +116,6 @@ function replay(args) {
 }
 
 module.exports = {
-  DCTERM, EXAMPLES, chromiumPath, scratch, startWeb, launchBrowser, until, openTerminal, press, displayRows, untilRow, screenCount,
+  DCTERM, EXAMPLES, chromiumPath, scratch, startWeb, stopWeb, launchBrowser, until, openTerminal, press, displayRows, untilRow, screenCount,
   replay,
 };

@@ -18,7 +18,7 @@ async function withEcho(run) {
     await run(browser, web);
   } finally {
     await browser.close();
-    web.child.kill();
+    await w.stopWeb(web);
     fs.rmSync(root, { recursive: true, force: true });
   }
 }
