@@ -43,6 +43,11 @@ test('capture and send in the page; the recording replays headless to the same s
     await page.keyboard.press('Enter');
     await page.keyboard.press('Enter');
     await w.untilRow(page, 6, 'Total   6');
+    await page.keyboard.press('Tab');
+    await w.until(page, () => document.getElementById('status-text').textContent === 'Tab is no terminal key');
+    await page.type('#clock-change', '+1x');
+    await page.keyboard.press('Enter');
+    await w.until(page, () => document.getElementById('clock-problem').textContent === 'not a moment, +1h/-10m or host');
     await page.type('#clock-change', '+1d');
     await page.keyboard.press('Enter');
     await w.until(page, () => document.getElementById('status-text').textContent.includes('clock set to'));
