@@ -51,7 +51,7 @@ test('capture and send in the page; the recording replays headless to the same s
     await page.type('#clock-change', '+1d');
     await page.keyboard.press('Enter');
     await w.until(page, () => document.getElementById('status-text').textContent.includes('clock set to'));
-    assert.match(await page.$eval('#status-text', (s) => s.textContent), /clock set to 2024-03-08T14:05:/);
+    assert.match(await page.$eval('#status-text', (s) => s.textContent), /clock set to 2024-03-08 14:05:/);
     assert.match(await page.$eval('#clock-shown', (s) => s.textContent), /^2024-03-08 14:05:\d\d \(standing\)$/);
     await page.keyboard.press('Escape');  // F4: back to the menu
     await w.untilRow(page, 0, 'Stock taking');

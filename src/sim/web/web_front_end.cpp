@@ -40,14 +40,7 @@ void WebFrontEnd::start() {
 }
 
 void WebFrontEnd::record_to(FILE* file, Terminal& terminal, const std::string& head) {
-  recorder_ = file != nullptr ? std::make_unique<ScriptRecorder>(file, head) : nullptr;
-  feed_.record_to(recorder_.get());
-  if (recorder_ == nullptr) return;
-  recorder_->clock(clock_reading(terminal.clock, std::time(nullptr)));
-  terminal.serial().watch_received([this, &terminal](const uint8_t* bytes, size_t count) {
-    feed_.note_taken(terminal);
-    recorder_->host_bytes(bytes, count);
-  });
+  recorder_ = record_session(file, head, terminal, feed_);
 }
 
 void WebFrontEnd::wait_pass(Terminal& terminal) { pass(terminal, -1); }
@@ -135,14 +128,7 @@ void WebFrontEnd::ask_clock_change(const std::string& change, uint64_t from, Ter
 }
 
 void WebFrontEnd::change_clock(Terminal& terminal, const std::string& change) {
-  const std::time_t host_now = std::time(nullptr);
-  const std::optional<ClockSetting> clock = changed_clock(change, terminal.clock, host_now, clock_problem_);
-  if (!clock) return note_.set({clock_problem_});
-  terminal.clock = *clock;
-  const ClockMoment now = clock_reading(*clock, host_now);
-  if (clock->follows_host()) note_.set({"clock: the host's"});
-  else note_.set({"clock set to ", format_clock(now)});
-  if (recorder_ != nullptr) recorder_->clock(now);
+  apply_clock_change(change, terminal.clock, std::time(nullptr), note_, recorder_.get(), clock_problem_);
 }
 
 void WebFrontEnd::beeped(Terminal&) { server_->broadcast(to_page({{"t", "beep"}})); }
