@@ -193,6 +193,7 @@ TEST(DctermBinary, WebOptionsAreCheckedBeforeTheRun) {
       {"--web 0 --script " + h.disk + "/s", "--web runs without a script"},
       {"--web 127.0.0.1:" + std::to_string(taken.port), "cannot listen on http://127.0.0.1:"},
       {"--web 0 --keymap " + h.disk + "/none", "cannot read key map"},
+      {"--web 0 --scanner " + h.disk + "/s", "--scanner is the window's"},
       {"--web 0 --record " + h.disk + "/no/such/dir/rec", "cannot write"},
   };
   for (const auto& [options, message] : cases) {
