@@ -10,9 +10,10 @@ const w = require('./web_support');
 
 const PROGRAM = path.join(__dirname, 'echo.dcm');
 
-async function withEcho(run) {
+async function withEcho(run, options = []) {
   const root = w.scratch();
-  const web = await w.startWeb(['0', '--program', PROGRAM, '--disk', root]);
+  fs.writeFileSync(path.join(root, 'keys'), 'b F1   # the key map of --keymap applies to the page\n');
+  const web = await w.startWeb(['0', '--program', PROGRAM, '--disk', root, ...options.map((o) => o.replace('DISK', root))]);
   const browser = await w.launchBrowser();
   try {
     await run(browser, web);
@@ -49,13 +50,14 @@ test('a second page watches the same screen, and types only once it took the key
   assert.equal(await first.$eval('#take', (b) => b.hidden), false);
 }));
 
-test('the beep flashes the status line of every page', () => withEcho(async (browser, web) => {
+test('the beep flashes the status line of every page (F1 from a key of --keymap)', () => withEcho(async (browser, web) => {
   const pages = [await w.openTerminal(browser, web.url), await w.openTerminal(browser, web.url)];
   const flashed = pages.map((page) => w.until(page, () => document.getElementById('status').classList.contains('alert')));
   await pages[0].bringToFront();
-  await pages[0].keyboard.press('F1');
+  await pages[0].keyboard.press('b');
   await Promise.all(flashed);
-}));
+  assert.equal((await w.displayRows(pages[1]))[1].trim(), '', 'b went to the terminal as F1, not as a letter');
+}, ['--keymap', 'DISK/keys']));
 
 test("a key's round trip from the page to the new display (median of 100)", () => withEcho(async (browser, web) => {
   const page = await w.openTerminal(browser, web.url);
