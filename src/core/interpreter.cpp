@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/handlers.h"
+#include "core/opcodes.h"
 #include "core/program_area.h"
 #include "core/screen.h"
 #include "core/state.h"
@@ -10,44 +10,19 @@
 #include "decimal/integer_text.h"
 #include "platform/dos.h"
 
-// opcode | name | handler                 operands
-const Opcode OpcodeTable[] = {
-    {0, "NOP", nullptr},                   // none
-    {1, "GOTO", handle_goto},              // JumpTarget
-    {2, "CLEAR", handle_clear},            // none
-    {3, "TEXT", handle_text},              // column, row, attribute, item by kind
-    {4, "MENU", handle_menu},              // column, row, default, items, "", options
-    {5, "IF", handle_if},                  // condition, its operands, JumpTarget
-    {6, "INPUT", handle_input},            // column, row, mode, FieldRef, exit keys
-    {7, "SET", handle_set},                // FieldRef, operator, source
-    {8, "PUTDATA", handle_putdata},        // TableNumber
-    {9, "STOREDATA", handle_storedata},    // TableNumber
-    {10, "SEND", handle_send},             // file name
-    {11, "DELETE", handle_delete},         // file name
-    {12, "WAITKEY", handle_waitkey},       // none
-    {13, "LOOKUPV", handle_lookupv},       // ValueRef key, file name, FieldRef
-    {14, "FIND", handle_find},             // ValueRef key, file name, FieldRef
-    {15, "RECEIVE", handle_receive},       // file name
-    {16, "CONFIG", handle_config},         // sub-code, text
-    {17, "INKEY", handle_inkey},           // column, row, key list
-    {18, "BEEP", handle_beep},             // none
-    {19, "FILTER", handle_filter},         // FieldRef, character set, mode
-    {20, "STORE", handle_store},           // file name, TableNumber, ValueRef record number
-    {21, "LOAD", handle_load},             // file name, TableNumber, ValueRef record number
-    {0xF0, "DATADEF", handle_datadef},     // field definitions, 0
-    {0xFE, "DEBUG", handle_debug},         // none
-};
-const int kOpcodeCount = sizeof OpcodeTable / sizeof OpcodeTable[0];
-
 uint32_t CommandLimit = 0;
 CommandObserver command_observer = nullptr;
 
 namespace {
 
-// Opcode -> row of the table, so that dispatch is one lookup.
-const std::array<const Opcode*, 256> kDispatch = [] {
-  std::array<const Opcode*, 256> rows{};
-  for (const Opcode& op : OpcodeTable) rows[op.code] = &op;
+using command_layout::CommandLayout;
+
+// Opcode -> row of the command table, so that dispatch is one lookup; END has
+// no row, the loop stops at it.
+constexpr std::array<const CommandLayout*, 256> kDispatch = [] {
+  std::array<const CommandLayout*, 256> rows{};
+  for (const CommandLayout& command : command_layout::kCommandLayouts)
+    if (command.opcode != OP_END) rows[command.opcode] = &command;
   return rows;
 }();
 
@@ -98,7 +73,7 @@ uint8_t fetch_opcode() {
 
 }  // namespace
 
-const Opcode* find_opcode(uint8_t code) { return kDispatch[code]; }
+const CommandLayout* find_opcode(uint8_t code) { return kDispatch[code]; }
 
 void run_program() {
   dos_register_program_counter(&pc);
@@ -112,7 +87,7 @@ void run_program() {
     const uint32_t offset = pc;
     const uint8_t opcode = ProgramImage.program[pc++];
     if (DebugMode == 1 && trace_command(opcode, offset) == TraceOutcome::End) break;
-    const Opcode* op = kDispatch[opcode];
+    const CommandLayout* op = kDispatch[opcode];
     if (op == nullptr) {
       show_unknown(opcode, offset);
       pc = 0;

@@ -1,22 +1,15 @@
 #pragma once
 // The interpreter loop: fetch the opcode at pc, show the command trace while
-// DebugMode is on, dispatch through the opcode table, stop at END.
+// DebugMode is on, dispatch through the command table, stop at END.
 #include <cstdint>
 
-using Handler = void (*)();
-
-struct Opcode {
-  uint8_t code;
-  const char* name;
-  Handler handler;  // nullptr for NOP, which does nothing
-};
+#include "core/opcodes.h"
 
 constexpr uint8_t OP_NOP = 0;
-constexpr uint8_t OP_END = 0xFF;
-extern const Opcode OpcodeTable[];
-extern const int kOpcodeCount;
-// The opcode table row of an opcode, or nullptr for a byte without a handler.
-const Opcode* find_opcode(uint8_t code);
+constexpr uint8_t OP_END = command_layout::kEndOpcode;
+// The command table's row of an opcode the loop dispatches, or nullptr for a
+// byte that is no command (and for END, which the loop tests itself).
+const command_layout::CommandLayout* find_opcode(uint8_t code);
 
 // Commands to run before a run ends as at END; 0 for no limit (bounded runs).
 extern uint32_t CommandLimit;

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/opcodes.h"
+
 constexpr size_t kProgramCapacity = 4096;
-constexpr uint8_t kEndOpcode = 0xFF;
+using command_layout::kEndOpcode;
 
 // Runtime settings, little-endian, in stored order; CONFIG changes them.
 struct __attribute__((packed)) SettingsBlock {

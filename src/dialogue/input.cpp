@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint8_t MODE_KEYPAD = 0x01;
 constexpr uint8_t RESULT_SCANNED = 254;
 constexpr size_t kEanLength = 13;
 constexpr uint8_t kAlphaKeyboardSetting = 5;
@@ -46,7 +45,7 @@ InputCommand read_input_command() {
     StandInField = FieldDef{};
     c.field = &StandInField;
   }
-  c.alpha = (c.mode & MODE_KEYPAD) != 0 && c.field->type == 'A';
+  c.alpha = (c.mode & INPUT_KEYPAD) != 0 && c.field->type == 'A';
   return c;
 }
 
@@ -143,6 +142,7 @@ void handle_input() {
     clear_screen();
     show_text(0, 0, 0, "INPUT");
   }
+  static_assert(INPUT_KEYPAD == WAIT_KEY && INPUT_SCANNER == WAIT_SCAN, "the mode byte is a wait mode");
   uint16_t wait_mode = c.mode & (WAIT_KEY | WAIT_SCAN);
   if (c.exit_keys[0] != 0) wait_mode |= WAIT_KEY;
   for (;;) {
@@ -155,7 +155,7 @@ void handle_input() {
     }
     const uint8_t exit_key = listed_key_number(c.exit_keys, key);
     if (exit_key != 0) return end_on_exit_key(c, exit_key);
-    if ((c.mode & MODE_KEYPAD) != 0 && start_entry(c, key)) break;
+    if ((c.mode & INPUT_KEYPAD) != 0 && start_entry(c, key)) break;
     fw_beep();
   }
   finish_input(c);

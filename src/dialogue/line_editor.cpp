@@ -2,12 +2,11 @@
 
 #include "core/interpreter.h"
 #include "core/screen.h"
+#include "dialogue/hint_row.h"
 #include "platform/firmware.h"
 
 namespace {
 
-constexpr uint16_t kHintRow = 7;
-constexpr uint16_t kHintColumns = 15;  // column 15 of the hint row is never touched
 constexpr uint8_t kEnterKeyNumber = 2;
 constexpr uint8_t kF4KeyNumber = 1;
 constexpr int kNoPoint = -1;
@@ -38,9 +37,9 @@ uint16_t fit_to_buffer(uint32_t width, const TextBuffer& text) {
 Editor open_editor(uint16_t column, uint16_t row, TextBuffer text, uint32_t width, uint32_t keep) {
   Editor e{column, row, text, fit_to_buffer(width, text), 0};
   blank(column, row, e.limit);
-  blank(0, kHintRow, kHintColumns);
-  show_text(2, kHintRow, 0, key_name_of(kEnterKeyNumber));
-  show_text(12, kHintRow, 0, key_name_of(kF4KeyNumber));
+  blank(0, kHintRow, kEditorHintColumns);
+  show_text(kEditorEnterHintColumn, kHintRow, 0, key_name_of(kEnterKeyNumber));
+  show_text(kF4HintColumn, kHintRow, 0, key_name_of(kF4KeyNumber));
   place_cursor(column, row);
   fw_cursor_visible(1);
   const uint32_t cut = keep < e.limit ? keep : e.limit;
@@ -76,7 +75,7 @@ void clear_entry(Editor& e) {
 
 uint8_t close_editor(uint8_t result) {
   fw_cursor_visible(0);
-  blank(0, kHintRow, kHintColumns);
+  blank(0, kHintRow, kEditorHintColumns);
   return result;
 }
 

@@ -6,13 +6,13 @@
 #include "core/operands.h"
 #include "core/screen.h"
 #include "core/state.h"
+#include "dialogue/hint_row.h"
 #include "dialogue/key_list.h"
 #include "dialogue/trace_line.h"
 #include "platform/firmware.h"
 
 namespace {
 
-constexpr uint16_t kHintRow = 7;
 constexpr uint8_t kPrevKeyNumber = 8;
 constexpr uint8_t kNextKeyNumber = 9;
 constexpr uint8_t kEnterKeyNumber = 2;
@@ -41,10 +41,10 @@ void show_item(const Menu& menu, uint8_t number, uint16_t highlight) {
 }
 
 void show_hints(bool f4_allowed) {
-  show_text(1, kHintRow, 0, key_name_of(kPrevKeyNumber));
-  show_text(2, kHintRow, 0, key_name_of(kNextKeyNumber));
-  show_text(3, kHintRow, 0, key_name_of(kEnterKeyNumber));
-  if (f4_allowed) show_text(12, kHintRow, 0, key_name_of(kF4KeyNumber));
+  show_text(kMenuKeyHintColumn, kHintRow, 0, key_name_of(kPrevKeyNumber));
+  show_text(kMenuKeyHintColumn + 1, kHintRow, 0, key_name_of(kNextKeyNumber));
+  show_text(kMenuKeyHintColumn + 2, kHintRow, 0, key_name_of(kEnterKeyNumber));
+  if (f4_allowed) show_text(kF4HintColumn, kHintRow, 0, key_name_of(kF4KeyNumber));
 }
 
 }  // namespace

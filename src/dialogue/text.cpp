@@ -1,5 +1,6 @@
 // TEXT: one literal, field value or key label at a position on the display.
 #include "core/handlers.h"
+#include "core/opcodes.h"
 #include "core/operands.h"
 #include "core/screen.h"
 #include "core/state.h"
@@ -9,11 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kKindMask = 0xF0;
-constexpr uint8_t kAttributeMask = 0x0F;
-constexpr uint8_t KIND_LITERAL = 0x00;
-constexpr uint8_t KIND_FIELD = 0x10;
-constexpr uint8_t KIND_KEY_LABEL = 0x20;
 
 // Where a reference names no field, TEXT works on a field that was never
 // defined: it blanks nothing and shows the empty text.
@@ -66,8 +62,8 @@ void handle_text() {
   uint16_t column = read_byte();
   uint16_t row = read_byte();
   const uint8_t attribute_byte = read_byte();
-  const uint8_t kind = attribute_byte & kKindMask;
-  const uint8_t attribute = attribute_byte & kAttributeMask;
+  const uint8_t kind = attribute_byte & command_layout::kTextKindMask;
+  const uint8_t attribute = attribute_byte & command_layout::kTextAttributeMask;
   if (DebugMode == 1) {
     compose_trace(static_cast<uint8_t>(column), static_cast<uint8_t>(row), kind, attribute);
     clear_screen();
@@ -75,9 +71,9 @@ void handle_text() {
     column = 0;
     row = 2;
   }
-  if (kind == KIND_LITERAL) text_copy(ScratchText, read_literal());
-  else if (kind == KIND_KEY_LABEL) text_copy(ScratchText, key_name_of(read_byte()));
-  else if (kind == KIND_FIELD) compose_field(column, row);
+  if (kind == command_layout::kTextLiteral) text_copy(ScratchText, read_literal());
+  else if (kind == command_layout::kTextKeyLabel) text_copy(ScratchText, key_name_of(read_byte()));
+  else if (kind == command_layout::kTextField) compose_field(column, row);
   // Any other kind has no item: ScratchText is shown as the last command left it.
   show_text(column, row, attribute, ScratchText);
   if (DebugMode == 1) wait_key();

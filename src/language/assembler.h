@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/program_area.h"
 #include "language/byte_codec.h"
 #include "language/operand_checks.h"
 
 namespace language {
 
-constexpr size_t kProgramCapacity = 4096;  // bytes the loader reads
 constexpr size_t kTrailerSize = 10;
 constexpr uint8_t kTrailerByte = 0xFF;
 

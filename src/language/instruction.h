@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_layouts.h"
+#include "core/opcodes.h"
 
 namespace language {
 

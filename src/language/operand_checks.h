@@ -6,21 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "core/screen.h"
+#include "core/state.h"
+#include "dialogue/menu.h"
 #include "language/instruction.h"
+#include "records/tables.h"
 
 namespace language {
 
-constexpr int kTableCount = 10;
-constexpr int kFieldsPerTable = 20;
-constexpr int kLastKeyNumber = 11;
-constexpr size_t kScratchTextLimit = 39;   // characters ScratchText composes
-constexpr size_t kFieldValueLimit = 40;    // characters a field value holds
-constexpr int kMenuItemLimit = 8;
-constexpr int kRecordLengthLimit = 255;
+// The runtime's own limits, as the checks name them.
+constexpr int kTableCount = ::kTableCount;
+constexpr int kFieldsPerTable = kFieldCount;
+constexpr int kLastKeyNumber = kKeyNumberCount - 1;
+constexpr size_t kScratchTextLimit = kScratchSize - 1;  // characters ScratchText composes
+constexpr size_t kFieldValueLimit = kValueSize - 1;     // characters a field value holds
+constexpr int kMenuItemLimit = kMenuCapacity;
+constexpr int kRecordLengthLimit = kMaxRecordLength;
 
 struct Problem {
   SourcePosition where;
   std::string message;
+  std::string warning = {};  // a warning's name ("unused-label"); empty for an error
 };
 
 std::vector<Problem> check_instruction(const Instruction& instruction);

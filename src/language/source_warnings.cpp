@@ -1,42 +1,39 @@
 #include "language/source_warnings.h"
 
+#include <cstring>
 #include <string>
 
+#include "core/opcodes.h"
+#include "core/screen.h"
+#include "dialogue/hint_row.h"
+#include "dialogue/input.h"
+#include "dialogue/menu.h"
 #include "language/assembler.h"
+#include "language/hint_row_flow.h"
+#include "platform/display.h"
 
 namespace language {
 
 namespace {
 
-constexpr uint8_t kGotoOpcode = 0x01;
-constexpr uint8_t kTextOpcode = 0x03;
-constexpr uint8_t kMenuOpcode = 0x04;
-constexpr uint8_t kInputOpcode = 0x06;
-constexpr uint8_t kInkeyOpcode = 0x11;
-constexpr uint8_t kDatadefOpcode = 0xF0;
-constexpr uint8_t kEndOpcode = 0xFF;
+using command_layout::kEndOpcode;
+using command_layout::opcode_of;
+constexpr uint8_t kGotoOpcode = opcode_of("GOTO");
+constexpr uint8_t kTextOpcode = opcode_of("TEXT");
+constexpr uint8_t kMenuOpcode = opcode_of("MENU");
+constexpr uint8_t kInputOpcode = opcode_of("INPUT");
+constexpr uint8_t kInkeyOpcode = opcode_of("INKEY");
+constexpr uint8_t kDatadefOpcode = opcode_of("DATADEF");
 
-constexpr int kColumns = 16;
-constexpr int kRows = 8;
+constexpr int kColumns = Display::kColumns;
+constexpr int kRows = Display::kRows;
 constexpr int kCells = kColumns * kRows;
 
-constexpr int kHintRow = 7;
-constexpr int kEditorHintColumns = 15;  // the editors blank row 7 up to column 14
-constexpr int kMenuCapacity = 8;        // items beyond it are not drawn
-constexpr int kInputModeKeypad = 0x01;
-// Cells of row 7 the menu's hints write: KEY_PREV, KEY_NEXT, KEY_ENTER; " F4".
-constexpr int kMenuKeyHintColumn = 1;
-constexpr int kMenuKeyHintLength = 3;
-constexpr int kMenuF4HintColumn = 12;
-constexpr int kMenuF4HintLength = 3;
-constexpr char kMenuAllowF4 = 0x01;
+constexpr uint8_t kF4KeyNumber = 1;
+constexpr int kMenuKeyHintLength = 3;  // PREV, NEXT and ENTER, one cell each
 
-constexpr int kTextKindLiteral = 0x00;
-constexpr int kTextKindField = 0x10;
-constexpr int kTextKindKeyLabel = 0x20;
-
-// Characters of each key's label as TEXT shows it: " F4", the Enter glyph, "CLR", ...
-constexpr int kKeyLabelLengths[kLastKeyNumber + 1] = {0, 3, 1, 3, 3, 3, 3, 3, 1, 1, 1, 1};
+// Characters of a key's label as TEXT shows it: " F4", the Enter glyph, "CLR", ...
+int key_label_length(int key_number) { return static_cast<int>(std::strlen(key_name_of(key_number))); }
 
 std::string field_name(const Operand& ref) { return std::to_string(ref.table) + "." + std::to_string(ref.field); }
 
@@ -56,6 +53,8 @@ class WarningFinder {
     }
     check_reachable();
     check_jumps();
+    const std::function<int(const Operand&)> width = [this](const Operand& ref) { return field_width_of(ref); };
+    for (Problem& p : find_hint_row_leftovers(program_, width)) warnings_.push_back(std::move(p));
     return std::move(warnings_);
   }
 
@@ -65,7 +64,9 @@ class WarningFinder {
     int line;
   };
 
-  void warn(SourcePosition where, std::string message) { warnings_.push_back({where, std::move(message)}); }
+  void warn(const char* name, SourcePosition where, std::string message) {
+    warnings_.push_back({where, std::move(message), name});
+  }
 
   const Table* table(int number) const {
     return number >= 1 && number <= static_cast<int>(tables_.size()) ? &tables_[number - 1] : nullptr;
@@ -87,7 +88,7 @@ class WarningFinder {
 
   void check_table(const Operand& operand, int number) {
     if (number < 1 || number > kTableCount || table(number)) return;
-    warn(operand.where, "table " + std::to_string(number) + " is never defined (" + defined_tables() +
+    warn("undefined-table", operand.where, "table " + std::to_string(number) + " is never defined (" + defined_tables() +
                             "): at run time it has no fields and reads as empty");
   }
 
@@ -95,13 +96,13 @@ class WarningFinder {
     if (ref.table < 1 || ref.table > kTableCount || ref.field < 1 || ref.field > kFieldsPerTable) return;
     const Table* defined = table(ref.table);
     if (!defined) {
-      warn(ref.where, "field " + field_name(ref) + " is in table " + std::to_string(ref.table) +
+      warn("undefined-field", ref.where, "field " + field_name(ref) + " is in table " + std::to_string(ref.table) +
                           ", which is never defined (" + defined_tables() + "): it reads as empty");
       return;
     }
     size_t count = defined->fields->parts.size();
     if (ref.field <= count) return;
-    warn(ref.where, "field " + field_name(ref) + " does not exist: the DATADEF of table " +
+    warn("undefined-field", ref.where, "field " + field_name(ref) + " does not exist: the DATADEF of table " +
                         std::to_string(ref.table) + " on line " + std::to_string(defined->line) + " defines " +
                         std::to_string(count) + (count == 1 ? " field" : " fields") + "; it reads as empty");
   }
@@ -130,12 +131,12 @@ class WarningFinder {
     int shown_row = shown_row_of(column, row);
     std::string place = "column " + std::to_string(column) + ", row " + std::to_string(row);
     if (shown_row >= kRows) {
-      warn(at.where, place + " is beyond the display (16 columns, 8 rows; a column of 16 or more continues on "
+      warn("off-display", at.where, place + " is beyond the display (16 columns, 8 rows; a column of 16 or more continues on "
                              "the following rows): nothing shows where the source says");
       return false;
     }
     if (row >= kRows) {
-      warn(at.where, place + " is beyond the display's rows 0 to 7: the runtime shows it at column " +
+      warn("off-display", at.where, place + " is beyond the display's rows 0 to 7: the runtime shows it at column " +
                          std::to_string(column % kColumns) + ", row " + std::to_string(shown_row));
       return false;
     }
@@ -148,11 +149,11 @@ class WarningFinder {
     int end = cell + length;  // one past the last cell written
     std::string shown = what + " of " + std::to_string(length) + (length == 1 ? " character" : " characters");
     if (end == kCells)
-      warn(at.where, shown + " reaches the last cell (column 15, row 7): the display scrolls up one row");
+      warn("display-scroll", at.where, shown + " reaches the last cell (column 15, row 7): the display scrolls up one row");
     else if (end > kCells)
-      warn(at.where, shown + " runs past the end of the display: the display scrolls up");
+      warn("display-scroll", at.where, shown + " runs past the end of the display: the display scrolls up");
     else if (cell % kColumns + length > kColumns)
-      warn(at.where, shown + " does not fit on row " + std::to_string(cell / kColumns) + " from column " +
+      warn("row-wrap", at.where, shown + " does not fit on row " + std::to_string(cell / kColumns) + " from column " +
                          std::to_string(cell % kColumns) + ": it continues on row " +
                          std::to_string(cell / kColumns + 1));
   }
@@ -169,16 +170,16 @@ class WarningFinder {
 
   void check_text(const Instruction& text) {
     const Operand& item = text.operands[2];
-    int kind = item.number & 0xF0;
+    int kind = item.number & command_layout::kTextKindMask;
     int length = -1;
     std::string what = "the text";
-    if (kind == kTextKindLiteral && !item.parts.empty()) length = static_cast<int>(item.parts[0].text.size());
-    if (kind == kTextKindField && !item.parts.empty()) {
+    if (kind == command_layout::kTextLiteral && !item.parts.empty()) length = static_cast<int>(item.parts[0].text.size());
+    if (kind == command_layout::kTextField && !item.parts.empty()) {
       length = field_width_of(item.parts[0]);
       what = "the field " + field_name(item.parts[0]);
     }
-    if (kind == kTextKindKeyLabel && !item.parts.empty() && item.parts[0].number <= kLastKeyNumber) {
-      length = kKeyLabelLengths[item.parts[0].number];
+    if (kind == command_layout::kTextKeyLabel && !item.parts.empty() && item.parts[0].number <= kLastKeyNumber) {
+      length = key_label_length(item.parts[0].number);
       what = "the key label";
     }
     check_shown(text.operands[0], text.operands[0].number, text.operands[1].number, length, what);
@@ -193,11 +194,11 @@ class WarningFinder {
   void check_input_hints(const Instruction& input) {
     const auto& operands = input.operands;
     const Operand* field = definition(operands[3]);
-    if (!(operands[2].number & kInputModeKeypad) || !field || (field->number != 'A' && field->number != 'N')) return;
+    if (!(operands[2].number & INPUT_KEYPAD) || !field || (field->number != 'A' && field->number != 'N')) return;
     int cell = cell_of(operands[0].number, operands[1].number);
     int width = language::field_width(*field);
     if (cell < 0 || !overlaps(cell, width, kHintRow * kColumns, kEditorHintColumns)) return;
-    warn(operands[0].where, "the entry field " + field_name(operands[3]) +
+    warn("hint-row", operands[0].where, "the entry field " + field_name(operands[3]) +
                                 " lies on row 7, where the editor writes its key hints: typing blanks the field there");
   }
 
@@ -205,15 +206,15 @@ class WarningFinder {
   void check_menu_hints(const Instruction& menu) {
     const auto& operands = menu.operands;
     const auto& items = operands[3].parts;
-    bool f4 = operands.size() > 4 && !operands[4].text.empty() && operands[4].text[0] == kMenuAllowF4;
+    bool f4 = operands.size() > 4 && !operands[4].text.empty() && operands[4].text[0] == static_cast<char>(MENU_ALLOW_F4);
     int row7 = kHintRow * kColumns;
     for (size_t i = 0; i < items.size() && i < static_cast<size_t>(kMenuCapacity); ++i) {
       int cell = cell_of(operands[0].number, operands[1].number + static_cast<int>(i));
       int length = static_cast<int>(items[i].text.size());
       if (cell < 0) continue;
       if (overlaps(cell, length, row7 + kMenuKeyHintColumn, kMenuKeyHintLength) ||
-          (f4 && overlaps(cell, length, row7 + kMenuF4HintColumn, kMenuF4HintLength)))
-        warn(items[i].where, "menu item " + std::to_string(i + 1) +
+          (f4 && overlaps(cell, length, row7 + kF4HintColumn, key_label_length(kF4KeyNumber))))
+        warn("hint-row", items[i].where, "menu item " + std::to_string(i + 1) +
                                  " reaches row 7, where the menu writes its key hints: they overwrite part of it");
     }
   }
@@ -249,7 +250,7 @@ class WarningFinder {
       if (program_.jump_targets.count(command.offset) || !command.instruction) dead_after = 0;
       if (!command.instruction) continue;
       if (dead_after && !reported) {
-        warn(command.instruction->where, "this command never runs: nothing jumps here, and the " +
+        warn("unreachable", command.instruction->where, "this command never runs: nothing jumps here, and the " +
                                              std::string(last_opcode_ == kEndOpcode ? "END" : "GOTO") +
                                              " on line " + std::to_string(dead_after) + " does not go on");
         reported = true;
@@ -298,10 +299,10 @@ class WarningFinder {
       if (at <= command.offset || at >= command.offset + command.size) continue;
       std::string into = name + " lands " + bytes(at - command.offset) + " into ";
       if (command.instruction)
-        warn(target.where, into + "the command on line " + std::to_string(command.line) + ", which starts at " +
+        warn("jump-into", target.where, into + "the command on line " + std::to_string(command.line) + ", which starts at " +
                                std::to_string(command.offset) + ": its operand bytes run as commands");
       else
-        warn(target.where, into + "the DB bytes on line " + std::to_string(command.line) + ", which start at " +
+        warn("jump-into", target.where, into + "the DB bytes on line " + std::to_string(command.line) + ", which start at " +
                                std::to_string(command.offset) +
                                ": they run as commands from there; if a command begins there, give it a DB line of "
                                "its own with a label");
@@ -315,10 +316,10 @@ class WarningFinder {
                         " past the last byte of the program, which takes " + bytes(program_.file_size) +
                         (program_.trailer ? " with its trailer" : " (NOTRAILER)");
     if (at >= kProgramCapacity)
-      warn(target.where, where + ", and beyond the terminal's " + std::to_string(kProgramCapacity) +
+      warn("jump-past-end", target.where, where + ", and beyond the terminal's " + std::to_string(kProgramCapacity) +
                              "-byte program area: the jump ends the program");
     else
-      warn(target.where, where + ": the terminal runs what its program area holds there (zeros, run as NOP, "
+      warn("jump-past-end", target.where, where + ": the terminal runs what its program area holds there (zeros, run as NOP, "
                                  "unless a program is bound into the runtime) and ends the program at offset " +
                                  std::to_string(kProgramCapacity));
   }

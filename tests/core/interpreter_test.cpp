@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(OpcodeTable, HasTheTwentyFourCommandsAndNothingElse) {
-  EXPECT_EQ(kOpcodeCount, 24);
+TEST(OpcodeTable, DispatchesTheTwentyFourCommandsAndNothingElse) {
   int handled = 0;
   for (int code = 0; code < 256; ++code) handled += find_opcode(static_cast<uint8_t>(code)) != nullptr;
   EXPECT_EQ(handled, 24);

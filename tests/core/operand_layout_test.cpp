@@ -2,7 +2,7 @@
 // description of the operand layouts says its next command begins.
 #include <gtest/gtest.h>
 
-#include "core/command_layouts.h"
+#include "core/opcodes.h"
 #include "core/program_area.h"
 #include "core/state.h"
 #include "support/harness.h"

@@ -52,7 +52,9 @@ async function announcedPort(file) {
       const text = fs.readFileSync(file, 'utf8');
       const announced = /debug adapter listening on 127\.0\.0\.1:(\d+)\n/.exec(text);
       if (announced) return Number(announced[1]);
-      if (text.includes('\n')) assert.fail(`dcterm did not listen:\n${text}`);
+      // The program's warnings come first; any other line means it will not listen.
+      const others = text.split('\n').slice(0, -1).filter((line) => !line.includes(': warning: '));
+      if (others.length > 0) assert.fail(`dcterm did not listen:\n${text}`);
       await once(watcher, 'change');
     }
   } finally {

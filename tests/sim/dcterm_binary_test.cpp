@@ -42,7 +42,7 @@ TEST(DctermBinary, AScriptThatRunsOutEndsWithStatusThreeAndSaysWhere) {
   h.write_file("s", "# nothing\n");
   const Outcome o = run_dcterm(h, "--disk " + h.disk + " --script " + h.disk + "/s");
   EXPECT_EQ(o.status, 3);
-  EXPECT_NE(o.err.find("pc 0"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("the script has nothing more for the wait at 0 END"), std::string::npos) << o.err;
 }
 
 TEST(DctermBinary, AnEventTheWaitDoesNotTakeEndsTheRun) {
@@ -190,10 +190,11 @@ TEST(DctermBinary, WebOptionsAreCheckedBeforeTheRun) {
       {"--web", "--web needs a value"},
       {"--web localhost:8080", "--web needs [HOST:]PORT, HOST an IP address"},
       {"--web 70000", "--web needs [HOST:]PORT"},
-      {"--web 0 --script " + h.disk + "/s", "--web runs without a script"},
+      {"--web 0 --script " + h.disk + "/s", "--web does nothing with --script: a headless run serves no page"},
+      {"--web 0 --screens " + h.disk + "/screens", "--screens does nothing with --web"},
       {"--web 127.0.0.1:" + std::to_string(taken.port), "cannot listen on http://127.0.0.1:"},
       {"--web 0 --keymap " + h.disk + "/none", "cannot read key map"},
-      {"--web 0 --scanner " + h.disk + "/s", "--scanner is the window's"},
+      {"--web 0 --scanner " + h.disk + "/s", "--scanner does nothing with --web: the page has a scan field"},
       {"--web 0 --record " + h.disk + "/no/such/dir/rec", "cannot write"},
   };
   for (const auto& [options, message] : cases) {
@@ -201,6 +202,9 @@ TEST(DctermBinary, WebOptionsAreCheckedBeforeTheRun) {
     EXPECT_EQ(o.status, 2) << options;
     EXPECT_NE(o.err.find(message), std::string::npos) << options << ": " << o.err;
   }
+  const Outcome o = run_dcterm(h, "--dap --web 0 </dev/null");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("--web does nothing with --dap"), std::string::npos) << o.err;
 }
 #endif
 

@@ -9,8 +9,6 @@
 FrontEnd* start_web(const Options& options, Terminal& terminal, std::string& error) {
   const std::optional<WebAddress> address = parse_web_address(options.web, error);
   if (!address) return nullptr;
-  if (!options.scanner.empty()) return error = "--scanner is the window's: the page has a scan field", nullptr;
-  if (!options.screens.empty()) return error = "--screens is for headless runs and the window, not --web", nullptr;
   KeyMap keys;
   if (!load_key_map_file(options.keymap, keys, error)) return nullptr;
   const std::string token = address->host_given ? random_token() : "";

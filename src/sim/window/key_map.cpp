@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -156,8 +158,8 @@ bool KeyMap::load(const std::string& text, std::string& error, std::vector<std::
 bool load_key_map_file(const std::string& path, KeyMap& keys, std::string& error) {
   if (path.empty()) return true;
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return error = "key map " + path + " is not a regular file", false;
+  if (stat(path.c_str(), &st) != 0) return error = "cannot read key map " + path + ": " + std::strerror(errno), false;
+  if (!S_ISREG(st.st_mode)) return error = "key map " + path + " is not a regular file", false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return error = "cannot read key map " + path, false;
   std::ostringstream text;

@@ -1,5 +1,8 @@
 #include "sim/window/window.h"
 
+#include <poll.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -48,28 +51,28 @@ std::vector<LegendLine> key_legend(const KeyMap& keys) {
   return legend;
 }
 
-InteractiveFrontEnd::InteractiveFrontEnd(std::unique_ptr<Console> console, KeyMap keys)
+WindowFrontEnd::WindowFrontEnd(std::unique_ptr<Console> console, KeyMap keys)
     : console_(std::move(console)), keys_(std::move(keys)), legend_(key_legend(keys_)) {
   clock_problem_.reserve(64);
   feed_.change_clock_with([this](Terminal& terminal, const ScriptEvent& change) { change_clock(terminal, change.text); });
 }
 
-void InteractiveFrontEnd::record_to(FILE* file, Terminal& terminal, const std::string& head) {
+void WindowFrontEnd::record_to(FILE* file, Terminal& terminal, const std::string& head) {
   recorder_ = record_session(file, head, terminal, feed_);
 }
 
-void InteractiveFrontEnd::wait_pass(Terminal& terminal) { pass(terminal, -1); }
+void WindowFrontEnd::wait_pass(Terminal& terminal) { pass(terminal, -1); }
 
 // A reception waits on the line as well. A live line that cannot be waited on
 // is looked at again after a short nap; a recorded line brings nothing.
-void InteractiveFrontEnd::serial_wait_pass(Terminal& terminal) {
+void WindowFrontEnd::serial_wait_pass(Terminal& terminal) {
   SerialLine& line = terminal.serial();
   const int descriptor = line.wait_descriptor();
   const bool live = dynamic_cast<RecordedSerialLine*>(&line) == nullptr;
   pass(terminal, descriptor >= 0 ? descriptor : live ? kNoLineDescriptor : -1);
 }
 
-void InteractiveFrontEnd::pass(Terminal& terminal, int line) {
+void WindowFrontEnd::pass(Terminal& terminal, int line) {
   feed_.note_taken(terminal);
   note_screen(terminal);
   draw(terminal);
@@ -80,7 +83,7 @@ void InteractiveFrontEnd::pass(Terminal& terminal, int line) {
 // How long a pass may sleep when nothing comes: until the beep's flash ends,
 // until a scanner feed at its end is looked at again, until the next second
 // of a running clock on the status line, or without end.
-int InteractiveFrontEnd::wait_limit_ms(int line) const {
+int WindowFrontEnd::wait_limit_ms(int line) const {
   constexpr int kFeedAtEndMs = 1000;
   int limit = kWaitForever;
   const auto shorten = [&limit](int ms) { limit = limit == kWaitForever || ms < limit ? ms : limit; };
@@ -96,15 +99,27 @@ int InteractiveFrontEnd::wait_limit_ms(int line) const {
   return limit;
 }
 
+namespace {
+
+bool hung_up(int descriptor) {
+  pollfd console{descriptor, POLLIN, 0};
+  return poll(&console, 1, 0) == 1 && (console.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
 // One poll on every source, and only when there is nothing to hand on: a
 // key the console has already read, or an event the feed could offer now,
 // goes first.
-void InteractiveFrontEnd::read_input(Terminal& terminal, int line) {
+void WindowFrontEnd::read_input(Terminal& terminal, int line) {
   const int console = console_->input_descriptor();
   std::string key = console_->read_key(console < 0 ? kPollMs : 0);
   if (key.empty() && console >= 0 && !feed_.can_offer(terminal)) {
     wait_for_input({console, scanner_ != nullptr ? scanner_->wait_descriptor() : -1, line}, wait_limit_ms(line));
     key = console_->read_key(0);
+    // A terminal that went away without a hang-up signal (one that is not
+    // this process's controlling terminal) ends the run as the signal would.
+    if (key.empty() && hung_up(console)) raise(SIGHUP);
   }
   for (int count = 0; !key.empty(); key = ++count < kKeysPerPass ? console_->read_key(0) : "")
     handle(key, terminal);
@@ -114,7 +129,7 @@ void InteractiveFrontEnd::read_input(Terminal& terminal, int line) {
 }
 
 // A line of the scanner feed: the code, and after a tab its symbology code.
-void InteractiveFrontEnd::take_scanner_line(const std::string& line) {
+void WindowFrontEnd::take_scanner_line(const std::string& line) {
   ScriptEvent scan;
   scan.kind = ScriptEvent::Kind::Scan;
   const size_t tab = line.find('\t');
@@ -133,7 +148,7 @@ void InteractiveFrontEnd::take_scanner_line(const std::string& line) {
   feed_.push(scan);
 }
 
-void InteractiveFrontEnd::handle(const std::string& host_key, Terminal& terminal) {
+void WindowFrontEnd::handle(const std::string& host_key, Terminal& terminal) {
   if (host_key == "Resize") {
     drawn_.clear();
     return;
@@ -167,7 +182,7 @@ void InteractiveFrontEnd::handle(const std::string& host_key, Terminal& terminal
   }
 }
 
-void InteractiveFrontEnd::handle_prompt(const std::string& host_key, Terminal& terminal) {
+void WindowFrontEnd::handle_prompt(const std::string& host_key, Terminal& terminal) {
   if (clock_prompt_.is_open()) {
     ScriptEvent change;
     change.kind = ScriptEvent::Kind::Clock;
@@ -186,18 +201,18 @@ void InteractiveFrontEnd::handle_prompt(const std::string& host_key, Terminal& t
 }
 
 // A change from the clock prompt, once the events before it were taken.
-void InteractiveFrontEnd::change_clock(Terminal& terminal, const std::string& change) {
+void WindowFrontEnd::change_clock(Terminal& terminal, const std::string& change) {
   apply_clock_change(change, terminal.clock, std::time(nullptr), note_, recorder_.get(), clock_problem_);
 }
 
-void InteractiveFrontEnd::beeped(Terminal&) {
+void WindowFrontEnd::beeped(Terminal&) {
   console_->bell();
   alert_until_ = std::chrono::steady_clock::now() + kBeepFlash;
 }
 
 // The status line into status_, whose strings keep their room from pass to
 // pass: a pass that shows what the last one showed allocates nothing.
-void InteractiveFrontEnd::update_status(Terminal& terminal) {
+void WindowFrontEnd::update_status(Terminal& terminal) {
   if (prompt_.is_open()) return prompt_.status(status_);
   if (clock_prompt_.is_open()) return clock_prompt_.status(status_);
   StatusLine& line = status_;
@@ -219,7 +234,7 @@ void InteractiveFrontEnd::update_status(Terminal& terminal) {
   line.resize_right(count);
 }
 
-void InteractiveFrontEnd::draw(Terminal& terminal) {
+void WindowFrontEnd::draw(Terminal& terminal) {
   update_status(terminal);
   const StatusLine& line = status_;
   clock_ticks_ = terminal.clock.running && !key_table_shown_ && !prompt_.is_open() && !clock_prompt_.is_open();
@@ -252,7 +267,7 @@ void InteractiveFrontEnd::draw(Terminal& terminal) {
 }
 
 // Compared and kept in buffers that keep their room: only a new screen is written.
-void InteractiveFrontEnd::note_screen(const Terminal& terminal) {
+void WindowFrontEnd::note_screen(const Terminal& terminal) {
   if (!keep_screens_ && screens_file_ == nullptr) return;
   write_snapshot(terminal, 0, snapshot_);
   const std::string_view snapshot(snapshot_.text, snapshot_.length);
@@ -269,7 +284,7 @@ void InteractiveFrontEnd::note_screen(const Terminal& terminal) {
   }
 }
 
-void InteractiveFrontEnd::terminating(Terminal& terminal, uint8_t code) {
+void WindowFrontEnd::terminating(Terminal& terminal, uint8_t code) {
   if (!ended_) {
     ended_ = true;
     feed_.note_taken(terminal);

@@ -1,10 +1,13 @@
 #pragma once
-// The operand layout of every command of the byte code, described once: the
-// interpreter's consistency test, the assembler and the disassembler all walk
-// these tables. Constant data and constexpr walkers only, so the runtime may
+// Every command of the byte code, described once: its opcode, its name, the
+// handler the interpreter dispatches to and the layout of its operands. The
+// interpreter, the assembler, the disassembler and the debugger all read this
+// one table. Constant data and constexpr walkers only, so the runtime may
 // include it. Operands follow the opcode byte in the order listed.
 #include <cstddef>
 #include <cstdint>
+
+#include "core/handlers.h"
 
 namespace command_layout {
 
@@ -50,44 +53,61 @@ enum class OperandKind : uint8_t {
 
 constexpr size_t kMaxOperands = 5;
 
+// Reads its operands at pc and leaves pc on the next opcode.
+using Handler = void (*)();
+
 struct CommandLayout {
   uint8_t opcode;
   const char* name;
+  Handler handler;  // nullptr for NOP, which does nothing, and END, which the loop tests
   OperandKind operands[kMaxOperands];
 };
 
 using enum OperandKind;
 
 inline constexpr CommandLayout kCommandLayouts[] = {
-    // opcode name         operands after the opcode
-    {0x00, "NOP",       {}},
-    {0x01, "GOTO",      {JumpTarget}},
-    {0x02, "CLEAR",     {}},
-    {0x03, "TEXT",      {Column, Row, TextItem}},
-    {0x04, "MENU",      {Column, Row, MenuDefault, MenuItems, MenuOptions}},
-    {0x05, "IF",        {Condition, JumpTarget}},
-    {0x06, "INPUT",     {Column, Row, InputMode, FieldRef, KeyList}},
-    {0x07, "SET",       {FieldRef, SetOperator, SetSource}},
-    {0x08, "PUTDATA",   {TableNumber}},
-    {0x09, "STOREDATA", {TableNumber}},
-    {0x0A, "SEND",      {FileName}},          // empty name: DATA
-    {0x0B, "DELETE",    {FileName}},          // empty name: DATA
-    {0x0C, "WAITKEY",   {}},
-    {0x0D, "LOOKUPV",   {ValueRef, FileName, FieldRef}},  // key, file, searched field
-    {0x0E, "FIND",      {ValueRef, FileName, FieldRef}},
-    {0x0F, "RECEIVE",   {FileName}},
-    {0x10, "CONFIG",    {ConfigCode, Text}},
-    {0x11, "INKEY",     {Column, Row, KeyList}},
-    {0x12, "BEEP",      {}},
-    {0x13, "FILTER",    {FieldRef, Text, FilterMode}},
-    {0x14, "STORE",     {FileName, TableNumber, ValueRef}},  // record number last
-    {0x15, "LOAD",      {FileName, TableNumber, ValueRef}},
-    {0xF0, "DATADEF",   {FieldList}},
-    {0xFE, "DEBUG",     {}},
-    {0xFF, "END",       {}},                  // tested by the loop itself, never dispatched
+    // opcode name         handler            operands after the opcode
+    {0x00, "NOP",       nullptr,           {}},
+    {0x01, "GOTO",      handle_goto,       {JumpTarget}},
+    {0x02, "CLEAR",     handle_clear,      {}},
+    {0x03, "TEXT",      handle_text,       {Column, Row, TextItem}},
+    {0x04, "MENU",      handle_menu,       {Column, Row, MenuDefault, MenuItems, MenuOptions}},
+    {0x05, "IF",        handle_if,         {Condition, JumpTarget}},
+    {0x06, "INPUT",     handle_input,      {Column, Row, InputMode, FieldRef, KeyList}},
+    {0x07, "SET",       handle_set,        {FieldRef, SetOperator, SetSource}},
+    {0x08, "PUTDATA",   handle_putdata,    {TableNumber}},
+    {0x09, "STOREDATA", handle_storedata,  {TableNumber}},
+    {0x0A, "SEND",      handle_send,       {FileName}},          // empty name: DATA
+    {0x0B, "DELETE",    handle_delete,     {FileName}},          // empty name: DATA
+    {0x0C, "WAITKEY",   handle_waitkey,    {}},
+    {0x0D, "LOOKUPV",   handle_lookupv,    {ValueRef, FileName, FieldRef}},  // key, file, searched field
+    {0x0E, "FIND",      handle_find,       {ValueRef, FileName, FieldRef}},
+    {0x0F, "RECEIVE",   handle_receive,    {FileName}},
+    {0x10, "CONFIG",    handle_config,     {ConfigCode, Text}},
+    {0x11, "INKEY",     handle_inkey,      {Column, Row, KeyList}},
+    {0x12, "BEEP",      handle_beep,       {}},
+    {0x13, "FILTER",    handle_filter,     {FieldRef, Text, FilterMode}},
+    {0x14, "STORE",     handle_store,      {FileName, TableNumber, ValueRef}},  // record number last
+    {0x15, "LOAD",      handle_load,       {FileName, TableNumber, ValueRef}},
+    {0xF0, "DATADEF",   handle_datadef,    {FieldList}},
+    {0xFE, "DEBUG",     handle_debug,      {}},
+    {0xFF, "END",       nullptr,           {}},                  // tested by the loop itself, never dispatched
 };
 
-constexpr uint8_t kEndOpcode = 0xFF;
+
+// The opcode of a command named in the table, for code that names commands:
+// a name the table lacks does not compile.
+consteval uint8_t opcode_of(const char* name) {
+  for (const CommandLayout& command : kCommandLayouts) {
+    const char* a = command.name;
+    const char* b = name;
+    while (*a != 0 && *a == *b) ++a, ++b;
+    if (*a == *b) return command.opcode;
+  }
+  throw "no such command";
+}
+
+constexpr uint8_t kEndOpcode = opcode_of("END");
 
 // IF: the condition byte's bit 7 is the jump sense, the rest the code.
 constexpr uint8_t kConditionSense = 0x80;
@@ -140,11 +160,15 @@ struct TextKindLayout {
   OperandKind operands[1];
 };
 
+constexpr uint8_t kTextLiteral = 0x00;
+constexpr uint8_t kTextField = 0x10;
+constexpr uint8_t kTextKeyLabel = 0x20;
+
 // Any other kind reads no item.
 inline constexpr TextKindLayout kTextKindLayouts[] = {
-    {0x00, {ScreenText}},  // literal text
-    {0x10, {FieldRef}},    // a field's value
-    {0x20, {KeyNumber}},   // a key's label
+    {kTextLiteral,  {ScreenText}},  // literal text
+    {kTextField,    {FieldRef}},    // a field's value
+    {kTextKeyLabel, {KeyNumber}},   // a key's label
 };
 
 // DATADEF: each definition is a type byte and the type's layout; a byte 0
