@@ -26,7 +26,7 @@ async function withEcho(run, options = []) {
 
 const roleText = (page) => page.$eval('#role-text', (r) => r.textContent);
 
-test('a second page watches the same screen, and types only once it took the keys over', () => withEcho(async (browser, web) => {
+test('a second page watches the same screen, types only once it took the keys over, and gives them back as it closes', () => withEcho(async (browser, web) => {
   const first = await w.openTerminal(browser, web.url);
   await w.press(first, '4');
   await w.untilRow(first, 1, '4');
@@ -48,6 +48,11 @@ test('a second page watches the same screen, and types only once it took the key
   await w.untilRow(first, 1, '456');
   assert.equal(await second.$eval('#take', (b) => b.hidden), true);
   assert.equal(await first.$eval('#take', (b) => b.hidden), false);
+  // The holder leaves: the keys go back to the page that watched longest.
+  await second.close();
+  await w.until(first, () => document.getElementById('role-text').textContent === 'you hold the keys');
+  await w.press(first, '7');
+  await w.untilRow(first, 1, '4567');
 }));
 
 test('the beep flashes the status line of every page (F1 from a key of --keymap)', () => withEcho(async (browser, web) => {
