@@ -31,7 +31,7 @@ class WebFrontEnd : public FrontEnd {
   void notice(Terminal&, const std::string& text) override { note_.set({text}); }
   void terminating(Terminal& terminal, uint8_t code) override;
 
-  // As the window records (see InteractiveFrontEnd::record_to).
+  // As the window records (see WindowFrontEnd::record_to).
   void record_to(FILE* file, Terminal& terminal, const std::string& head = "");
   // In-process runs: end by throwing RunEnded instead of ending the process.
   void throw_on_end(bool on) { throw_on_end_ = on; }
