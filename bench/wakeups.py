@@ -8,7 +8,9 @@ settle, then counts its voluntary context switches over a quiet spell:
   key wait, interactive the sample program's menu in a tmux window;
   ... running clock     the same with --clock-from, whose time the status line shows each second;
   RECEIVE, interactive  a RECEIVE on a pseudo-terminal line nobody writes to, in a tmux window;
-  RECEIVE, headless     the same under --script, whose next event (F4) waits for the line to settle.
+  RECEIVE, headless     the same under --script, whose next event (F4) waits for the line to settle;
+  key wait, web         the menu under --web with a page's WebSocket open on it (both of dcterm's
+                        threads counted), and the same with --clock-from (the page runs the clock on).
 Shown per case: wake-ups per second beside cat's, and the difference (the
 goal is at most 1 a second).
 
@@ -19,9 +21,11 @@ one wait (the parsed script alone); the goal is a ratio of 1.
 usage: bench/wakeups.py [--build DIR] [--seconds N]
 """
 import argparse
+import base64
 import os
 import pty
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -129,6 +133,33 @@ def case_headless_receive(build, work, seconds):
     return r
 
 
+def case_web(build, work, seconds, source, options=()):
+    """dcterm --web with one WebSocket open, as a watching page keeps it."""
+    dcterm = os.path.join(build, "src", "dcterm")
+    disk = os.path.join(work, "disk-web")
+    shutil.rmtree(disk, ignore_errors=True)
+    assemble(os.path.join(build, "tools", "dctool"), disk, source)
+    terminal = subprocess.Popen([dcterm, "--web", "0", "--disk", disk, *options], stderr=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, text=True)
+    try:
+        line = terminal.stderr.readline()
+        port = int(line.rsplit(":", 1)[1].strip(" /\n"))
+        page = socket.create_connection(("127.0.0.1", port))
+        key = base64.b64encode(os.urandom(16)).decode()
+        page.sendall((f"GET /ws HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nOrigin: http://127.0.0.1:{port}\r\n"
+                      f"Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                      f"Sec-WebSocket-Key: {key}\r\n\r\n").encode())
+        if not page.recv(4096).startswith(b"HTTP/1.1 101"):
+            sys.exit("the web front end refused the WebSocket")
+        time.sleep(1.0)
+        r = rate(terminal.pid, seconds)
+        page.close()
+        return r
+    finally:
+        terminal.kill()
+        terminal.wait()
+
+
 def peak_resident_kb(command):
     """Peak resident set of a finished run, in KiB."""
     run = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -169,6 +200,9 @@ def main():
              case_interactive(args.build, work, args.seconds, menu, "--clock-from 2024-03-07T23:59:00")),
             ("RECEIVE, interactive", case_interactive(args.build, work, args.seconds, 'RECEIVE "ART"\nEND\n')),
             ("RECEIVE, headless", case_headless_receive(args.build, work, args.seconds)),
+            ("key wait, web, a page watching", case_web(args.build, work, args.seconds, menu)),
+            ("key wait, web, running clock",
+             case_web(args.build, work, args.seconds, menu, ("--clock-from", "2024-03-07T23:59:00"))),
         ]
         print("| waiting | dcterm, wake-ups/s | cat, wake-ups/s | difference |")
         print("|---|---:|---:|---:|")

@@ -16,7 +16,7 @@ namespace {
 enum Id {
   kDisk, kProgram, kScript, kScreens, kClock, kClockFrom, kFwLog, kSerial, kSerialOut, kTrace, kMaxCommands,
   kTimeout, kFirmwareId, kTerminalType, kKeyboardVariant, kCoverage, kTest, kUpdateScreens, kKeymap, kRecord,
-  kScanner, kMono, kDap, kDapPort, kHelp, kVersion, kDiskReadOnly, kDiskFullAfter, kWarning,
+  kScanner, kMono, kDap, kDapPort, kHelp, kVersion, kDiskReadOnly, kDiskFullAfter, kWarning, kWeb,
 };
 
 using command_line::OptionRow;
@@ -47,6 +47,7 @@ constexpr OptionRow kOptions[] = {
     {kRecord, "record", 0, "FILE", "write the session (keys, scans, clock, host bytes) as a script for --script"},
     {kScanner, "scanner", 0, "PATH", "barcodes from a file, FIFO or serial scanner, one code a line (a tab and a symbology code may follow the code)"},
     {kMono, "mono", 0, nullptr, "no colours (also when NO_COLOR is set)"},
+    {kWeb, "web", 0, "[HOST:]PORT", "the terminal in a web browser instead of this window: 127.0.0.1 unless HOST (an IP address) is given, and then the address printed carries a token (see docs/web.md); --keymap and --record apply to it too"},
     {0, nullptr, 0, nullptr, "Debugging from an editor (see docs/debugging.md):"},
     {kDap, "dap", 0, nullptr, "a debug adapter on stdin/stdout; the editor launches the run (only --firmware-id, --terminal-type and --keyboard-variant go with it)"},
     {kDapPort, "dap-port", 0, "PORT", "a debug adapter on 127.0.0.1:PORT beside this run; the editor attaches (0: a free port, announced on stderr)"},
@@ -65,10 +66,10 @@ constexpr TextOption kTextOptions[] = {
     {kFwLog, &Options::fw_log},        {kSerial, &Options::serial},       {kSerialOut, &Options::serial_out},
     {kTrace, &Options::trace},         {kTimeout, &Options::timeout},     {kKeymap, &Options::keymap},
     {kRecord, &Options::record},       {kScanner, &Options::scanner},     {kCoverage, &Options::coverage},
-    {kTest, &Options::test_file},      {kUpdateScreens, &Options::update_screens},
+    {kTest, &Options::test_file},      {kUpdateScreens, &Options::update_screens}, {kWeb, &Options::web},
 };
 
-enum class Mode { kWindow, kHeadless, kDap };
+enum class Mode { kWindow, kHeadless, kDap, kWeb };
 
 // Options that do nothing in a mode, and why.
 struct Unused {
@@ -81,6 +82,10 @@ constexpr Unused kUnused[] = {
     {kRecord, Mode::kHeadless, "the script already is the run's record"},
     {kScanner, Mode::kHeadless, "barcodes come from the script's scan lines"},
     {kMono, Mode::kHeadless, "a headless run draws no window"},
+    {kWeb, Mode::kHeadless, "a headless run serves no page"},
+    {kScanner, Mode::kWeb, "the page has a scan field"},
+    {kMono, Mode::kWeb, "the page draws no window"},
+    {kScreens, Mode::kWeb, "it is for headless runs and the window"},
 };
 // With --dap the editor's launch request gives the run; these alone are the adapter's.
 constexpr int kDapOptions[] = {kDap, kFirmwareId, kTerminalType, kKeyboardVariant, kWarning};
@@ -196,13 +201,16 @@ using Given = std::pair<int, std::string>;
 // two readers of stdin; empty when the options go together.
 std::string mode_problem(const Options& options, const std::vector<Given>& given) {
   const bool headless = !options.script.empty() || !options.test_file.empty();
-  const Mode mode = options.dap ? Mode::kDap : headless ? Mode::kHeadless : Mode::kWindow;
+  const Mode mode = options.dap    ? Mode::kDap
+                    : headless       ? Mode::kHeadless
+                    : !options.web.empty() ? Mode::kWeb
+                                     : Mode::kWindow;
+  const char* mode_option = mode == Mode::kWeb ? "--web" : options.test_file.empty() ? "--script" : "--test";
   for (const auto& [id, name] : given) {
     if (mode == Mode::kDap && std::find(std::begin(kDapOptions), std::end(kDapOptions), id) == std::end(kDapOptions))
       return name + " does nothing with --dap: the editor's launch request sets up the run";
     for (const Unused& u : kUnused)
-      if (u.id == id && u.mode == mode)
-        return name + " does nothing with " + (options.test_file.empty() ? "--script" : "--test") + ": " + u.why;
+      if (u.id == id && u.mode == mode) return name + " does nothing with " + mode_option + ": " + u.why;
   }
   if (!options.script.empty() && !options.test_file.empty()) return "--script and --test exclude each other";
   if (!options.update_screens.empty() && options.test_file.empty())

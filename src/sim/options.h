@@ -22,6 +22,7 @@ struct Options {
   std::string timeout;       // end the run after this many seconds (empty: no limit)
   std::string keymap;        // interactive: key map file over the default keys
   std::string record;        // interactive: write what was pressed and scanned as a script
+  std::string web;           // [HOST:]PORT: the terminal in a browser instead of this window
   std::string scanner;       // interactive: barcodes line by line from a file, FIFO or device
   std::string coverage;      // lcov tracefile of the program (run from source)
   std::string test_file;     // a run of dcterm test: the script of this test file

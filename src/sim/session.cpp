@@ -21,6 +21,9 @@
 #include "sim/observe/run_observer.h"
 #include "sim/program_source.h"
 #include "sim/window/start_window.h"
+#ifdef DCTERM_WEB
+#include "sim/web/start_web.h"
+#endif
 #include "sim/serial_setup.h"
 #include "sim/test_runner/test_file.h"
 
@@ -89,6 +92,17 @@ void report_failure(const std::string& text) {
   if (!stderr_is_the_window) (void)!write(2, line.data(), line.size());
   Terminal* t = installed_terminal;
   if (t != nullptr && t->front_end() != nullptr) t->front_end()->notice(*t, text);
+}
+
+FrontEnd* start_web_front_end(const Options& options, Terminal& terminal, std::string& error) {
+#ifdef DCTERM_WEB
+  return start_web(options, terminal, error);
+#else
+  (void)options;
+  (void)terminal;
+  error = "--web: dcterm was built without the web front end (Boost.Beast was not found)";
+  return nullptr;
+#endif
 }
 
 // The script of a headless run: --script, or the script part of a test file.
@@ -179,6 +193,11 @@ int run_session(const Options& options) {
       front_end.update_screens_to(updates);
     }
     terminal.set_front_end(&front_end);
+  } else if (!options.web.empty()) {
+    std::string error;
+    FrontEnd* front_end = start_web_front_end(options, terminal, error);
+    if (front_end == nullptr) return fail(error);
+    terminal.set_front_end(front_end);
   } else {
     // The window is drawn on the terminal; lines written to it beside the
     // drawing would stay there as garbage.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "support/harness.h"
+#include "support/loopback_listener.h"
 #include "support/process.h"
 
 namespace {
@@ -172,5 +173,39 @@ TEST(DctermBinary, AKeyMapMustBeAFile) {
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("is not a regular file"), std::string::npos) << o.err;
 }
+
+#ifndef DCTERM_WEB
+TEST(DctermBinary, WithoutBoostTheWebFrontEndSaysItIsMissing) {
+  Harness h;
+  const Outcome o = run_dcterm(h, "--disk " + h.disk + " --web 0 </dev/null");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("dcterm was built without the web front end"), std::string::npos) << o.err;
+}
+#else
+TEST(DctermBinary, WebOptionsAreCheckedBeforeTheRun) {
+  Harness h;
+  h.write_file("s", "ENTER\n");
+  const LoopbackListener taken;
+  const std::pair<std::string, const char*> cases[] = {
+      {"--web", "--web needs a value"},
+      {"--web localhost:8080", "--web needs [HOST:]PORT, HOST an IP address"},
+      {"--web 70000", "--web needs [HOST:]PORT"},
+      {"--web 0 --script " + h.disk + "/s", "--web does nothing with --script: a headless run serves no page"},
+      {"--web 0 --screens " + h.disk + "/screens", "--screens does nothing with --web"},
+      {"--web 127.0.0.1:" + std::to_string(taken.port), "cannot listen on http://127.0.0.1:"},
+      {"--web 0 --keymap " + h.disk + "/none", "cannot read key map"},
+      {"--web 0 --scanner " + h.disk + "/s", "--scanner does nothing with --web: the page has a scan field"},
+      {"--web 0 --record " + h.disk + "/no/such/dir/rec", "cannot write"},
+  };
+  for (const auto& [options, message] : cases) {
+    const Outcome o = run_dcterm(h, "--disk " + h.disk + " " + options + " </dev/null");
+    EXPECT_EQ(o.status, 2) << options;
+    EXPECT_NE(o.err.find(message), std::string::npos) << options << ": " << o.err;
+  }
+  const Outcome o = run_dcterm(h, "--dap --web 0 </dev/null");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("--web does nothing with --dap"), std::string::npos) << o.err;
+}
+#endif
 
 }  // namespace

@@ -57,6 +57,21 @@ std::optional<ClockSetting> changed_clock(const std::string& text, const ClockSe
   return changed;
 }
 
+ShownMoment::ShownMoment(const ClockMoment& m) {
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", m.year, m.month, m.day, m.hour, m.minute, m.second);
+}
+
+void apply_clock_change(const std::string& change, ClockSetting& clock, std::time_t host_now, StatusNote& note,
+                        ScriptRecorder* recorder, std::string& problem) {
+  const std::optional<ClockSetting> changed = changed_clock(change, clock, host_now, problem);
+  if (!changed) return note.set({problem});
+  clock = *changed;
+  const ClockMoment now = clock_reading(clock, host_now);
+  if (clock.follows_host()) note.set({"clock: the host's"});
+  else note.set({"clock set to ", ShownMoment(now).text});
+  if (recorder != nullptr) recorder->clock(now);
+}
+
 ClockPrompt::ClockPrompt() : line_("Clock: ", 40, "+1h -10m +1d, a moment, host", false) {}
 
 ClockPrompt::Outcome ClockPrompt::key(const std::string& host_key, const ClockSetting& clock, std::time_t host_now,

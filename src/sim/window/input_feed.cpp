@@ -1,6 +1,7 @@
 #include "sim/window/input_feed.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 constexpr size_t kRoomAtStart = 128;  // keys waiting at once, before the feed has to grow
@@ -58,4 +59,17 @@ void InputFeed::offer(Terminal& terminal) {
 
 void InputFeed::record(const ScriptEvent& event) {
   if (record_ != nullptr) record_->event(event);
+}
+
+std::unique_ptr<ScriptRecorder> record_session(FILE* file, const std::string& head, Terminal& terminal,
+                                               InputFeed& feed) {
+  auto recorder = file != nullptr ? std::make_unique<ScriptRecorder>(file, head) : nullptr;
+  feed.record_to(recorder.get());
+  if (recorder == nullptr) return nullptr;
+  recorder->clock(clock_reading(terminal.clock, std::time(nullptr)));
+  terminal.serial().watch_received([&feed, &terminal, recorder = recorder.get()](const uint8_t* bytes, size_t count) {
+    feed.note_taken(terminal);
+    recorder->host_bytes(bytes, count);
+  });
+  return recorder;
 }

@@ -8,7 +8,10 @@
 // the scans go on. A change of the clock takes its place in the same line.
 // Events move through buffers that keep their room, so keys on their way
 // allocate nothing once as many have waited before.
+#include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/terminal.h"
@@ -42,3 +45,10 @@ class InputFeed {
   ScriptRecorder* record_ = nullptr;
   std::function<void(Terminal&, const ScriptEvent&)> change_clock_;
 };
+
+// A recording of the session the feed hands on, into file (not owned;
+// nothing when file is null): head, the clock the terminal starts with, then
+// each event taken, with what the runtime reads of the line after what it
+// took before.
+std::unique_ptr<ScriptRecorder> record_session(FILE* file, const std::string& head, Terminal& terminal,
+                                               InputFeed& feed);

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "sim/script/script.h"
@@ -146,5 +152,20 @@ bool KeyMap::load(const std::string& text, std::string& error, std::vector<std::
     staged.bind(host_key, *action);
   }
   *this = std::move(staged);
+  return true;
+}
+
+bool load_key_map_file(const std::string& path, KeyMap& keys, std::string& error) {
+  if (path.empty()) return true;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return error = "cannot read key map " + path + ": " + std::strerror(errno), false;
+  if (!S_ISREG(st.st_mode)) return error = "key map " + path + " is not a regular file", false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return error = "cannot read key map " + path, false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<std::string> warnings;
+  if (!keys.load(text.str(), error, &warnings)) return error = path + ": " + error, false;
+  for (const std::string& w : warnings) std::fprintf(stderr, "dcterm: warning: %s: %s\n", path.c_str(), w.c_str());
   return true;
 }

@@ -52,3 +52,7 @@ class KeyMap {
 // An ACTION word of a key map file.
 std::optional<KeyAction> parse_key_action(const std::string& text);
 bool is_host_key_name(const std::string& name);
+// Applies the key map file at path (none when empty) over keys; false, with
+// error naming the file, when it cannot be read or has a bad line. Warnings
+// go to stderr.
+bool load_key_map_file(const std::string& path, KeyMap& keys, std::string& error);

@@ -1,14 +1,8 @@
 #include "sim/window/start_window.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "sim/window/window.h"
 #include "sim/window/signals.h"
@@ -19,21 +13,6 @@ WindowFrontEnd* running = nullptr;
 
 void restore_window() {
   if (running != nullptr) running->console().restore();
-}
-
-bool load_key_map(const std::string& path, KeyMap& keys, std::string& error) {
-  if (path.empty()) return true;
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return error = "cannot read key map " + path + ": " + std::strerror(errno), false;
-  if (!S_ISREG(st.st_mode)) return error = "key map " + path + " is not a regular file", false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error = "cannot read key map " + path, false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::vector<std::string> warnings;
-  if (!keys.load(text.str(), error, &warnings)) return error = path + ": " + error, false;
-  for (const std::string& w : warnings) std::fprintf(stderr, "dcterm: warning: %s: %s\n", path.c_str(), w.c_str());
-  return true;
 }
 
 // NO_COLOR set to anything but the empty text asks for no colours.
@@ -67,7 +46,7 @@ std::string recording_head(const Options& options, const ClockSetting& clock) {
 
 FrontEnd* start_window(const Options& options, Terminal& terminal, FILE* screens, std::string& error) {
   KeyMap keys;
-  if (!load_key_map(options.keymap, keys, error)) return nullptr;
+  if (!load_key_map_file(options.keymap, keys, error)) return nullptr;
   std::unique_ptr<ScannerFeed> scanner;
   if (!options.scanner.empty()) {
     scanner = std::make_unique<ScannerFeed>();

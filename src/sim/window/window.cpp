@@ -40,14 +40,6 @@ std::string joined(const std::vector<std::string>& names) {
   return text;
 }
 
-// A moment as the status line shows it: "2024-03-07 23:59:00".
-struct ShownMoment {
-  explicit ShownMoment(const ClockMoment& m) {
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", m.year, m.month, m.day, m.hour, m.minute, m.second);
-  }
-  char text[40];
-};
-
 }  // namespace
 
 std::vector<LegendLine> key_legend(const KeyMap& keys) {
@@ -66,15 +58,7 @@ WindowFrontEnd::WindowFrontEnd(std::unique_ptr<Console> console, KeyMap keys)
 }
 
 void WindowFrontEnd::record_to(FILE* file, Terminal& terminal, const std::string& head) {
-  recorder_ = file != nullptr ? std::make_unique<ScriptRecorder>(file, head) : nullptr;
-  feed_.record_to(recorder_.get());
-  if (recorder_ == nullptr) return;
-  recorder_->clock(clock_reading(terminal.clock, std::time(nullptr)));
-  // What the runtime read of the line goes in after what it took before.
-  terminal.serial().watch_received([this, &terminal](const uint8_t* bytes, size_t count) {
-    feed_.note_taken(terminal);
-    recorder_->host_bytes(bytes, count);
-  });
+  recorder_ = record_session(file, head, terminal, feed_);
 }
 
 void WindowFrontEnd::wait_pass(Terminal& terminal) { pass(terminal, -1); }
@@ -218,14 +202,7 @@ void WindowFrontEnd::handle_prompt(const std::string& host_key, Terminal& termin
 
 // A change from the clock prompt, once the events before it were taken.
 void WindowFrontEnd::change_clock(Terminal& terminal, const std::string& change) {
-  const std::time_t host_now = std::time(nullptr);
-  const std::optional<ClockSetting> clock = changed_clock(change, terminal.clock, host_now, clock_problem_);
-  if (!clock) return note_.set({clock_problem_});
-  terminal.clock = *clock;
-  const ClockMoment now = clock_reading(*clock, host_now);
-  if (clock->follows_host()) note_.set({"clock: the host's"});
-  else note_.set({"clock set to ", ShownMoment(now).text});
-  if (recorder_ != nullptr) recorder_->clock(now);
+  apply_clock_change(change, terminal.clock, std::time(nullptr), note_, recorder_.get(), clock_problem_);
 }
 
 void WindowFrontEnd::beeped(Terminal&) {
