@@ -1,7 +1,9 @@
 // The dcterm executable itself: options, script errors and exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -170,7 +172,29 @@ TEST(DctermBinary, AKeyMapMustBeAFile) {
   Harness h;
   const Outcome o = run_dcterm(h, "--disk " + h.disk + " --keymap " + h.disk + " </dev/null");
   EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("is not a regular file"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("key map " + h.disk + ": a directory, not a regular file"), std::string::npos) << o.err;
 }
 
 }  // namespace
+
+TEST(DctermBinary, AnExpectedFileOfAGibibyteIsComparedInBlocksNeverHeldWhole) {
+  Harness h;
+  h.write_file("p.dcm", "  WAITKEY\n  END\n");
+  h.write_file("s", "expect-file DATA WANT\nENTER\n");
+  constexpr off_t kGiB = off_t{1} << 30;
+  h.write_file("DATA", "");
+  h.write_file("WANT", "");
+  ASSERT_EQ(truncate((h.disk + "/DATA").c_str(), kGiB), 0);
+  ASSERT_EQ(truncate((h.disk + "/WANT").c_str(), kGiB), 0);
+  const int fd = open((h.disk + "/WANT").c_str(), O_WRONLY);
+  ASSERT_EQ(pwrite(fd, "\n!", 2, kGiB - 4), 2);
+  close(fd);
+  const ProcessOutcome o = run_dcterm_process(h.disk, {"--disk", ".", "--script", "s", "p.dcm"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("s:1: expected DATA to hold the 1073741824 bytes of WANT but it holds 1073741824 bytes, the "
+                       "first difference at byte offset 1073741820 (line 1)"),
+            std::string::npos)
+      << o.err;
+  // Each copy of either file alone would be a gibibyte.
+  EXPECT_LT(o.peak_kib, 256 * 1024);
+}

@@ -64,9 +64,10 @@ std::optional<int> parse_options(const Arguments& arguments, AsmOptions& options
 int asm_command(const Arguments& arguments) {
   AsmOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
-  std::optional<std::string> source = read_input(options.source);
+  std::string error;
+  std::optional<std::string> source = read_input(options.source, command_line::kSourceCap, error);
   if (!source) {
-    std::cerr << "dctool asm: cannot read " << input_name(options.source) << "\n";
+    std::cerr << "dctool asm: " << error << "\n";
     return 1;
   }
   const std::string name = options.source == "-" ? "<stdin>" : options.source;

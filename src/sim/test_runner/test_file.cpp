@@ -64,8 +64,8 @@ std::string folder_of(const std::string& path) {
 }
 
 std::optional<TestFile> read_test_file(const std::string& path, std::string& error) {
-  const std::optional<std::string> content = read_input(path);
-  if (!content) return error = "cannot read test " + path, std::nullopt;
+  const std::optional<std::string> content = read_input(path, command_line::kScriptCap, "test", error);
+  if (!content) return std::nullopt;
   std::istringstream in(*content);
   TestFile test;
   test.path = path;

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "command_line/option_reader.h"
+#include "sim/input_file.h"
 #include "sim/observe/lcov.h"
 #include "sim/output_file.h"
 #include "sim/test_runner/junit.h"
@@ -156,11 +156,13 @@ std::string counted(const UpdatedText& u) {
 
 void update_snapshots(const TestOutcome& o) {
   if (o.screen_updates.empty()) return;
-  std::ifstream in(o.name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  const UpdatedText updated = apply_display_updates(text.str(), o.screen_updates);
   std::string error;
+  const std::optional<std::string> text = read_input(o.name, command_line::kScriptCap, "test", error);
+  if (!text) {
+    std::fprintf(report, "not updated: %s\n", error.c_str());
+    return;
+  }
+  const UpdatedText updated = apply_display_updates(*text, o.screen_updates);
   if (!write_whole_file(o.name, updated.text, error))
     std::fprintf(report, "cannot update %s\n", error.c_str());
   else
@@ -255,6 +257,9 @@ int run_tests(int argc, char** argv) {
   if (!options) return std::fputs(command_line::mistake_text("dcterm test", kTestSynopsis, error).c_str(), stderr), 2;
   if (options->help) return std::fputs(test_usage().c_str(), stdout), 0;
   if (options->version) return std::puts(command_line::version_line("dcterm").c_str()), 0;
+  for (const std::string* output : {&options->junit, &options->coverage})
+    if (const std::string problem = output->empty() ? "" : output_problem(*output); !problem.empty())
+      return std::fprintf(stderr, "dcterm test: cannot write %s\n", problem.c_str()), 2;
   const std::optional<std::vector<std::string>> tests = find_tests(options->paths, error);
   if (!tests) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
 
