@@ -90,6 +90,9 @@ TEST_F(DctermCommandLine, AMistakeIsOneLineThenTheUsageLine) {
       {"$DCTERM --mono=yes", 2, "dcterm: --mono takes no value"},
       {"$DCTERM p.dcm p.dcm", 2, "dcterm: one program to run, not 2"},
       {"$DCTERM --program p.dcm p.dcm", 2, "dcterm: a program and --program: give one"},
+      {"$DCTERM --script s --script t.test p.dcm", 2, "dcterm: --script is given twice: 's' and 't.test'; give it once"},
+      {"$DCTERM -d . --disk=x p.dcm", 2, "dcterm: -d is given twice (as --disk): '.' and 'x'; give it once"},
+      {"$DCTERM --trace a --screens - --trace=a p.dcm", 2, "dcterm: --trace is given twice: 'a' and 'a'; give it once"},
       {"$DCTERM --script s --clock 2024-02-30T00:00:00", 2, "dcterm: --clock needs a moment *"},
       {"$DCTERM --clock 2024-01-01T00:00:00 --clock-from 2024-01-01T00:00:00", 2,
        "dcterm: --clock and --clock-from exclude each other"},
@@ -140,6 +143,10 @@ TEST_F(DctermCommandLine, TheTestSubcommand) {
       {"$DCTERM test -j 0 t.test", 2, "dcterm test: -j needs a number from 1 to 256"},
       {"$DCTERM test --updat t.test", 2, "dcterm test: unknown option '--updat' (did you mean --update?)"},
       {"$DCTERM test --timeout=soon t.test", 2, "dcterm test: --timeout needs seconds, more than 0 and at most 86400"},
+      {"$DCTERM test --junit a --junit b t.test", 2, "dcterm test: --junit is given twice: 'a' and 'b'; give it once"},
+      {"printf 'program p.dcm\\nclock 2024-01-01T00:00:00\\nclock 2024-01-02T00:00:00\\n' >twice.test && "
+       "$DCTERM test twice.test",
+       1, "FAIL twice.test: twice.test:3: clock is given twice; give it once"},
   });
   const Printed p = run_line(h, "$DCTERM test --frob");
   EXPECT_EQ(p.err, "dcterm test: unknown option '--frob'\nusage: dcterm test [OPTION]... PATH...\ntry 'dcterm test --help'\n");

@@ -1,4 +1,5 @@
 // dctool send: a file to the terminal's RECEIVE, with the checksum trailer.
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -30,7 +31,8 @@ constexpr SubcommandLine kLine = {
     "so is one of more than 64 MiB (a terminal's disk holds far less).\n"
     "\n"
     "Exit status: 0 sent; 1 FILE cannot be read or holds a byte the line cannot\n"
-    "carry; 2 wrong arguments; 3 timed out: the line took no byte for 5 seconds;\n"
+    "carry; 2 wrong arguments; 3 not all sent: the line took no byte for 5 seconds,\n"
+    "or refused them (the peer reset the connection);\n"
     "4 the line cannot be opened.\n"};
 
 static_assert(FdSerialLine::kStallLimit == std::chrono::seconds(5), "the usage text names the stall limit");
@@ -97,9 +99,12 @@ int send_command(const Arguments& arguments) {
   put_text(*line, trailer);
   line->flush();
   if (line->dropped() > 0) {
-    std::cerr << "dctool send: timed out: the line took no byte for "
-              << FdSerialLine::kStallLimit.count() / 1000 << " seconds; " << line->dropped() << " of "
-              << content->size() + trailer.size() << " bytes were not sent\n";
+    if (line->write_error() != 0)
+      std::cerr << "dctool send: cannot write to " << options.line << ": " << std::strerror(line->write_error());
+    else
+      std::cerr << "dctool send: timed out: the line took no byte for " << FdSerialLine::kStallLimit.count() / 1000
+                << " seconds";
+    std::cerr << "; " << line->dropped() << " of " << content->size() + trailer.size() << " bytes were not sent\n";
     return 3;
   }
   std::cerr << "dctool send: " << input_name(options.file) << ": " << content->size() << " bytes sent";
