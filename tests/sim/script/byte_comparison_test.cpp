@@ -30,6 +30,9 @@ TEST(ByteComparison, FindsTheFirstDifferenceAndItsLineInAnyBlock) {
       {block + "x", block, "65536/1"},
       {lines + "\nX", lines + "\nY", "65540/5"},
       {"a\nb\nc", "a\nb\nd", "4/3"},
+      {"\nX", "\nY", "1/2"},  // a held text that starts with a line break
+      {"\n", "\n\n", "1/2"},
+      {"\nX", "Y", "0/1"},
   };
   for (const auto& c : cases) EXPECT_EQ(compared(c.held, c.wanted), c.told) << c.held.size() << " " << c.wanted.size();
 }
