@@ -82,6 +82,15 @@ TEST(BreakCondition, AgreesWithIf) {
   }
 }
 
+// A line break lets a second command in behind the first condition's jump.
+TEST(BreakCondition, TwoCommandsAreNoCondition) {
+  std::string error;
+  EXPECT_FALSE(compile_condition("RESULT == 1 GOTO dcterm_breakpoint_target\n IF RESULT == 2", error));
+  EXPECT_EQ(error, "not a condition of IF");
+  EXPECT_FALSE(compile_condition("RESULT == 1 GOTO dcterm_breakpoint_target\n BEEP\n IF RESULT == 2", error));
+  EXPECT_EQ(error, "not a condition of IF");
+}
+
 TEST(BreakCondition, WhatIsNoConditionIsRefusedWithTheAssemblersReason) {
   for (const char* text : {"", "RESULT ==", "1.2 ~ 3", "GOTO x", "type 123"}) {
     std::string error;
