@@ -2,7 +2,10 @@
 // answered with an error at once: the adapter never waits on a FIFO's open.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -42,6 +45,43 @@ TEST(DapLaunchInputs, AProgramOrScriptThatIsNoRegularFileIsAnsweredWithAnError) 
                                  std::to_string(seq) + R"(,"seq":)";
     EXPECT_NE(out.find(response), std::string::npos) << response << "\n" << out;
   }
+}
+
+// The client says disconnect and keeps its end open: a launched run ends
+// there (terminateDebuggee or not), and so does the adapter.
+TEST(DapLaunchInputs, ADisconnectEndsALaunchedRunWhileTheClientStaysConnected) {
+  Harness h;
+  h.write_file("p.dcm", "  WAITKEY\n  END\n");
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const std::string out = h.disk + "/out";
+  const pid_t adapter = fork();
+  if (adapter == 0) {
+    dup2(input[0], 0);
+    const int to = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(to, 1);
+    close(input[1]);
+    if (chdir(h.disk.c_str()) != 0) _exit(126);
+    execl(DCTERM_BINARY, DCTERM_BINARY, "--dap", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  const std::string frames =
+      frame(R"({"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"dcterm"}})") +
+      launch(2, R"("program":"p.dcm")") + frame(R"({"seq":3,"type":"request","command":"configurationDone"})") +
+      frame(R"({"seq":4,"type":"request","command":"disconnect","arguments":{}})");
+  ASSERT_EQ(write(input[1], frames.data(), frames.size()), static_cast<ssize_t>(frames.size()));
+  int raw = 0;
+  pid_t ended = 0;
+  for (int waited_ms = 0; waited_ms < 20000 && (ended = waitpid(adapter, &raw, WNOHANG)) == 0; waited_ms += 10)
+    usleep(10000);
+  if (ended == 0) {
+    kill(adapter, SIGKILL);
+    waitpid(adapter, &raw, 0);
+  }
+  close(input[1]);
+  EXPECT_EQ(ended, adapter) << "the adapter still ran with its client connected";
+  EXPECT_NE(file_text(out).find(R"("command":"disconnect","request_seq":4,"seq":)"), std::string::npos) << file_text(out);
 }
 
 }  // namespace
