@@ -177,6 +177,15 @@ TEST(InputKeypad, TheKeysThatStartAnAlphanumericEntry) {
   }
 }
 
+// "-.5" has no integer digit: its sign is kept as it is stored and formatted.
+TEST(InputKeypad, AnEntryWithoutIntegerDigitsKeepsItsSign) {
+  Harness h;
+  h.write_source("DATADEF\nFIELD NUMERIC, 0, -2, 1\nFIELD NUMERIC, 0, -1, 2\nINPUT 0, 1, KEYPAD, 1.1\n"
+                 "SET 1.2 = \"-.5\"\nPUTDATA 1\nWAITKEY\nEND\n");
+  const RunResult r = h.run("type -.5\nENTER\nexpect-field 1.1 \"-0.5\"\nexpect-field 1.2 \"-0.5\"\nENTER\nENTER");
+  EXPECT_EQ(r.code, 0) << r.end_reason;
+}
+
 // Every symbology code the scanner names, and the first past them.
 TEST(InputScan, BarcodeTypeOfEachSymbologyCode) {
   Harness h;
