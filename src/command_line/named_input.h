@@ -3,9 +3,9 @@
 // script or a test, in a debugger's launch request. Only a regular file is
 // taken: the open never waits (a FIFO would hold it up until a writer came),
 // a FIFO, device or directory is refused by its kind (the null device is the
-// empty file), and no input is read
-// past the cap that fits what it is (/dev/zero behind "-" has no end). "-" is
-// standard input, read up to the same cap.
+// empty file), and no input is read past the cap that fits what it is
+// (/dev/zero behind "-" has no end). "-" is standard input, read up to the
+// same cap.
 #include <sys/stat.h>
 
 #include <cstdint>
