@@ -1,6 +1,8 @@
 // The dcterm executable itself: options, script errors and exit statuses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,3 +200,36 @@ TEST(DctermBinary, AnExpectedFileOfAGibibyteIsComparedInBlocksNeverHeldWhole) {
   // Each copy of either file alone would be a gibibyte.
   EXPECT_LT(o.peak_kib, 256 * 1024);
 }
+
+namespace {
+
+// The far end of a serial device goes away in the middle of a SEND: the run
+// tells the failed write with the command, as any failure of its line.
+TEST(DctermBinary, ALineWhoseFarEndClosesDuringSendIsToldAsAFailedWrite) {
+  Harness h;
+  h.write_file("ART", std::string(300000, 'A'));  // more than the line takes before the host reads
+  h.write_file("p.dcm", "        SEND \"ART\"\n        WAITKEY\n        END\n");
+  h.write_file("s", "ENTER\nENTER\n");
+  // Close-on-exec: the run must not hold the host end open itself.
+  const int host = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(host, 0);
+  ASSERT_EQ(grantpt(host), 0);
+  ASSERT_EQ(unlockpt(host), 0);
+  const std::string device = ptsname(host);
+  // Held open until the run has it, so that the line is never hung up before.
+  const int device_end = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(device_end, 0);
+  DctermProcess run(h.disk, {"--disk", ".", "--script", "s", "--serial", device, "p.dcm"});
+  pollfd sent{host, POLLIN, 0};
+  ASSERT_EQ(poll(&sent, 1, 20000), 1);
+  char first[64];
+  ASSERT_GT(read(host, first, sizeof first), 0);
+  close(device_end);
+  close(host);
+  const ProcessOutcome o = run.stop(0);  // no signal: the run ends by itself
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err.substr(0, o.err.find('\n')), "dcterm: 0 SEND (p.dcm:1): cannot write to the serial line: Input/output error")
+      << o.err;
+}
+
+}  // namespace
