@@ -90,6 +90,21 @@ bool take(Reading& r, int got, std::string& error) {
   return true;
 }
 
+// An option of one value given twice would silently lose the first.
+std::string repeated_value(const CommandLine& line) {
+  for (size_t i = 0; i < line.options.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (line.options[i].option == line.options[j].option && line.options[i].option->value != nullptr &&
+          !line.options[i].option->repeatable) {
+        const GivenOption& first = line.options[j];
+        const GivenOption& again = line.options[i];
+        const std::string as_again = again.written == first.written ? "" : " (as " + again.written + ")";
+        return first.written + " is given twice" + as_again + ": '" + first.value + "' and '" + again.value +
+               "'; give it once";
+      }
+  return "";
+}
+
 }  // namespace
 
 std::optional<CommandLine> read_command_line(std::span<const OptionRow> table, const std::vector<std::string>& arguments,
@@ -109,6 +124,7 @@ std::optional<CommandLine> read_command_line(std::span<const OptionRow> table, c
     if (!take(r, got, error)) return std::nullopt;
   // After "--": operands all.
   for (int i = optind; i < argc; ++i) r.result.operands.emplace_back(r.argv[static_cast<size_t>(i)]);
+  if (const std::string repeated = repeated_value(r.result); !repeated.empty()) return error = repeated, std::nullopt;
   return r.result;
 }
 

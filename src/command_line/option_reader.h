@@ -21,6 +21,7 @@ struct OptionRow {
   char short_name;        // 0: none
   const char* value;      // placeholder of the value in the help ("FILE"); nullptr: takes none
   const char* help;       // the help text, lines separated by '\n'
+  bool repeatable = false;  // a value given again adds to the others (-k, -W); else it is a mistake
 };
 
 struct GivenOption {
@@ -36,7 +37,8 @@ struct CommandLine {
 
 // Reads arguments (those after the command's name). Nothing, with error set to
 // one line, for an unknown or abbreviated option (with a "did you mean"), a
-// missing or empty value, or a value given to an option that takes none.
+// missing or empty value, a value given to an option that takes none, or an
+// option that takes a value given twice.
 // Not reentrant: getopt_long keeps its state in globals.
 std::optional<CommandLine> read_command_line(std::span<const OptionRow> table, const std::vector<std::string>& arguments,
                                              std::string& error);

@@ -123,6 +123,7 @@ void FdSerialLine::write_out() {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno != EAGAIN) {
+      if (write_error_ == 0) write_error_ = errno;
       report_line_failure("write to", errno);
       break;  // the line is gone (hang-up, unplugged adapter)
     } else if (stalled_ || !wait_writable(last_progress)) {

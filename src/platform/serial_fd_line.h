@@ -56,6 +56,9 @@ class FdSerialLine : public SerialLine {
   size_t read_some(uint8_t* out, size_t capacity, int timeout_ms);
   // Bytes dropped because the line stalled (or failed) before taking them.
   uint64_t dropped() const { return dropped_; }
+  // The errno of the first write the line refused (ECONNRESET from a peer
+  // that reset the connection), 0 when none was; a stall is no failure.
+  int write_error() const { return write_error_; }
   // Every byte sent also goes to this file (not owned).
   void record_to(FILE* file) { record_ = file; }
   int fd() const { return fd_; }
@@ -95,6 +98,7 @@ class FdSerialLine : public SerialLine {
   bool sent_since_drain_ = false;
   bool stalled_ = false;
   uint64_t dropped_ = 0;
+  int write_error_ = 0;
   FILE* record_ = nullptr;
   std::chrono::milliseconds stall_limit_ = kStallLimit;
   std::chrono::milliseconds settle_time_ = kSettleTime;

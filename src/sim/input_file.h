@@ -3,7 +3,11 @@
 #include <optional>
 #include <string>
 
-// The whole content, or nothing when it cannot be read.
-std::optional<std::string> read_input(const std::string& path);
+#include "command_line/named_input.h"
+
+// The whole content, or nothing with error set to one line: "cannot read
+// script NAME: a FIFO, not a regular file" (what is "script").
+std::optional<std::string> read_input(const std::string& path, command_line::InputCap cap, const std::string& what,
+                                      std::string& error);
 // The name messages give it: "<stdin>" for "-".
 std::string input_name(const std::string& path);

@@ -35,7 +35,7 @@ constexpr OptionRow kOptions[] = {
     {kTrace, "trace", 0, "FILE", "one line per command run: offset, command, operands, source line and what it changed (- for stderr)"},
     {kMaxCommands, "max-commands", 0, "N", "end the run after N commands (exit status 4)"},
     {kTimeout, "timeout", 0, "SECONDS", "end the run after SECONDS of wall-clock time (exit status 4)"},
-    {kWarning, "warning", 'W', "NAME", "-Wno-NAME hides the assembler's warnings NAME of a program from source, -WNAME shows them again (as dctool asm)"},
+    {kWarning, "warning", 'W', "NAME", "-Wno-NAME hides the assembler's warnings NAME of a program from source, -WNAME shows them again (as dctool asm)", true},
     {kFirmwareId, "firmware-id", 0, "N", "simulated firmware identity (version query)"},
     {kTerminalType, "terminal-type", 0, "N", "simulated terminal type (information block byte 4)"},
     {kKeyboardVariant, "keyboard-variant", 0, "N", "information block byte 27 (0x84: F4 labelled ESC)"},

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <random>
 
+#include "command_line/named_input.h"
+
 namespace {
 
 bool write_all(int fd, std::string_view text) {
@@ -63,7 +65,9 @@ bool write_whole_file(const std::string& path, std::string_view text, std::strin
     target = real;
     if (stat(target.c_str(), &st) != 0) return failed(error, path);
   }
-  if (exists && !S_ISREG(st.st_mode)) return errno = EINVAL, failed(error, path);
+  if (exists && command_line::is_null_device(st)) return true;
+  // A FIFO would hold the write up until a reader came; a device is no report.
+  if (exists && !S_ISREG(st.st_mode)) return error = path + ": " + command_line::kind_refused(st), false;
   if (exists && st.st_nlink > 1) return rewrite_in_place(target, text, error);
   const std::string fresh = name_beside(target);
   const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -77,4 +81,11 @@ bool write_whole_file(const std::string& path, std::string_view text, std::strin
     return reported;
   }
   return true;
+}
+
+std::string output_problem(const std::string& path) {
+  struct stat st {};
+  if (path == "-" || stat(path.c_str(), &st) != 0) return "";
+  const std::string kind = command_line::kind_refused(st);
+  return kind.empty() ? "" : path + ": " + kind;
 }

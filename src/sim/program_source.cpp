@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/program_area.h"
 #include "sim/input_file.h"
 
 bool is_source_name(const std::string& path) {
@@ -19,21 +20,33 @@ bool looks_like_source(const std::string& bytes) {
   return text * 100 >= bytes.size() * 98;
 }
 
+std::string long_program_warning(const std::string& name, uint64_t size) {
+  if (size <= kProgramCapacity) return "";
+  return name + " holds " + std::to_string(size) + " bytes: runs only the first " +
+         std::to_string(kProgramCapacity) + " bytes";
+}
+
 std::optional<LoadedProgram> load_program(const std::string& path, std::string& error,
                                           const language::WarningSettings& warnings) {
-  const std::optional<std::string> content = read_input(path);
+  const std::string name = input_name(path);
+  // A program on stdin has no name to tell source from bytes; its MACRO bytes are all kept.
+  const bool named_bytes = path != "-" && !is_source_name(path);
+  constexpr command_line::InputCap kAnyLength{UINT64_MAX, "a program"};
+  std::string why;
+  const std::optional<command_line::InputHead> content =
+      named_bytes ? command_line::read_input_head(path, kProgramCapacity, kAnyLength, why)
+                  : command_line::read_input_head(path, command_line::kSourceCap.bytes, command_line::kSourceCap, why);
   if (!content) {
-    error = "cannot read program " + input_name(path);
+    error = "cannot read program " + name + ": " + why;
     return std::nullopt;
   }
   LoadedProgram program;
-  // A program on stdin has no name to tell source from bytes.
-  if (path == "-" ? !looks_like_source(*content) : !is_source_name(path)) {
-    program.bytes = *content;
+  if (named_bytes || (path == "-" && !looks_like_source(content->bytes))) {
+    program.bytes = content->bytes;
+    program.warning = long_program_warning("program " + name, content->size);
     return program;
   }
-  const std::string name = input_name(path);
-  const language::Assembly assembly = language::assemble(*content);
+  const language::Assembly assembly = language::assemble(content->bytes);
   if (!assembly.errors.empty()) {
     for (const language::Problem& p : assembly.errors)
       error += (error.empty() ? "" : "\n") + language::format_error(name, p);

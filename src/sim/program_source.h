@@ -1,6 +1,7 @@
 #pragma once
 // The program of a run given on the command line: macro source (".dcm"),
 // assembled in memory as dctool asm does, or the bytes of a MACRO file.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,12 +12,16 @@ struct LoadedProgram {
   std::string bytes;  // as a MACRO file holds them
   SourceMap map;      // empty for MACRO bytes
   std::vector<std::string> warnings;  // "file:line:col: warning: ... [-WNAME]", as dctool asm shows them
+  std::string warning;                // a program longer than the program area: what of it runs
 };
 
-// The program ("-": from stdin, source when it reads as text), or nothing with error set to one line per problem
-// ("file:line:col: error: ...").
+// The program ("-": from stdin, source when it reads as text), or nothing with error set to "cannot read program
+// NAME: why" or to one line per problem ("file:line:col: error: ..."). Of MACRO bytes only those the program
+// area holds are read.
 std::optional<LoadedProgram> load_program(const std::string& path, std::string& error,
                                           const language::WarningSettings& warnings = {});
 bool is_source_name(const std::string& path);
+// Empty for a program that fits the program area, else "NAME holds N bytes: runs only the first 4096 bytes".
+std::string long_program_warning(const std::string& name, uint64_t size);
 // True for bytes that read as macro source text rather than a program.
 bool looks_like_source(const std::string& bytes);

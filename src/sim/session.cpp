@@ -71,6 +71,11 @@ void check_disk_program(const Disk& disk) {
   head.resize(static_cast<size_t>(in.gcount()));
   if (looks_like_source(head))
     warn("MACRO on the disk looks like macro source text; assemble it with dctool asm, or run it with --program");
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0)
+    if (const std::string warning = long_program_warning("MACRO on the disk", static_cast<uint64_t>(st.st_size));
+        !warning.empty())
+      warn(warning);
 }
 
 // The clock of the options, which parsing found good.
@@ -112,9 +117,7 @@ std::optional<std::string> script_text(const Options& options, std::string& erro
     if (!test) return std::nullopt;
     return test->script;
   }
-  std::optional<std::string> text = read_input(options.script);
-  if (!text) error = "cannot read script " + options.script;
-  return text;
+  return read_input(options.script, command_line::kScriptCap, "script", error);
 }
 
 }  // namespace
@@ -142,11 +145,14 @@ int run_session(const Options& options) {
     std::string error;
     program = load_program(options.program, error, options.warnings);
     if (!program) {
+      // The assembler's lines name file, line and column, as a compiler's do.
+      if (error.rfind("cannot read program ", 0) == 0) return fail(error);
       std::fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
     for (const std::string& warning : program->warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     program_map = program->map;
+    if (!program->warning.empty()) warn(program->warning);
   }
   if (!options.coverage.empty() && program_map.empty())
     return fail("--coverage needs a program run from source (--program FILE.dcm)");

@@ -285,6 +285,12 @@ inline Rows postgres_rows(const std::string& url, const std::string& sql) {
 // A PostgreSQL server of its own on a temporary folder, reached through a
 // socket there (no TCP port), run as the postgres user when the tests run as
 // root. Nothing when the server's programs are not installed.
+//
+// pg_ctl leaves the server in a session of its own, so a test killed before
+// its destructor ran (a ctest timeout) would leave it running: a watchdog
+// shell, in a session of its own too, reads a pipe that only the test
+// process holds open and, when the test ends however it ends, stops the
+// server and removes the folder.
 class PostgresServer {
  public:
   PostgresServer() {
@@ -298,6 +304,7 @@ class PostgresServer {
       if (chown(dir_.c_str(), postgres->pw_uid, postgres->pw_gid) != 0) return;
       as_user_ = "runuser -u postgres -- ";
     }
+    if (!start_watchdog()) return;
     const std::string init = as_user_ + bin_ + "/initdb -D " + dir_ + "/data -A trust -U collect --no-sync >" +
                              dir_ + "/initdb.log 2>&1";
     running_ = std::system(init.c_str()) == 0 && start();
@@ -310,8 +317,11 @@ class PostgresServer {
     return std::system((as_user_ + bin_ + "/pg_ctl -D " + dir_ + "/data -m fast -w stop >/dev/null 2>&1").c_str()) == 0;
   }
   ~PostgresServer() {
-    if (running_) std::system((as_user_ + bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate stop >/dev/null 2>&1").c_str());
+    if (running_) std::system(stop_at_once().c_str());
     if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    if (watchdog_ < 0) return;
+    close(watchdog_pipe_);
+    waitpid(watchdog_, nullptr, 0);
   }
   PostgresServer(const PostgresServer&) = delete;
   PostgresServer& operator=(const PostgresServer&) = delete;
@@ -331,8 +341,35 @@ class PostgresServer {
   std::string url(const std::string& database) const {
     return "postgresql://collect:secret-word@/" + database + "?host=" + dir_;
   }
+  const std::string& folder() const { return dir_; }
 
  private:
+  std::string stop_at_once() const {
+    return as_user_ + bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate stop >/dev/null 2>&1";
+  }
+  // The write end stays in this process alone (close-on-exec); the shell's
+  // read ends at end of file when the process is gone.
+  bool start_watchdog() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    const std::string script = "read -r _; " + stop_at_once() + "; rm -rf '" + dir_ + "'";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(ends[0], 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ends[0]);
+    if (pid < 0) return close(ends[1]), false;
+    watchdog_ = pid;
+    watchdog_pipe_ = ends[1];
+    return true;
+  }
+
   static std::string find_bin() {
     for (const char* candidate : {"/usr/lib/postgresql/17/bin", "/usr/lib/postgresql/16/bin",
                                   "/usr/lib/postgresql/15/bin", "/usr/lib/postgresql/14/bin"}) {
@@ -344,6 +381,8 @@ class PostgresServer {
   std::string dir_;
   std::string as_user_;
   bool running_ = false;
+  pid_t watchdog_ = -1;
+  int watchdog_pipe_ = -1;
 };
 
 }  // namespace collect_test

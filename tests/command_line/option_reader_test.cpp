@@ -36,7 +36,9 @@ TEST(OptionReader, ReadsEveryFormAndRefusesMistakesWithOneLine) {
       {{"--disk", "d", "--mono"}, "0=d 1= |"},
       {{"--disk=d=e"}, "0=d=e |"},
       {{"-o", "-", "-"}, "2=- | -"},
-      {{"-oFILE", "-qo", "x"}, "2=FILE 3= 2=x |"},
+      {{"-oFILE", "-q"}, "2=FILE 3= |"},
+      {{"-qo", "x"}, "3= 2=x |"},
+      {{"--mono", "-qq", "--mono"}, "1= 3= 3= 1= |"},  // a flag said again says the same
       {{"a", "--mono", "b"}, "1= | a b"},
       {{"--mono", "--", "--disk", "-q"}, "1= | --disk -q"},
       {{"--disk", "--mono"}, "0=--mono |"},  // a value is taken as given
@@ -49,6 +51,9 @@ TEST(OptionReader, ReadsEveryFormAndRefusesMistakesWithOneLine) {
       {{"--disk="}, "error: --disk needs a value"},
       {{"--disk", ""}, "error: --disk needs a value"},
       {{"--mono=yes"}, "error: --mono takes no value"},
+      // The first value would be lost without a word.
+      {{"--disk", "a", "x", "--disk=b"}, "error: --disk is given twice: 'a' and 'b'; give it once"},
+      {{"-oa", "-q", "--output", "a"}, "error: -o is given twice (as --output): 'a' and 'a'; give it once"},
   };
   for (const auto& c : cases) EXPECT_EQ(read(c.arguments), c.read) << c.arguments.front();
 }

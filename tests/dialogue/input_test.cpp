@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/state.h"
 #include "dialogue/input.h"
 #include "dialogue/snapshot_status.h"
@@ -156,6 +158,49 @@ TEST(InputExitKeys, KeyNumbersAboveElevenNeverMatch) {
   const RunResult r = h.run("F4\nF3\ntype a\nENTER");
   EXPECT_EQ(ResultCode, 0);
   EXPECT_EQ(beeps_of(r, 3), 2);
+}
+
+// The first key starts the entry only when it is one the field takes: letters from A to Z and a to z.
+TEST(InputKeypad, TheKeysThatStartAnAlphanumericEntry) {
+  const struct {
+    char first;
+    bool starts;
+  } cases[] = {{'A', true}, {'Z', true}, {'a', true}, {'z', true}, {'0', true}, {'9', true},
+               {'@', false}, {'[', false}, {'`', false}, {'{', false}, {'/', false}, {':', false}};
+  for (const auto& c : cases) {
+    Harness h;
+    h.write_source("DATADEF\nFIELD ALPHA, 0, 5\nINPUT 0, 1, KEYPAD, 1.1, [KEY_F4]\nEND\n");
+    const RunResult r = h.run(std::string("key ") + std::to_string(static_cast<int>(c.first)) + "\ntype 7\nENTER\nF4");
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(field_value(), c.starts ? std::string(1, c.first) + "7" : "7");
+    EXPECT_EQ(beeps_of(r, r.screens.size()), c.starts ? 0 : 1);
+  }
+}
+
+// "-.5" has no integer digit: its sign is kept as it is stored and formatted.
+TEST(InputKeypad, AnEntryWithoutIntegerDigitsKeepsItsSign) {
+  Harness h;
+  h.write_source("DATADEF\nFIELD NUMERIC, 0, -2, 1\nFIELD NUMERIC, 0, -1, 2\nINPUT 0, 1, KEYPAD, 1.1\n"
+                 "SET 1.2 = \"-.5\"\nPUTDATA 1\nWAITKEY\nEND\n");
+  const RunResult r = h.run("type -.5\nENTER\nexpect-field 1.1 \"-0.5\"\nexpect-field 1.2 \"-0.5\"\nENTER\nENTER");
+  EXPECT_EQ(r.code, 0) << r.end_reason;
+}
+
+// Every symbology code the scanner names, and the first past them.
+TEST(InputScan, BarcodeTypeOfEachSymbologyCode) {
+  Harness h;
+  h.write_source("DATADEF\nFIELD ALPHA, 0, 13\nagain: INPUT 0, 0, SCANNER, 1.1, [KEY_F4]\n"
+                 "IF RESULT == KEY_F4 GOTO done\nWAITKEY\nGOTO again\ndone: END\n");
+  const std::map<int, int> own = {{1, 0x81}, {2, 0x82}, {3, 0x83}, {5, 0x85}, {6, 0x86},
+                                  {7, 0x87}, {17, 0x88}, {18, 0x89}, {19, 0x8A}, {20, 0x8B}};
+  std::string script;
+  for (int code = 0; code <= 33; ++code) {
+    const auto type = own.find(code);
+    script += "scan 4006381333931 " + std::to_string(code) + "\nexpect-barcode " +
+              std::to_string(type == own.end() ? 0x80 : type->second) + "\nENTER\n";
+  }
+  const RunResult r = h.run(script + "F4\nENTER\n");
+  EXPECT_EQ(r.code, 0) << r.end_reason;
 }
 
 TEST(InputKeypad, OnlyNumericAndAlphanumericFieldsTakeTyping) {

@@ -65,8 +65,10 @@ class TmuxSession : public ::testing::Test {
 
   // Starts dcterm in a window of 80x24 (or the size given); when it ends, the
   // shell writes its exit status and the terminal's settings to files.
-  void start(const std::string& arguments, int width = 80, int height = 24) const {
-    const std::string shell = "env LANG=C.UTF-8 TERM=screen " + std::string(DCTERM_BINARY) + " --disk " + path("disk") +
+  void start(const std::string& arguments, int width = 80, int height = 24,
+             const std::string& environment = "-u NO_COLOR") const {
+    const std::string shell = "env " + environment + " LANG=C.UTF-8 TERM=screen " + std::string(DCTERM_BINARY) +
+                              " --disk " + path("disk") +
                               " " + arguments + "; echo $? >" + path("status") + "; stty -a >" + path("stty") +
                               "; echo SHELL-DONE; sleep 60";
     ASSERT_EQ(std::system((tmux() + " new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
@@ -74,6 +76,8 @@ class TmuxSession : public ::testing::Test {
               0);
   }
   std::string screen() const { return output_of(tmux() + " capture-pane -p"); }
+  // With the attributes and colours of each cell, as escape sequences.
+  std::string screen_with_attributes() const { return output_of(tmux() + " capture-pane -e -p"); }
   void keys(const std::string& names) const {
     ASSERT_EQ(std::system((tmux() + " send-keys " + names).c_str()), 0);
   }
@@ -271,6 +275,29 @@ TEST_F(TmuxSession, ClockFromRunsOnAndShowsOnTheStatusLine) {
   ASSERT_TRUE(shows("│2032.01.01      │")) << screen();
   keys("C-q");
   ASSERT_TRUE(shows("SHELL-DONE")) << screen();
+}
+
+// The display in its colours unless NO_COLOR asks for none; highlighted
+// cells in reverse either way.
+TEST_F(TmuxSession, ColoursUnlessNoColorAndHighlightInReverse) {
+  write_program("        TEXT 0, 0, \"Pick\", INVERSE\n        TEXT 0, 1, \"plain\"\n        WAITKEY\n        END\n");
+  for (const std::string environment : {"-u NO_COLOR", "NO_COLOR=1"}) {
+    SCOPED_TRACE(environment);
+    start("", 80, 24, environment);
+    ASSERT_TRUE(shows("│Pick            │")) << screen();
+    const std::string cells = screen_with_attributes();
+    const size_t pick = cells.find("Pick");
+    ASSERT_NE(pick, std::string::npos) << cells;
+    // The attributes in force where "Pick" begins: those since the last reset before it.
+    const size_t reset = cells.rfind("\x1b[0m", pick);
+    const std::string before = cells.substr(reset == std::string::npos ? 0 : reset, pick - (reset == std::string::npos ? 0 : reset));
+    EXPECT_NE(before.find("\x1b[7m"), std::string::npos) << "no reverse before the highlight: " << before;
+    const bool coloured = cells.find("\x1b[42m") != std::string::npos || cells.find("\x1b[36m") != std::string::npos;
+    EXPECT_EQ(coloured, environment == "-u NO_COLOR") << cells;
+    keys("C-q");
+    ASSERT_TRUE(shows("SHELL-DONE")) << screen();
+    std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+  }
 }
 
 }  // namespace

@@ -64,6 +64,26 @@ TEST(TcpTransfer, SendPutsTheFileAndItsTrailerOnTheConnection) {
   close(peer);
 }
 
+TEST(TcpTransfer, SendToAPeerThatResetsTheConnectionSaysSoNotTimedOut) {
+  ScratchDirectory d;
+  // Far more than the connection buffers: writes are still going when the reset comes.
+  d.write("ART", std::string(32 << 20, 'A'));
+  DeviceServer server;
+  Child send = transfer_test::start({DCTOOL_BINARY, "send", d.file("ART"), "--line", server.line});
+  const int peer = server.accept_one();
+  ASSERT_GE(peer, 0);
+  char first = 0;
+  ASSERT_EQ(read(peer, &first, 1), 1);
+  const linger reset{1, 0};
+  setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  close(peer);
+  EXPECT_EQ(transfer_test::finish(send), 3);
+  EXPECT_NE(send.stderr_text.find("dctool send: cannot write to " + server.line + ": Connection reset by peer; "),
+            std::string::npos)
+      << send.stderr_text;
+  EXPECT_EQ(send.stderr_text.find("timed out"), std::string::npos) << send.stderr_text;
+}
+
 TEST(TcpTransfer, AnAddressNobodyListensOnIsALineThatCannotBeOpened) {
   ScratchDirectory d;
   d.write("ART", "AB\r\n");

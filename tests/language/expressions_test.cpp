@@ -52,6 +52,7 @@ TEST(Expressions, ResultsOutOfRangeAndMisusedNamesAreErrors) {
       {"  TEXT 0-1, 0, \"x\"", "p.dcm:1:8: error: value -1 is outside 0 to 255"},
       {"start: GOTO start-1", "p.dcm:1:13: error: jump target start-1 is -1, outside 0 to 65535"},
       {"  GOTO @0xFFFF+1", "p.dcm:1:8: error: jump target 65536 is outside 0 to 65535"},
+      {"start: GOTO start+65536", "p.dcm:1:13: error: jump target 65536 is outside 0 to 65535"},
       {"N EQU 1\nN EQU 2", "p.dcm:2:1: error: 'N' is defined twice (first on line 1)"},
       {"KEY_F4 EQU 3", "p.dcm:1:1: error: 'KEY_F4' is a name of the language and cannot be defined with EQU"},
       {"text EQU 3", "p.dcm:1:1: error: 'text' is a name of the language and cannot be defined with EQU"},
@@ -64,6 +65,14 @@ TEST(Expressions, ResultsOutOfRangeAndMisusedNamesAreErrors) {
     SCOPED_TRACE(c.source);
     EXPECT_EQ(errors_of(c.source), std::vector<std::string>{c.error});
   }
+}
+
+TEST(Expressions, AJumpToTheLastTargetAssembles) {
+  const language::Assembly assembly = language::assemble("start: GOTO start+65535\n");
+  ASSERT_TRUE(assembly.errors.empty()) << assembly.errors.front().message;
+  ASSERT_GE(assembly.file.size(), 3u);
+  EXPECT_EQ(assembly.file[1], 0xFF);
+  EXPECT_EQ(assembly.file[2], 0xFF);
 }
 
 TEST(Expressions, ConstantsAndLabelsAreInTheSymbolTable) {

@@ -71,22 +71,34 @@ TEST(TcpLine, CarriesBytesBothWays) {
   close(peer);
 }
 
-TEST(TcpLine, ConnectsAgainAtTheNextConfigurationWhenThePeerClosed) {
-  Listener host;
-  std::string error;
-  std::unique_ptr<TcpLine> line = TcpLine::open(host.address(), error);
-  ASSERT_NE(line, nullptr) << error;
-  close(host.accept_one());
-  uint8_t byte = 0;
-  EXPECT_FALSE(line->get(byte));
-  EXPECT_TRUE(line->peer_closed());
-  line->configure(0x91);
-  const int second = host.accept_one();
-  ASSERT_GE(second, 0);
-  EXPECT_FALSE(line->peer_closed());
-  put(*line, "again");
-  EXPECT_EQ(read_bytes(second, 5), "again");
-  close(second);
+TEST(TcpLine, ConnectsAgainAtTheNextConfigurationWhenThePeerClosedOrResetTheConnection) {
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "closed");
+    Listener host;
+    std::string error;
+    std::unique_ptr<TcpLine> line = TcpLine::open(host.address(), error);
+    ASSERT_NE(line, nullptr) << error;
+    const int first = host.accept_one();
+    // A linger of 0 makes the close a reset (RST), as a device server's restart does.
+    const linger at_once{1, 0};
+    if (reset) setsockopt(first, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
+    close(first);
+    pollfd told{line->fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&told, 1, 5000), 1);
+    // A reset is seen by the configuration itself, before any read took the error.
+    uint8_t byte = 0;
+    if (!reset) {
+      EXPECT_FALSE(line->get(byte));
+    }
+    EXPECT_TRUE(line->peer_closed());
+    line->configure(0x91);
+    const int second = host.accept_one();
+    ASSERT_GE(second, 0);
+    EXPECT_FALSE(line->peer_closed());
+    put(*line, "again");
+    EXPECT_EQ(read_bytes(second, 5), "again");
+    close(second);
+  }
 }
 
 // The peer went away and does not come back: what the program sends is

@@ -125,3 +125,20 @@ TEST(Datadef, AConstantIsCutAtTheValueBufferAndTakesItsWidthFromIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tenth table, the last there is, serves as any other.
+TEST(Datadef, TheTenthTableIsDefinedStoredAndRead) {
+  Harness h;
+  std::string source;
+  for (int table = 1; table <= 10; ++table)
+    source += "DATADEF\nFIELD ALPHA, 0, 3 = \"T" + std::to_string(table) + "\"\n";
+  source += "SET 10.1 = \"ten\"\nPUTDATA 10\nSTOREDATA 10\nTEXT 0, 0, 10.1\nWAITKEY\nEND\n";
+  h.write_source(source);
+  const RunResult r = h.run("expect-field 10.1 \"ten\"\nexpect-field 9.1 \"T9\"\nexpect-row 0 ten\nENTER\nENTER\n");
+  EXPECT_EQ(r.code, 0) << r.end_reason;
+  EXPECT_EQ(h.read_file("DATA"), "ten\r\n");
+}
+
+}  // namespace

@@ -52,6 +52,18 @@ TEST(Receive, CorrectTrailerGivesTheContentAndResultZero) {
   EXPECT_TRUE(logged(t.r, "fw_port_control 0x00\nfw_delay 0x03 0xe8\nfw_serial_init 0x91"));
 }
 
+// The host's block runs past the transfer's end: the log names the bytes RECEIVE took, no more.
+TEST(Receive, TheFirmwareLogListsOnlyTheBytesTakenOfABlockThatRunsPastTheTransfer) {
+  Reception t(R"(host AB\x02131\x02XYZ)");
+  EXPECT_EQ(t.result, 0);
+  EXPECT_EQ(t.h.read_file("ART"), "AB");
+  std::string taken;
+  for (size_t at = t.r.fw_log.find("fw_serial_get "); at != std::string::npos;
+       at = t.r.fw_log.find("fw_serial_get ", at + 1))
+    taken += t.r.fw_log.substr(at + 14, 4) + " ";
+  EXPECT_EQ(taken, "0x41 0x42 0x02 0x31 0x33 0x31 0x02 ");
+}
+
 TEST(Receive, SuccessReplacesAnExistingFile) {
   Reception t(kGoodTransfer, "RECEIVE \"art\"", "old content");
   EXPECT_EQ(t.result, 0);

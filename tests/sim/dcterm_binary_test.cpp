@@ -1,7 +1,11 @@
 // The dcterm executable itself: options, script errors and exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -171,7 +175,62 @@ TEST(DctermBinary, AKeyMapMustBeAFile) {
   Harness h;
   const Outcome o = run_dcterm(h, "--disk " + h.disk + " --keymap " + h.disk + " </dev/null");
   EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("is not a regular file"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("key map " + h.disk + ": a directory, not a regular file"), std::string::npos) << o.err;
+}
+
+}  // namespace
+
+TEST(DctermBinary, AnExpectedFileOfAGibibyteIsComparedInBlocksNeverHeldWhole) {
+  Harness h;
+  h.write_file("p.dcm", "  WAITKEY\n  END\n");
+  h.write_file("s", "expect-file DATA WANT\nENTER\n");
+  constexpr off_t kGiB = off_t{1} << 30;
+  h.write_file("DATA", "");
+  h.write_file("WANT", "");
+  ASSERT_EQ(truncate((h.disk + "/DATA").c_str(), kGiB), 0);
+  ASSERT_EQ(truncate((h.disk + "/WANT").c_str(), kGiB), 0);
+  const int fd = open((h.disk + "/WANT").c_str(), O_WRONLY);
+  ASSERT_EQ(pwrite(fd, "\n!", 2, kGiB - 4), 2);
+  close(fd);
+  const ProcessOutcome o = run_dcterm_process(h.disk, {"--disk", ".", "--script", "s", "p.dcm"});
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("s:1: expected DATA to hold the 1073741824 bytes of WANT but it holds 1073741824 bytes, the "
+                       "first difference at byte offset 1073741820 (line 1)"),
+            std::string::npos)
+      << o.err;
+  // Each copy of either file alone would be a gibibyte.
+  EXPECT_LT(o.peak_kib, 256 * 1024);
+}
+
+namespace {
+
+// The far end of a serial device goes away in the middle of a SEND: the run
+// tells the failed write with the command, as any failure of its line.
+TEST(DctermBinary, ALineWhoseFarEndClosesDuringSendIsToldAsAFailedWrite) {
+  Harness h;
+  h.write_file("ART", std::string(300000, 'A'));  // more than the line takes before the host reads
+  h.write_file("p.dcm", "        SEND \"ART\"\n        WAITKEY\n        END\n");
+  h.write_file("s", "ENTER\nENTER\n");
+  // Close-on-exec: the run must not hold the host end open itself.
+  const int host = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(host, 0);
+  ASSERT_EQ(grantpt(host), 0);
+  ASSERT_EQ(unlockpt(host), 0);
+  const std::string device = ptsname(host);
+  // Held open until the run has it, so that the line is never hung up before.
+  const int device_end = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(device_end, 0);
+  DctermProcess run(h.disk, {"--disk", ".", "--script", "s", "--serial", device, "p.dcm"});
+  pollfd sent{host, POLLIN, 0};
+  ASSERT_EQ(poll(&sent, 1, 20000), 1);
+  char first[64];
+  ASSERT_GT(read(host, first, sizeof first), 0);
+  close(device_end);
+  close(host);
+  const ProcessOutcome o = run.stop(0);  // no signal: the run ends by itself
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err.substr(0, o.err.find('\n')), "dcterm: 0 SEND (p.dcm:1): cannot write to the serial line: Input/output error")
+      << o.err;
 }
 
 #ifndef DCTERM_WEB

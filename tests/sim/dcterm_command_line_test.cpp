@@ -91,7 +91,12 @@ TEST_F(DctermCommandLine, AMistakeIsOneLineThenTheUsageLine) {
       {"$DCTERM --mono=yes", 2, "dcterm: --mono takes no value"},
       {"$DCTERM p.dcm p.dcm", 2, "dcterm: one program to run, not 2"},
       {"$DCTERM --program p.dcm p.dcm", 2, "dcterm: a program and --program: give one"},
+      {"$DCTERM --script s --script t.test p.dcm", 2, "dcterm: --script is given twice: 's' and 't.test'; give it once"},
+      {"$DCTERM -d . --disk=x p.dcm", 2, "dcterm: -d is given twice (as --disk): '.' and 'x'; give it once"},
+      {"$DCTERM --trace a --screens - --trace=a p.dcm", 2, "dcterm: --trace is given twice: 'a' and 'a'; give it once"},
       {"$DCTERM --script s --clock 2024-02-30T00:00:00", 2, "dcterm: --clock needs a moment *"},
+      {"$DCTERM --script s --clock 2024-0a-01T00:00:00", 2, "dcterm: --clock needs a moment *"},
+      {"$DCTERM --script s --clock-from 2024-01-01T0a:00:00", 2, "dcterm: --clock-from needs a moment *"},
       {"$DCTERM --clock 2024-01-01T00:00:00 --clock-from 2024-01-01T00:00:00", 2,
        "dcterm: --clock and --clock-from exclude each other"},
       {"$DCTERM --timeout 0", 2, "dcterm: --timeout needs a number of seconds greater than 0, such as 30 or 0.5"},
@@ -146,6 +151,19 @@ TEST_F(DctermCommandLine, TheTestSubcommand) {
       {"$DCTERM test -j 0 t.test", 2, "dcterm test: -j needs a number from 1 to 256"},
       {"$DCTERM test --updat t.test", 2, "dcterm test: unknown option '--updat' (did you mean --update?)"},
       {"$DCTERM test --timeout=soon t.test", 2, "dcterm test: --timeout needs seconds, more than 0 and at most 86400"},
+      {"$DCTERM test --junit a --junit b t.test", 2, "dcterm test: --junit is given twice: 'a' and 'b'; give it once"},
+      {"$DCTERM test t.test --junit", 2, "dcterm test: --junit needs a value"},
+      {"$DCTERM test --timeout 86400.5 t.test", 2, "dcterm test: --timeout needs seconds, more than 0 and at most 86400"},
+      {"$DCTERM test --timeout 86400 t.test", 0, "PASS t.test"},
+      {"printf 'program p.dcm\\ntimeout 86400.5\\n' >long.test && $DCTERM test long.test", 1,
+       "FAIL long.test: long.test:2: timeout needs seconds*"},
+      {"printf \"program $PWD/p.dcm\\nENTER\\n\" >abs.test && cd / && $DCTERM test \"$OLDPWD/abs.test\" | sed \"s|$OLDPWD|X|\"", 0,
+       "PASS X/abs.test"},
+      {"env -u TMPDIR $DCTERM test t.test", 0, "PASS t.test"},
+      {"env TMPDIR= $DCTERM test t.test", 0, "PASS t.test"},
+      {"printf 'program p.dcm\\nclock 2024-01-01T00:00:00\\nclock 2024-01-02T00:00:00\\n' >twice.test && "
+       "$DCTERM test twice.test",
+       1, "FAIL twice.test: twice.test:3: clock is given twice; give it once*"},
   });
   const Printed p = run_line(h, "$DCTERM test --frob");
   EXPECT_EQ(p.err, "dcterm test: unknown option '--frob'\nusage: dcterm test [OPTION]... PATH...\ntry 'dcterm test --help'\n");

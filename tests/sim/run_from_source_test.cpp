@@ -61,6 +61,33 @@ TEST(RunFromSource, AFailedStoredataIsToldWithCommandSourceLineFileAndReason) {
   EXPECT_EQ(h.read_file("DATA"), std::string(kLimit, 'x'));
 }
 
+// A write that stops short, and one that is whole: told, and not told.
+TEST(RunFromSource, AWriteCutShortIsToldInTheTraceAndOnStderrAndAWholeOneIsNot) {
+  Harness h;
+  h.write_file("store.dcm",
+               "        DATADEF\n"
+               "        FIELD   ALPHA, FORMAT_PAD, 3 = \"abc\"\n"
+               "        PUTDATA 1\n"
+               "        STOREDATA 1\n"
+               "        WAITKEY\n");
+  h.write_file("s", "ENTER\nENTER\n");
+  const std::vector<std::string> arguments = {"--disk", h.disk, "--program", h.disk + "/store.dcm", "--script",
+                                              h.disk + "/s", "--trace", h.disk + "/t"};
+  const ProcessOutcome whole = run_dcterm_process(h.disk, arguments);
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.err, "");
+  EXPECT_EQ(h.read_file("DATA"), "abc\r\n");
+  EXPECT_NE(h.read_file("t").find("12 STOREDATA 1 [" + h.disk + "/store.dcm:4] -> create DATA; write DATA 5 bytes at 0"),
+            std::string::npos) << h.read_file("t");
+
+  // Two bytes below the file size limit: two of the line's five reach the disk.
+  constexpr unsigned long kLimit = 65536;
+  h.write_file("DATA", std::string(kLimit - 2, 'x'));
+  const ProcessOutcome cut = run_dcterm_process(h.disk, arguments, {kLimit});
+  EXPECT_EQ(cut.err, "dcterm: 12 STOREDATA (" + h.disk + "/store.dcm:4): cannot write DATA: only 2 of 5 bytes written\n");
+  EXPECT_NE(h.read_file("t").find("cannot write DATA: only 2 of 5 bytes written"), std::string::npos) << h.read_file("t");
+}
+
 TEST(RunFromSource, ADiskThatIsMissingOrNoDirectoryIsRefused) {
   Harness h;
   h.write_file("plain", "not a directory");

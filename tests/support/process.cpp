@@ -42,12 +42,15 @@ ProcessOutcome finish(const std::string& directory, pid_t pid) {
   int raw = 0;
   ProcessOutcome outcome;
   pid_t ended = 0;
-  for (int waited_ms = 0; pid > 0 && (ended = waitpid(pid, &raw, WNOHANG)) == 0; waited_ms += 5) {
+  rusage usage{};
+  for (int waited_ms = 0; pid > 0 && (ended = wait4(pid, &raw, WNOHANG, &usage)) == 0; waited_ms += 5) {
     if (waited_ms == 60000) kill(pid, SIGKILL);
     usleep(5000);
   }
-  if (pid > 0 && ended == pid)
+  if (pid > 0 && ended == pid) {
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+    outcome.peak_kib = usage.ru_maxrss;
+  }
   outcome.out = file_text(directory + "/.out");
   outcome.err = file_text(directory + "/.err");
   return outcome;

@@ -9,6 +9,7 @@
 struct ProcessOutcome {
   int status = -1;  // exit status; 128 + N when signal N ended it
   std::string out, err;
+  long peak_kib = 0;  // the most memory it held at once (resident)
 };
 
 struct ProcessSetting {

@@ -7,7 +7,7 @@
 #include "language/assembler.h"
 #include "language/byte_codec.h"
 #include "decimal/formats.h"
-#include "host/file_access.h"
+#include "command_line/named_input.h"
 
 namespace collect {
 
@@ -248,9 +248,10 @@ std::optional<RecordLayout> load_record_layout(const std::string& path, int tabl
     error = "table " + std::to_string(table) + ": a program has tables 1 to 10";
     return std::nullopt;
   }
-  const std::optional<std::string> content = host::read_file(path);
+  std::string why;
+  const std::optional<std::string> content = command_line::read_named_input(path, command_line::kSourceCap, why);
   if (!content) {
-    error = path + ": cannot read the program";
+    error = path + ": cannot read the program: " + why;
     return std::nullopt;
   }
   // Source that assembles is source; anything else is taken for MACRO bytes.

@@ -19,7 +19,7 @@ constexpr command_line::OptionRow kOptions[] = {
      "standard output)"},
     {kWerror, "werror", 0, nullptr, "treat warnings as errors"},
     {kNoWarnings, "no-warnings", 'w', nullptr, "do not show warnings"},
-    {kWarning, "warning", 'W', "NAME", "-Wno-NAME: do not show the warnings named NAME; -WNAME: show them again"},
+    {kWarning, "warning", 'W', "NAME", "-Wno-NAME: do not show the warnings named NAME; -WNAME: show them again", true},
 };
 
 // The end of the help: what the output means, then each warning's name.
@@ -85,9 +85,10 @@ std::optional<int> parse_options(const Arguments& arguments, AsmOptions& options
 int asm_command(const Arguments& arguments) {
   AsmOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
-  std::optional<std::string> source = read_input(options.source);
+  std::string error;
+  std::optional<std::string> source = read_input(options.source, command_line::kSourceCap, error);
   if (!source) {
-    std::cerr << "dctool asm: cannot read " << input_name(options.source) << "\n";
+    std::cerr << "dctool asm: " << error << "\n";
     return 1;
   }
   const std::string name = options.source == "-" ? "<stdin>" : options.source;

@@ -94,15 +94,17 @@ std::optional<std::string> bind_program(const std::string& runtime, const std::s
 int bind_command(const Arguments& arguments) {
   BindOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
-  const std::optional<std::string> macro = read_input(options.macro);
-  if (!macro) return std::cerr << "dctool bind: cannot read " << input_name(options.macro) << "\n", 1;
-  const std::optional<std::string> runtime = read_input(options.runtime);
+  std::string error;
+  // A program past the program area is refused below, unless the rest is END bytes.
+  const std::optional<std::string> macro = read_input(options.macro, command_line::kSourceCap, error);
+  if (!macro) return std::cerr << "dctool bind: " << error << "\n", 1;
+  const std::optional<std::string> runtime = read_input(options.runtime, command_line::kRuntimeCap, error);
+  if (!runtime) return std::cerr << "dctool bind: " << error << "\n", 1;
   // A runtime piped in has no mode of its own: an executable one.
   struct stat runtime_status {};
   runtime_status.st_mode = 0755;
-  if (!runtime || (options.runtime != "-" && stat(options.runtime.c_str(), &runtime_status) != 0))
+  if (options.runtime != "-" && stat(options.runtime.c_str(), &runtime_status) != 0)
     return std::cerr << "dctool bind: cannot read " << input_name(options.runtime) << "\n", 1;
-  std::string error;
   const std::optional<std::string> image = bind_program(*runtime, *macro, error);
   if (!image) return std::cerr << "dctool bind: " << error << "\n", 1;
   if (!write_output(options.output, *image) ||

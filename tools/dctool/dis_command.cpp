@@ -2,6 +2,7 @@
 #include <iostream>
 #include <optional>
 
+#include "core/program_area.h"
 #include "language/disassembler.h"
 #include "dctool/standard_streams.h"
 #include "dctool/subcommand_line.h"
@@ -21,7 +22,9 @@ constexpr SubcommandLine kLine = {
     "dis", "dctool dis MACRO [-o FILE] [--addresses]",
     "Writes the program file MACRO (- for standard input) as macro source that\n"
     "assembles to the same bytes. Bytes that are no command are written as DB data.\n",
-    kOptions, "Exit status: 0 written; 1 MACRO cannot be read or FILE written; 2 wrong arguments.\n"};
+    kOptions, "A file longer than the 4096 bytes the runtime loads is read only that far.\n"
+    "\n"
+    "Exit status: 0 written; 1 MACRO cannot be read or FILE written; 2 wrong arguments.\n"};
 
 struct DisOptions {
   std::string input;
@@ -47,15 +50,24 @@ std::optional<int> parse_options(const Arguments& arguments, DisOptions& options
 int dis_command(const Arguments& arguments) {
   DisOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
-  std::optional<std::string> content = read_input(options.input);
+  // Only the bytes the runtime loads are a program; a longer file is read no further.
+  constexpr command_line::InputCap kAnyLength{UINT64_MAX, "a program"};
+  const command_line::InputCap cap = options.input == "-" ? command_line::kSourceCap : kAnyLength;
+  std::string why;
+  const std::optional<command_line::InputHead> content =
+      command_line::read_input_head(options.input, kProgramCapacity, cap, why);
   if (!content) {
-    std::cerr << "dctool dis: cannot read " << input_name(options.input) << "\n";
+    std::cerr << "dctool dis: cannot read " << input_name(options.input) << ": " << why << "\n";
     return 1;
   }
+  if (content->size > kProgramCapacity)
+    std::cerr << "dctool dis: warning: " << input_name(options.input) << " holds " << content->size
+              << " bytes: only the first " << kProgramCapacity << " are a program\n";
   language::DisassemblyOptions disassembly;
   disassembly.addresses = options.addresses;
   disassembly.file_name = options.input == "-" ? "<stdin>" : options.input;
-  std::string source = language::disassemble(language::Bytes(content->begin(), content->end()), disassembly);
+  const std::string& bytes = content->bytes;
+  std::string source = language::disassemble(language::Bytes(bytes.begin(), bytes.end()), disassembly);
   if (!write_output(options.output, source)) {
     std::cerr << "dctool dis: cannot write " << output_name(options.output) << "\n";
     return 1;

@@ -1,9 +1,5 @@
 // dctool send: a file to the terminal's RECEIVE, with the checksum trailer.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -31,13 +27,16 @@ constexpr SubcommandLine kLine = {
     "RECEIVE expects it: the bytes of the file, then STX, the checksum in decimal\n"
     "and STX.\n",
     kOptions,
-    "A file holding a byte 0x00 or 0x02 is refused: the line cannot carry them.\n"
+    "A file holding a byte 0x00 or 0x02 is refused: the line cannot carry them;\n"
+    "so is one of more than 64 MiB (a terminal's disk holds far less).\n"
     "\n"
     "Exit status: 0 sent; 1 FILE cannot be read or holds a byte the line cannot\n"
-    "carry; 2 wrong arguments; 3 timed out: the line took no byte for 5 seconds;\n"
+    "carry; 2 wrong arguments; 3 not all sent: the line took no byte for 5 seconds,\n"
+    "or refused them (the peer reset the connection);\n"
     "4 the line cannot be opened.\n"};
 
 static_assert(FdSerialLine::kStallLimit == std::chrono::seconds(5), "the usage text names the stall limit");
+static_assert(command_line::kHostFileCap.bytes == uint64_t{64} << 20, "the usage text names the cap");
 
 struct SendOptions : TransferArguments {
   bool checksum = true;
@@ -54,28 +53,6 @@ std::optional<int> parse_options(const Arguments& arguments, SendOptions& option
   }
   if (const auto missing = take_transfer_operands(line, options)) return usage_mistake(kLine, *missing);
   return std::nullopt;
-}
-
-// The whole file in one read where it can: a transfer file can be megabytes.
-std::optional<std::string> read_content(const std::string& path) {
-  if (path == "-") return read_input(path);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) close(fd);
-    return std::nullopt;
-  }
-  std::string content(static_cast<size_t>(st.st_size), '\0');
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = read(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-  if (done != content.size()) return std::nullopt;
-  return content;
 }
 
 void put_text(FdSerialLine& line, std::string_view text) {
@@ -99,9 +76,10 @@ int32_t put_content(FdSerialLine& line, std::string_view content) {
 int send_command(const Arguments& arguments) {
   SendOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
-  const std::optional<std::string> content = read_content(options.file);
+  std::string error;
+  const std::optional<std::string> content = read_input(options.file, command_line::kHostFileCap, error);
   if (!content) {
-    std::cerr << "dctool send: cannot read " << input_name(options.file) << "\n";
+    std::cerr << "dctool send: " << error << "\n";
     return 1;
   }
   const size_t uncarried = host::find_uncarried_byte(*content);
@@ -111,7 +89,6 @@ int send_command(const Arguments& arguments) {
               << ", which the line cannot carry\n";
     return 1;
   }
-  std::string error;
   std::unique_ptr<FdSerialLine> line = host::open_transfer_line(options.line, options.baud, error);
   if (!line) {
     std::cerr << "dctool send: " << error << "\n";
@@ -122,9 +99,12 @@ int send_command(const Arguments& arguments) {
   put_text(*line, trailer);
   line->flush();
   if (line->dropped() > 0) {
-    std::cerr << "dctool send: timed out: the line took no byte for "
-              << FdSerialLine::kStallLimit.count() / 1000 << " seconds; " << line->dropped() << " of "
-              << content->size() + trailer.size() << " bytes were not sent\n";
+    if (line->write_error() != 0)
+      std::cerr << "dctool send: cannot write to " << options.line << ": " << std::strerror(line->write_error());
+    else
+      std::cerr << "dctool send: timed out: the line took no byte for " << FdSerialLine::kStallLimit.count() / 1000
+                << " seconds";
+    std::cerr << "; " << line->dropped() << " of " << content->size() + trailer.size() << " bytes were not sent\n";
     return 3;
   }
   std::cerr << "dctool send: " << input_name(options.file) << ": " << content->size() << " bytes sent";

@@ -1,26 +1,16 @@
 #include "dctool/standard_streams.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include "host/file_access.h"
 
 namespace dctool {
 
-std::optional<std::string> read_input(const std::string& path) {
-  if (path != "-") return host::read_file(path);
-  std::string content;
-  char block[65536];
-  for (;;) {
-    const ssize_t n = read(0, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return content;
-    if (content.size() + static_cast<size_t>(n) > kInputLimit) return std::nullopt;
-    content.append(block, static_cast<size_t>(n));
-  }
+std::optional<std::string> read_input(const std::string& path, command_line::InputCap cap, std::string& error) {
+  std::string why;
+  std::optional<std::string> content = command_line::read_named_input(path, cap, why);
+  if (!content) error = "cannot read " + input_name(path) + ": " + why;
+  return content;
 }
 
 bool write_output(const std::string& path, const std::string& content) {

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "core/startup.h"
 #include "platform/terminal.h"
@@ -16,6 +14,7 @@
 #include "sim/dap/ending_signals.h"
 #include "sim/observe/run_limits.h"
 #include "sim/observe/run_observer.h"
+#include "sim/input_file.h"
 #include "sim/program_source.h"
 
 using nlohmann::json;
@@ -61,12 +60,12 @@ RunDisk disk_for(const json& arguments) {
 std::optional<std::vector<ScriptEvent>> script_for(const json& arguments, std::string& error) {
   const std::string path = text_argument(arguments, "script");
   if (path.empty()) return std::vector<ScriptEvent>{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error = "cannot read script " + path, std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
+  // The protocol holds standard input.
+  if (path == "-") return error = "the script needs a file: standard input carries the protocol", std::nullopt;
+  const std::optional<std::string> text = read_input(path, command_line::kScriptCap, "script", error);
+  if (!text) return std::nullopt;
   ScriptError problem;
-  auto events = parse_script(text.str(), problem, fs::path(path).parent_path().string().empty() ? "." : fs::path(path).parent_path().string());
+  auto events = parse_script(*text, problem, fs::path(path).parent_path().string().empty() ? "." : fs::path(path).parent_path().string());
   if (!events) error = path + ":" + std::to_string(problem.line) + ": " + problem.message;
   return events;
 }
@@ -89,6 +88,7 @@ std::string warning_switches(const json& arguments, language::WarningSettings& w
 std::string launch_run(const json& arguments, const Options& options, DebugSession& session) {
   const std::string program_path = text_argument(arguments, "program");
   if (program_path.empty()) return "launch needs a program: a .dcm source or a MACRO file";
+  if (program_path == "-") return "the program needs a file: standard input carries the protocol";
   std::string error;
   language::WarningSettings warnings = options.warnings;
   if (const std::string problem = warning_switches(arguments, warnings); !problem.empty()) return problem;
@@ -134,6 +134,7 @@ std::string launch_run(const json& arguments, const Options& options, DebugSessi
   hub.add(&session);
   hub.attach(*terminal);
   install_terminal(terminal.get());
+  if (!program->warning.empty()) session.output(program->warning, "stderr");
   if (disk.temporary) session.output("the run's disk is " + disk.directory + " (removed when the run ends)");
   return "";
 }

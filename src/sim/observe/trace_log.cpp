@@ -199,8 +199,11 @@ void TraceLog::put(const std::string& line) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       write_failed_ = true;
-      const std::string message = "dcterm: cannot write the trace " + name_ + ": " + std::strerror(errno) + "\n";
-      (void)!write(2, message.data(), message.size());
+      const int error = n < 0 ? errno : ENOSPC;
+      // The piece of a line that got onto a disk that then filled is taken back: the trace ends on a whole line.
+      const off_t end = done > 0 ? lseek(fd_, 0, SEEK_CUR) : -1;
+      if (end >= static_cast<off_t>(done)) (void)!ftruncate(fd_, end - static_cast<off_t>(done));
+      terminal().output_failed("the trace " + name_ + ": " + std::strerror(error));
       break;
     }
     done += static_cast<size_t>(n);

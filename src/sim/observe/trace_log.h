@@ -16,7 +16,8 @@
 
 class TraceLog : public RunObserver {
  public:
-  // Lines go to fd (not owned); name is told when writing fails. The bytes
+  // Lines go to fd (not owned); name is told when writing fails, which fails
+  // the run (status 2) and ends the trace after its last whole line. The bytes
   // on the line and the beeps are those of the installed terminal.
   TraceLog(int fd, std::string name, const SourceMap& map);
 

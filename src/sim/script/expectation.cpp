@@ -6,8 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "command_line/named_input.h"
 #include "language/source_writer.h"
 #include "platform/terminal.h"
+#include "sim/script/byte_comparison.h"
 #include "sim/observe/highlight_runs.h"
 #include "sim/observe/runtime_view.h"
 
@@ -97,42 +99,70 @@ Outcome check_value(const char* name, int expected, int actual) {
   return std::string("expected ") + name + " " + std::to_string(expected) + " but it is " + std::to_string(actual);
 }
 
-// The bytes of a disk file; nothing when there is none (or the name is refused).
-std::optional<std::string> disk_file(const Terminal& t, const std::string& name) {
+using command_line::NamedInput;
+
+// A disk file, open; nothing when there is none (or the name is refused).
+std::optional<NamedInput> disk_file(const Terminal& t, const std::string& name) {
   const std::optional<std::string> path = t.disk.resolve(name.c_str());
-  struct stat st {};
-  if (!path || stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  constexpr command_line::InputCap kWhole{UINT64_MAX, "a file of the disk"};
+  std::string why;
+  return path ? NamedInput::open(*path, kWhole, why) : std::nullopt;
 }
 
-// Where two byte strings part: " the first difference at byte offset N (line L)".
-std::string first_difference(const std::string& held, const std::string& wanted) {
-  size_t at = 0;
-  while (at < held.size() && at < wanted.size() && held[at] == wanted[at]) ++at;
-  size_t line = 1;
-  for (size_t i = 0; i < at; ++i) line += held[i] == '\n';
-  return "the first difference at byte offset " + std::to_string(at) + " (line " + std::to_string(line) + ")";
+BlockReader reader_of(NamedInput& input, std::string& why) {
+  return [&input, &why](char* data, size_t size) { return input.read(data, size, why); };
 }
 
-// Line number (from 1) of each file at their first difference, in both,
-// written as the assembler writes texts:
+std::string difference_text(const ByteDifference& d) {
+  return "the first difference at byte offset " + std::to_string(d.offset) + " (line " + std::to_string(d.line) + ")";
+}
+
+// The expected bytes are read again at the check: a file of a gigabyte is compared, never held.
+Outcome check_bytes(const Expectation& e, const std::string& head, const BlockReader& held,
+                    const std::string& held_told, std::optional<ByteDifference>* found = nullptr) {
+  std::string why;
+  std::optional<NamedInput> wanted = NamedInput::open(e.file, command_line::kDiskFileCap, why);
+  if (!wanted) return head + "the bytes of " + e.path + " but it cannot be read: " + why;
+  const std::string expected = head + "the " + std::to_string(*wanted->size()) + " bytes of " + e.path + " but ";
+  const std::optional<ByteDifference> difference = first_difference(held, reader_of(*wanted, why), why);
+  if (!why.empty()) return expected + "a read failed: " + why;
+  if (!difference) return std::nullopt;
+  if (found != nullptr) *found = difference;
+  return expected + held_told + difference_text(*difference);
+}
+
+// Line `number` (from 1) of a file, at most 200 bytes of it; nothing when the
+// file has fewer lines. Read as the check runs, never held whole.
+std::optional<std::string> line_numbered(NamedInput& input, uint64_t number, std::string& why) {
+  constexpr size_t kShown = 200;
+  uint64_t at_line = 1;
+  bool reached = false;
+  std::string text;
+  char block[65536];
+  for (std::optional<size_t> n; (n = input.read(block, sizeof block, why)) && *n > 0;) {
+    for (size_t i = 0; i < *n; ++i) {
+      if (at_line == number) {
+        reached = true;
+        if (text.size() < kShown) text += block[i];
+        if (block[i] == '\n') return text;
+      } else if (block[i] == '\n') {
+        ++at_line;
+      }
+    }
+  }
+  return reached ? std::optional<std::string>(text) : std::nullopt;
+}
+
+// The line of each file at their first difference, written as the assembler
+// writes texts:
 //   DATA line 2:         "4000000000013;    1\r\n"
 //   capture.DATA line 2: the file has no line 2
-std::string differing_lines(const std::string& held, const std::string& held_name, const std::string& wanted,
-                            const std::string& wanted_name) {
-  size_t at = 0;
-  while (at < held.size() && at < wanted.size() && held[at] == wanted[at]) ++at;
-  const size_t begin = held.rfind('\n', at == 0 ? 0 : at - 1);
-  const size_t start = begin == std::string::npos || at == 0 ? 0 : begin + 1;
-  size_t number = 1;
-  for (size_t i = 0; i < start; ++i) number += held[i] == '\n';
-  const auto line_of = [&](const std::string& text) {
-    if (start >= text.size()) return "the file has no line " + std::to_string(number);
-    const size_t end = text.find('\n', start);
-    return language::string_literal(text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1));
+std::string differing_lines(std::optional<NamedInput> held, const std::string& held_name,
+                            std::optional<NamedInput> wanted, const std::string& wanted_name, uint64_t number) {
+  const auto line_of = [number](std::optional<NamedInput>& input) {
+    std::string why;
+    const std::optional<std::string> line = input ? line_numbered(*input, number, why) : std::nullopt;
+    return line ? language::string_literal(*line) : "the file has no line " + std::to_string(number);
   };
   const std::string a = held_name + " line " + std::to_string(number) + ":";
   const std::string b = wanted_name + " line " + std::to_string(number) + ":";
@@ -142,27 +172,32 @@ std::string differing_lines(const std::string& held, const std::string& held_nam
 }
 
 Outcome check_sent(const Expectation& e, const std::string* sent) {
-  const std::string head = "expected the line to have carried the " + std::to_string(e.bytes.size()) +
-                           " bytes of " + e.path + " but ";
-  if (sent == nullptr) return head + "the run has a live line";
-  if (*sent == e.bytes) return std::nullopt;
-  return head + std::to_string(sent->size()) + " bytes were sent, " + first_difference(*sent, e.bytes);
+  const std::string head = "expected the line to have carried ";
+  if (sent == nullptr) return head + "the bytes of " + e.path + " but the run has a live line";
+  return check_bytes(e, head, bytes_reader(*sent), std::to_string(sent->size()) + " bytes were sent, ");
 }
 
 Outcome check_file(const Expectation& e, const Terminal& t) {
-  const std::string head = "expected " + e.text + " to hold the " + std::to_string(e.bytes.size()) +
-                           " bytes of " + e.path + " but ";
-  const std::optional<std::string> held = disk_file(t, e.text);
-  if (!held) return head + "the disk has no file " + e.text;
-  if (*held == e.bytes) return std::nullopt;
-  return head + "it holds " + std::to_string(held->size()) + " bytes, " + first_difference(*held, e.bytes) +
-         differing_lines(*held, e.text, e.bytes, e.path);
+  const std::string head = "expected " + e.text + " to hold ";
+  std::optional<NamedInput> held = disk_file(t, e.text);
+  if (!held) return head + "the bytes of " + e.path + " but the disk has no file " + e.text;
+  std::string why;
+  std::optional<ByteDifference> difference;
+  Outcome outcome =
+      check_bytes(e, head, reader_of(*held, why), "it holds " + std::to_string(*held->size()) + " bytes, ", &difference);
+  if (!why.empty()) return head + "the bytes of " + e.path + " but " + e.text + " cannot be read: " + why;
+  if (outcome && difference) {
+    std::string ignored;
+    *outcome += differing_lines(disk_file(t, e.text), e.text, NamedInput::open(e.file, command_line::kDiskFileCap, ignored),
+                                e.path, difference->line);
+  }
+  return outcome;
 }
 
 Outcome check_no_file(const Expectation& e, const Terminal& t) {
-  const std::optional<std::string> held = disk_file(t, e.text);
+  const std::optional<NamedInput> held = disk_file(t, e.text);
   if (!held) return std::nullopt;
-  return "expected no file " + e.text + " but the disk holds it with " + std::to_string(held->size()) + " bytes";
+  return "expected no file " + e.text + " but the disk holds it with " + std::to_string(*held->size()) + " bytes";
 }
 
 }  // namespace

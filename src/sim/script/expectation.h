@@ -17,7 +17,7 @@ struct Expectation {
   bool exact = false;             // Row: text given as |cells|
   std::string text;               // Row: the text; Field: the value; File, NoFile: the disk name
   std::string path;               // File, Sent: the file holding the expected bytes, as written
-  std::string bytes;              // File, Sent: those bytes
+  std::string file;               // File, Sent: that file's path from the working folder
   std::vector<std::string> rows;  // Screen: the rows as written, frames included
   uint16_t columns = 0;           // Highlight: bit C for each highlighted column C
   int column = 0;                 // Cursor: its column (number its row)

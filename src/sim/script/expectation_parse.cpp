@@ -1,11 +1,8 @@
 // The script lines of expectations.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "command_line/named_input.h"
 #include "language/name_suggestion.h"
 #include "platform/display.h"
 #include "sim/script/expectation.h"
@@ -95,24 +92,22 @@ bool parse_cursor(const std::string& rest, Expectation& e, std::string& message)
   return true;
 }
 
-bool read_expected_file(const std::string& path, std::string& bytes) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  bytes = content.str();
-  return static_cast<bool>(in);
+// The file is compared with what the run made at the check, block by block.
+bool expected_file(const std::string& word, const std::string& path, const std::string& base, Expectation& e,
+                   std::string& message) {
+  e.path = path;
+  e.file = path[0] == '/' ? path : base + "/" + path;
+  std::string why;
+  if (!command_line::NamedInput::open(e.file, command_line::kDiskFileCap, why))
+    return message = "cannot read " + word + " " + path + ": " + why, false;
+  return true;
 }
 
 bool parse_file(const std::string& rest, const std::string& base, Expectation& e, std::string& message) {
   const auto [name, path] = first_word(rest);
   if (name.empty() || path.empty()) return message = "expect-file needs a disk name and a file", false;
   e.text = name;
-  e.path = path;
-  const std::string full = path[0] == '/' ? path : base + "/" + path;
-  if (!read_expected_file(full, e.bytes)) return message = "cannot read expect-file " + path, false;
-  return true;
+  return expected_file("expect-file", path, base, e, message);
 }
 
 }  // namespace
@@ -135,10 +130,8 @@ bool parse_expectation(const std::string& word, const std::string& rest, const s
   if (word == "expect-file") return e.kind = Kind::File, parse_file(rest, base, e, message);
   if (word == "expect-sent") {
     e.kind = Kind::Sent;
-    e.path = rest;
-    const std::string full = !rest.empty() && rest[0] == '/' ? rest : base + "/" + rest;
-    if (bare || !read_expected_file(full, e.bytes)) return message = "cannot read expect-sent " + rest, false;
-    return true;
+    if (bare) return message = "expect-sent needs a file", false;
+    return expected_file("expect-sent", rest, base, e, message);
   }
   if (word == "expect-no-file") {
     e.kind = Kind::NoFile;

@@ -1,14 +1,11 @@
 #include "sim/script/script.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "command_line/named_input.h"
 #include "language/name_suggestion.h"
 #include "platform/terminal.h"
 #include "sim/key_names.h"
@@ -115,17 +112,13 @@ bool parse_line(const std::string& line, int number, const std::string& base,
   }
   if (word == "host-file") {
     event.kind = ScriptEvent::Kind::Host;
-    const std::string path = !rest.empty() && rest[0] == '/' ? rest : base + "/" + rest;
-    // A directory, FIFO or device is no file of bytes (and /dev/zero has no end).
-    struct stat st {};
-    if (!rest.empty() && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-      return message = "host-file " + rest + " is not a regular file", false;
-    std::ifstream in(path, std::ios::binary);
-    if (rest.empty() || !in) return message = "cannot read host-file " + rest, false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    event.text = bytes.str();
-    events.push_back(event);
+    if (rest.empty()) return message = "host-file needs a file", false;
+    const std::string path = rest[0] == '/' ? rest : base + "/" + rest;
+    std::string why;
+    std::optional<std::string> bytes = command_line::read_named_input(path, command_line::kHostFileCap, why);
+    if (!bytes) return message = "cannot read host-file " + rest + ": " + why, false;
+    event.text = std::move(*bytes);
+    events.push_back(std::move(event));
     return true;
   }
   if (word == "clock") {

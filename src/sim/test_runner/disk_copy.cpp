@@ -26,8 +26,10 @@ bool copy_bytes(const std::string& from, const std::string& to, mode_t mode, std
   const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) return failed(error, from);
   const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
-  if (out < 0) {
+  // The mode as the fixture has it, not as the umask leaves it.
+  if (out < 0 || fchmod(out, mode & 07777) != 0) {
     close(in);
+    if (out >= 0) close(out);
     return failed(error, to);
   }
   char block[65536];

@@ -3,6 +3,7 @@
 #include "sim/input_file.h"
 #include "sim/script/script.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -72,14 +73,15 @@ std::string folder_of(const std::string& path) {
 }
 
 std::optional<TestFile> read_test_file(const std::string& path, std::string& error) {
-  const std::optional<std::string> content = read_input(path);
-  if (!content) return error = "cannot read test " + path, std::nullopt;
+  const std::optional<std::string> content = read_input(path, command_line::kScriptCap, "test", error);
+  if (!content) return std::nullopt;
   std::istringstream in(*content);
   TestFile test;
   test.path = path;
   const std::string folder = path == "-" ? "." : folder_of(path);
   std::string raw;
   bool in_headers = true;
+  std::vector<const Header*> taken;
   for (int number = 1; std::getline(in, raw); ++number) {
     // A byte-order mark that an editor put at the start is no part of the first line.
     if (number == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
@@ -92,6 +94,10 @@ std::optional<TestFile> read_test_file(const std::string& path, std::string& err
       continue;
     }
     std::string message;
+    // As an option given twice: the first would be lost without a word.
+    if (std::find(taken.begin(), taken.end(), header) != taken.end())
+      return error = path + ":" + std::to_string(number) + ": " + word + " is given twice; give it once", std::nullopt;
+    taken.push_back(header);
     if (!take_header(*header, trim(line.substr(word.size())), folder, test, message))
       return error = path + ":" + std::to_string(number) + ": " + message, std::nullopt;
     test.script += "\n";

@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "command_line/option_reader.h"
 #include "language/warning_names.h"
+#include "sim/input_file.h"
 #include "sim/observe/lcov.h"
 #include "sim/output_file.h"
 #include "sim/program_source.h"
@@ -42,7 +42,7 @@ constexpr command_line::OptionRow kTestOptions[] = {
      "stderr)"},
     {kTimeout, "timeout", 't', "SECONDS", "seconds a test may run unless it says otherwise (default 10)"},
     {kPattern, "pattern", 'k', "PATTERN",
-     "run only the tests whose path holds PATTERN (any case; given more than once, those matching any)"},
+     "run only the tests whose path holds PATTERN (any case; given more than once, those matching any)", true},
     {kList, "list", 0, nullptr, "print the tests that would run, one a line, and run none"},
     {kTrace, "trace", 0, "DIR", "write the trace of each failed test to DIR/NAME.trace"},
     {kKeepDisks, "keep-disks", 0, "DIR",
@@ -50,7 +50,7 @@ constexpr command_line::OptionRow kTestOptions[] = {
      ".test)"},
     {kWarning, "warning", 'W', "NAME",
      "-Wno-NAME hides the assembler's warnings NAME, -WNAME shows them again; each program from source shows "
-     "its warnings once, on stderr"},
+     "its warnings once, on stderr", true},
     {kHelp, "help", 'h', nullptr, "this text"},
     {kVersion, "version", 'V', nullptr, "the version of dcterm and the commit it was built from"},
 };
@@ -235,11 +235,13 @@ std::string counted(const UpdatedText& u) {
 
 void update_snapshots(const TestOutcome& o) {
   if (o.screen_updates.empty()) return;
-  std::ifstream in(o.name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  const UpdatedText updated = apply_display_updates(text.str(), o.screen_updates);
   std::string error;
+  const std::optional<std::string> text = read_input(o.name, command_line::kScriptCap, "test", error);
+  if (!text) {
+    std::fprintf(report, "not updated: %s\n", error.c_str());
+    return;
+  }
+  const UpdatedText updated = apply_display_updates(*text, o.screen_updates);
   if (!write_whole_file(o.name, updated.text, error))
     std::fprintf(report, "cannot update %s\n", error.c_str());
   else
@@ -335,6 +337,9 @@ int run_tests(const char* program_name, int argc, char** argv) {
   if (!options) return std::fputs(command_line::mistake_text("dcterm test", kTestSynopsis, error).c_str(), stderr), 2;
   if (options->help) return std::fputs(test_usage().c_str(), stdout), 0;
   if (options->version) return std::puts(command_line::version_line("dcterm").c_str()), 0;
+  for (const std::string* output : {&options->junit, &options->coverage})
+    if (const std::string problem = output->empty() ? "" : output_problem(*output); !problem.empty())
+      return std::fprintf(stderr, "dcterm test: cannot write %s\n", problem.c_str()), 2;
   const std::optional<std::vector<std::string>> found = find_tests(options->paths, error);
   if (!found) return std::fprintf(stderr, "dcterm test: %s\n", error.c_str()), 2;
   const std::vector<std::string> selected = matching(*found, options->patterns);

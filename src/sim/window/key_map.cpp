@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/input_file.h"
 #include "sim/script/script.h"
 
 namespace {
@@ -157,15 +158,10 @@ bool KeyMap::load(const std::string& text, std::string& error, std::vector<std::
 
 bool load_key_map_file(const std::string& path, KeyMap& keys, std::string& error) {
   if (path.empty()) return true;
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return error = "cannot read key map " + path + ": " + std::strerror(errno), false;
-  if (!S_ISREG(st.st_mode)) return error = "key map " + path + " is not a regular file", false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error = "cannot read key map " + path, false;
-  std::ostringstream text;
-  text << in.rdbuf();
+  const std::optional<std::string> text = read_input(path, command_line::kKeyMapCap, "key map", error);
+  if (!text) return false;
   std::vector<std::string> warnings;
-  if (!keys.load(text.str(), error, &warnings)) return error = path + ": " + error, false;
+  if (!keys.load(*text, error, &warnings)) return error = path + ": " + error, false;
   for (const std::string& w : warnings) std::fprintf(stderr, "dcterm: warning: %s: %s\n", path.c_str(), w.c_str());
   return true;
 }

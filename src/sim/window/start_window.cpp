@@ -4,6 +4,7 @@
 #include <ctime>
 #include <memory>
 
+#include "sim/input_file.h"
 #include "sim/window/window.h"
 #include "sim/window/signals.h"
 

@@ -82,6 +82,38 @@ TEST(BreakCondition, AgreesWithIf) {
   }
 }
 
+// Bytes 11 to 30 begin a reference to a table there is none of, as in IF;
+// the assembler writes none, so the condition's bytes are given as they are.
+TEST(BreakCondition, AReferenceToATableAboveTenAgreesWithIf) {
+  for (const int table : {10, 11, 20, 30, 31}) {
+    for (const char* value : {"", "x"}) {
+      Harness h;
+      std::string bytes = "0x05, 65, " + std::to_string(table) + ", 1";
+      for (const char* c = value; *c != 0; ++c) bytes += ", " + std::to_string(static_cast<int>(*c));
+      // IF at 0 jumps to the BEEP behind its own bytes and an END.
+      const int target = 4 + static_cast<int>(std::string(value).size()) + 1 + 2 + 1;
+      h.write_source("DB " + bytes + ", 0, " + std::to_string(target) + ", 0\nEND\nBEEP\nEND\n");
+      const bool runtime = final_beeps(h.run("ENTER")) == 1;
+      BreakCondition condition{{65, static_cast<uint8_t>(table), 1}};
+      for (const char* c = value; *c != 0; ++c) condition.bytes.push_back(static_cast<uint8_t>(*c));
+      condition.bytes.push_back(0);
+      Terminal terminal(h.identity, Disk(h.disk));
+      install_terminal(&terminal);
+      EXPECT_EQ(condition_holds(condition), runtime) << "table " << table << " == \"" << value << "\"";
+      install_terminal(nullptr);
+    }
+  }
+}
+
+// A line break lets a second command in behind the first condition's jump.
+TEST(BreakCondition, TwoCommandsAreNoCondition) {
+  std::string error;
+  EXPECT_FALSE(compile_condition("RESULT == 1 GOTO dcterm_breakpoint_target\n IF RESULT == 2", error));
+  EXPECT_EQ(error, "not a condition of IF");
+  EXPECT_FALSE(compile_condition("RESULT == 1 GOTO dcterm_breakpoint_target\n BEEP\n IF RESULT == 2", error));
+  EXPECT_EQ(error, "not a condition of IF");
+}
+
 TEST(BreakCondition, WhatIsNoConditionIsRefusedWithTheAssemblersReason) {
   for (const char* text : {"", "RESULT ==", "1.2 ~ 3", "GOTO x", "type 123"}) {
     std::string error;

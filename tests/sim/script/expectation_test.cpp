@@ -354,4 +354,14 @@ TEST(Expectations, SentBytesAreAllThatWentOutOnTheLine) {
   }
 }
 
+// The second SEND flushes the line before it sends: what was kept of the first stays.
+TEST(Expectations, SentBytesAreKeptAcrossTheFlushBetweenTransfers) {
+  Harness h;
+  h.write_file("ART", "AB\r\n");
+  h.write_file("WANT", std::string("AB\r\n\x02" "131\x02") + "AB\r\n\x02" "131\x02");
+  h.write_source("SEND \"ART\"\nSEND \"ART\"\nWAITKEY\nEND\n");
+  const RunResult r = h.run("expect-sent WANT\nENTER\nENTER\n");
+  EXPECT_EQ(r.code, 0) << r.end_reason;
+}
+
 }  // namespace

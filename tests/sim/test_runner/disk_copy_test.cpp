@@ -52,4 +52,21 @@ TEST(DiskCopy, AFifoIsRefusedWithItsName) {
   EXPECT_NE(error.find("fixture/PIPE: a FIFO"), std::string::npos) << error;
 }
 
+// Found by the fuzz target: the process's umask took the group's write bit off.
+TEST(DiskCopy, AFileKeepsTheModeTheUmaskWouldTakeBitsOf) {
+  Harness h;
+  const std::string from = h.disk + "/fixture", to = h.disk + "/copy";
+  ASSERT_EQ(mkdir(from.c_str(), 0777), 0);
+  h.write_file("fixture/ART", "a");
+  ASSERT_EQ(chmod((from + "/ART").c_str(), 0676), 0);
+  ASSERT_EQ(chmod(from.c_str(), 0777), 0);
+  const mode_t kept = umask(022);
+  std::string error;
+  const bool copied = copy_disk(from, to, error);
+  umask(kept);
+  ASSERT_TRUE(copied) << error;
+  EXPECT_EQ(status_of(to + "/ART").st_mode & 07777, 0676u);
+  EXPECT_EQ(status_of(to).st_mode & 07777, 0777u);
+}
+
 }  // namespace

@@ -265,6 +265,22 @@ TEST(TestRunner, UpdateFillsHighlightAndCursorLinesThatThenPass) {
   EXPECT_EQ(dcterm_test(h.disk, "s.test").status, 0);
 }
 
+// Line numbers of one and two digits, and a highlight on row 0.
+TEST(TestRunner, UpdateFindsTheLinesItRewritesWhateverTheirNumber) {
+  Harness h;
+  h.write_file("p.dcm", "TEXT 0, 0, \"Hi\", INVERSE\nWAITKEY\nEND\n");
+  std::string comments;
+  for (int i = 0; i < 7; ++i) comments += "# .\n";
+  h.write_file("u.test", "program p.dcm\n" + comments + "expect-screen\nexpect-highlight 0\n" + comments + "# .\n" +
+                             "expect-screen\nENTER\n");
+  const Outcome update = dcterm_test(h.disk, "--update u.test");
+  EXPECT_EQ(update.out, "updated u.test: 2 screens, 1 line\nPASS u.test\n1 passed, 0 failed\n");
+  const std::string rows = blank_rows("|Hi              |");
+  EXPECT_EQ(h.read_file("u.test"), "program p.dcm\n" + comments + "expect-screen\n" + rows + "expect-highlight 0 0-1\n" +
+                                       comments + "# .\n" + "expect-screen\n" + rows + "ENTER\n");
+  EXPECT_EQ(dcterm_test(h.disk, "u.test").status, 0);
+}
+
 TEST(TestRunner, UpdateReplacesOnlyTheBlocksAndLinesTheRunReached) {
   const std::string text = "a\nexpect-screen\n|x|\n|y|\nb\n  expect-screen\nc\n  expect-cursor\nexpect-highlight 1\n"
                            "expect-highlight 2 none\n";

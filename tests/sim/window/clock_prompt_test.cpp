@@ -62,4 +62,16 @@ TEST(ClockPrompt, EditsOnTheStatusLineAndKeepsABadTextForCorrection) {
   EXPECT_EQ(prompt.key("Esc", host, kHostNow, change), ClockPrompt::Outcome::Cancelled);
 }
 
+// A clock text has no blanks: Space is no key of this prompt, as the scan prompt's blank is of its own.
+TEST(ClockPrompt, SpaceTypesNothing) {
+  ClockPrompt prompt;
+  const ClockSetting host;
+  std::string change;
+  prompt.open();
+  for (const char* k : {"+", "1", "Space", "d", "Space"}) prompt.key(k, host, kHostNow, change);
+  EXPECT_EQ(prompt.status().text, "Clock: +1d");
+  EXPECT_EQ(prompt.key("Enter", host, kHostNow, change), ClockPrompt::Outcome::Changed);
+  EXPECT_EQ(change, "+1d");
+}
+
 }  // namespace

@@ -81,6 +81,13 @@ TEST_F(Stock, RefusesNonEanAndUnknownArticlesAndKeepsTheTotalOfData) {
   EXPECT_EQ(r.last_rows()[5], "Lines   3       ");
 }
 
+// A digit picks its item of the menu wherever the bar stands; Enter takes it.
+TEST_F(Stock, TheMenusDigitGoesBackToCaptureFromAnotherItem) {
+  const RunResult r = h.run("NEXT\ntype 1\nENTER\n");
+  EXPECT_EQ(screen_with(r, "Article:"), 4);
+  EXPECT_EQ(r.rows(4)[0], "Article:        ");
+}
+
 TEST_F(Stock, DeletesDataOnlyAfterConfirmation) {
   h.write_file("DATA", "4006381333931;    4\r\n");
   const RunResult r = h.run("NEXT\nNEXT\nENTER\nF4\nNEXT\nNEXT\nENTER\nENTER\nNEXT\nNEXT\nENTER\nENTER\n");
