@@ -264,14 +264,15 @@ void DebugSession::unwind_wait(const json& request, bool then_reverse) {
 // hands over to the hub, which no one else told of the first offset.
 void DebugSession::enter_at_resume(uint32_t) {
   DebugSession* self = resuming_;
-  command_observer = self->observer_;
+  const CommandObserver hub = self->observer_;
+  command_observer = hub;
   pc = self->resume_at_;
-  if (command_observer != nullptr) command_observer(pc);
+  if (hub != nullptr) hub(pc);
 }
 
 void DebugSession::resume_after_unwind() {
   resuming_ = this;
-  observer_ = command_observer;
+  observer_ = command_observer.load();
   command_observer = enter_at_resume;
   run_program();
   // The program met END. The start-up's own ending is out of reach from here,

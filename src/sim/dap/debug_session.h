@@ -55,6 +55,7 @@ class DebugSession : public RunObserver {
 
   // RunObserver
   void before_command(uint32_t offset) override;
+  bool wants_commands() const override { return true; }
   void file(const FileEvent& event) override;
   void line_failed(const char* what, int error) override;
   void run_ending(uint8_t code) override;

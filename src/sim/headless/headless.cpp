@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/serial_line.h"
 #include "sim/headless/failure_display.h"
 #include "sim/input_wait.h"
 #include "sim/observe/command_place.h"
 #include "sim/observe/run_observer.h"
+#include "sim/observe/runtime_view.h"
 
 namespace {
 
@@ -76,8 +76,9 @@ void HeadlessFrontEnd::wait_pass(Terminal& terminal) {
 
 // The runtime waits for the key that acknowledges "End of program".
 static bool at_end_of_program() {
-  const ObserverHub& hub = ObserverHub::instance();
-  return hub.running_command() && std::strcmp(command_word_at(hub.current_offset()), "END") == 0;
+  if (!ObserverHub::running_command()) return false;
+  const uint32_t offset = ObserverHub::current_offset();
+  return offset >= runtime_view::program_capacity() || runtime_view::program()[offset] == OP_END;
 }
 
 void HeadlessFrontEnd::take_checks(Terminal& terminal, bool ended) {
@@ -119,8 +120,7 @@ void HeadlessFrontEnd::update_line(const Terminal& terminal, const ScriptEvent& 
 
 std::string HeadlessFrontEnd::where_the_program_stands(const Terminal& terminal) const {
   static const SourceMap no_map;
-  const ObserverHub& hub = ObserverHub::instance();
-  const uint32_t offset = hub.running_command() ? hub.current_offset() : terminal.program_counter();
+  const uint32_t offset = ObserverHub::running_command() ? ObserverHub::current_offset() : terminal.program_counter();
   return describe_command(offset, map_ != nullptr ? *map_ : no_map);
 }
 

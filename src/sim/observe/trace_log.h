@@ -21,6 +21,7 @@ class TraceLog : public RunObserver {
   TraceLog(int fd, std::string name, const SourceMap& map);
 
   void before_command(uint32_t offset) override;
+  bool wants_commands() const override { return true; }
   void file(const FileEvent& event) override;
   void key_taken(uint8_t key) override;
   void scan_taken(const char* code, uint8_t symbology) override;
