@@ -14,8 +14,6 @@
 #include "platform/terminal.h"
 #include "sim/dap/dap_server.h"
 #include "sim/headless/headless.h"
-#include "sim/observe/coverage.h"
-#include "sim/observe/failure_report.h"
 #include "sim/observe/option_observers.h"
 #include "sim/observe/run_observer.h"
 #include "sim/program_source.h"
@@ -196,14 +194,8 @@ int run_session(const Options& options) {
   if (debugger_listener >= 0)
     terminal.set_front_end(
         attach_debugger(debugger_listener, terminal, *terminal.front_end(), program_map, !stderr_is_the_window));
-  static FailureReport failures(program_map, report_failure);
-  ObserverHub& hub = ObserverHub::instance();
-  hub.add(&failures);
-  if (!options.coverage.empty()) {
-    static ProgramCoverage coverage(program_map, options.coverage);
-    hub.add(&coverage);
-  }
-  hub.attach(terminal);
+  install_report_observers(options, program_map, report_failure);
+  ObserverHub::instance().attach(terminal);
   install_terminal(&terminal);
   if (debugger_listener >= 0) run_attached();
   runtime_main();
