@@ -63,6 +63,7 @@ void show_unknown(uint8_t opcode, uint32_t offset) {
 
 void show_end() {
   clear_screen();
+  mark_settings_change();
   text_copy(Settings.StatusText, "22220000");
   show_line(1, "End of program");
   wait_key();

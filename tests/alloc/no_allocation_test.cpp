@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "platform/terminal.h"
+#include "sim/dap/engine/run_history.h"
 #include "sim/headless/headless.h"
 #include "sim/observe/option_observers.h"
 #include "sim/observe/run_observer.h"
@@ -87,6 +89,19 @@ class StepRecorder : public RunObserver {
   std::vector<Step> steps;
 };
 
+// Records the state before each command as the debugger does for stepping back.
+class HistoryRecorder : public RunObserver {
+ public:
+  void before_command(uint32_t offset) override {
+    if (!history_) history_ = std::make_unique<RunHistory>(*installed_terminal);
+    history_->record(offset);
+  }
+  bool wants_commands() const override { return true; }
+
+ private:
+  std::unique_ptr<RunHistory> history_;
+};
+
 int failures_told = 0;
 
 // The observers dcterm installs for a run of these options (the failure
@@ -109,8 +124,10 @@ void remove_observers() {
   setitimer(ITIMER_REAL, &no_timer, nullptr);  // a --timeout's
 }
 
-// Runs the program as dcterm runs it with these options and script.
-int run_in_process(const Harness& h, const std::string& script, const Options& options, StepRecorder& recorder) {
+// Runs the program as dcterm runs it with these options and script, and
+// with the history of stepping back when asked.
+int run_in_process(const Harness& h, const std::string& script, const Options& options, StepRecorder& recorder,
+                   bool with_history) {
   ScriptError error;
   auto events = parse_script(script, error, h.disk);
   EXPECT_TRUE(events.has_value()) << error.message;
@@ -122,6 +139,8 @@ int run_in_process(const Harness& h, const std::string& script, const Options& o
   front_end.stop_at_script_end(!options.test_file.empty());
   terminal.set_front_end(&front_end);
   install_observers_of_a_run(options, terminal, &recorder);
+  HistoryRecorder history;
+  if (with_history) ObserverHub::instance().add(&history);
   install_terminal(&terminal);
   int code = -1;
   try {
@@ -162,11 +181,13 @@ Options test_runner_options() {
 struct RunCase {
   const char* what;
   Options (*options)();
+  bool with_history;
 };
 const RunCase kRunCases[] = {
-    {"headless", headless_options},
-    {"headless with --max-commands and --timeout", limited_options},
-    {"a run of dcterm test", test_runner_options},
+    {"headless", headless_options, false},
+    {"headless with --max-commands and --timeout", limited_options, false},
+    {"a run of dcterm test", test_runner_options, false},
+    {"headless with the history of stepping back", headless_options, true},
 };
 
 // Every command ran in every pass, and none after the first two passes (the
@@ -196,7 +217,7 @@ TEST(Allocations, NoneAfterStartUpInALoopOverEveryKindOfCommand) {
     for (int pass = 0; pass < kPasses; ++pass) script += kPassEvents;
     script += "ENTER\n";  // the key after "End of program"
     StepRecorder recorder(100000);
-    ASSERT_EQ(run_in_process(h, script, c.options(), recorder), 0);
+    ASSERT_EQ(run_in_process(h, script, c.options(), recorder, c.with_history), 0);
     EXPECT_EQ(failures_told, 0);
     expect_no_allocation_after_start_up(recorder.steps);
   }

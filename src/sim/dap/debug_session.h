@@ -86,6 +86,8 @@ class DebugSession : public RunObserver {
   static const Route kRoutes[];
 
   void adopt_offered();
+  // The rest of before_command for a command that may be one to stop at.
+  void decide_stop(uint32_t offset, uint8_t opcode, bool at_breakpoint);
   void handle(const nlohmann::json& request);
   void serve_pending();
   void stop(const std::string& reason, const std::string& text, const std::vector<int>& ids = {});
