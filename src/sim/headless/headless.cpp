@@ -39,7 +39,7 @@ void HeadlessFrontEnd::snapshot(const Terminal& terminal) {
 void HeadlessFrontEnd::attached(Terminal& terminal) {
   auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
   const bool expects_sent = std::any_of(events_.begin(), events_.end(), [](const ScriptEvent& e) {
-    return e.kind == ScriptEvent::Kind::Expect && e.expect.kind == Expectation::Kind::Sent;
+    return e.kind == ScriptEvent::Kind::Expect && e.expect->kind == Expectation::Kind::Sent;
   });
   if (line != nullptr && expects_sent) line->keep_sent(true);
 }
@@ -91,17 +91,17 @@ void HeadlessFrontEnd::take_checks(Terminal& terminal, bool ended) {
 }
 
 void HeadlessFrontEnd::check(Terminal& terminal, const ScriptEvent& event, bool ended) {
-  if (update_file_ != nullptr && event.expect.kind == Expectation::Kind::Screen) {
+  if (update_file_ != nullptr && event.expect->kind == Expectation::Kind::Screen) {
     update_screen(terminal, event);
     return;
   }
-  if (update_file_ != nullptr && is_display_line(event.expect)) {
+  if (update_file_ != nullptr && is_display_line(*event.expect)) {
     update_line(terminal, event);
     return;
   }
   auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
   const RunState state{terminal, ended, line != nullptr ? &line->sent() : nullptr};
-  const std::optional<std::string> failure = check_expectation(event.expect, state);
+  const std::optional<std::string> failure = check_expectation(*event.expect, state);
   if (failure) fail(terminal, event, *failure, ended);
 }
 
@@ -113,7 +113,7 @@ void HeadlessFrontEnd::update_screen(const Terminal& terminal, const ScriptEvent
 }
 
 void HeadlessFrontEnd::update_line(const Terminal& terminal, const ScriptEvent& event) {
-  const std::string line = std::to_string(event.line) + " " + display_line(event.expect, terminal) + "\n";
+  const std::string line = std::to_string(event.line) + " " + display_line(*event.expect, terminal) + "\n";
   std::fputs(line.c_str(), update_file_);
   std::fflush(update_file_);
 }
@@ -127,7 +127,7 @@ std::string HeadlessFrontEnd::where_the_program_stands(const Terminal& terminal)
 void HeadlessFrontEnd::fail(Terminal& terminal, const ScriptEvent& event, const std::string& message, bool ended) {
   std::string text = script_name_ + ":" + std::to_string(event.line) + ": " + message + "\n";
   text += ended ? "  the program has ended" : "  the program waits at " + where_the_program_stands(terminal);
-  text += "; the display:\n" + failure_display(terminal, event.expect);
+  text += "; the display:\n" + failure_display(terminal, *event.expect);
   end_reason_ = text;
   stopped_ = true;
   if (!throw_on_end_) (void)!write(2, text.data(), text.size());
