@@ -1,8 +1,8 @@
 #include "sim/program_source.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+
+#include "sim/file_text.h"
 
 bool is_source_name(const std::string& path) {
   if (path.size() < 4) return false;
@@ -20,19 +20,17 @@ bool looks_like_source(const std::string& bytes) {
 }
 
 std::optional<LoadedProgram> load_program(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  if (in) content << in.rdbuf();
-  if (!in) {
+  const std::optional<std::string> content = read_file_text(path);
+  if (!content) {
     error = "cannot read program " + path;
     return std::nullopt;
   }
   LoadedProgram program;
   if (!is_source_name(path)) {
-    program.bytes = content.str();
+    program.bytes = *content;
     return program;
   }
-  const std::string source = content.str();
+  const std::string& source = *content;
   const language::Assembly assembly = language::assemble(source);
   if (!assembly.errors.empty()) {
     for (const language::Problem& p : assembly.errors)

@@ -5,14 +5,13 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "core/program_area.h"
 #include "core/startup.h"
 #include "platform/terminal.h"
 #include "sim/dap/dap_server.h"
+#include "sim/file_text.h"
 #include "sim/headless/headless.h"
 #include "sim/observe/option_observers.h"
 #include "sim/observe/run_observer.h"
@@ -54,16 +53,13 @@ void check_disk_program(const Disk& disk) {
   DiskPath path;
   // Only a regular file is a program: a FIFO would hold start-up up here.
   const bool found = disk.resolve("MACRO", path) && path.entry == DiskPath::Entry::Regular;
-  std::ifstream in(found ? path.c_str() : "", std::ios::binary);
-  if (!found || !in) {
+  const std::optional<std::string> head = found ? read_file_head(path.c_str(), 512) : std::nullopt;
+  if (!head) {
     if (ProgramImage.program[0] == kEndOpcode)
       warn("no MACRO on the disk " + disk.directory() + " and no program bound: the empty program runs");
     return;
   }
-  std::string head(512, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
-  if (looks_like_source(head))
+  if (looks_like_source(*head))
     warn("MACRO on the disk looks like macro source text; assemble it with dctool asm, or run it with --program");
 }
 
@@ -101,11 +97,9 @@ std::optional<std::string> script_text(const Options& options, std::string& erro
     if (!test) return std::nullopt;
     return test->script;
   }
-  std::ifstream in(options.script, std::ios::binary);
-  if (!in) return error = "cannot read script " + options.script, std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::optional<std::string> text = read_file_text(options.script);
+  if (!text) return error = "cannot read script " + options.script, std::nullopt;
+  return text;
 }
 
 }  // namespace

@@ -25,9 +25,12 @@ std::string unread_host_bytes(Terminal& terminal) {
 
 }  // namespace
 
-// Written out at once; only the last is kept, unless an in-process run asks for all.
+// Written out at once; only the last is kept, unless an in-process run asks
+// for all. Made only for one of them: a run without --screens writes none.
 void HeadlessFrontEnd::snapshot(const Terminal& terminal) {
-  write_snapshot(terminal, ++snapshot_count_, last_);
+  ++snapshot_count_;
+  if (screens_file_ == nullptr && !keep_snapshots_) return;
+  write_snapshot(terminal, snapshot_count_, last_);
   if (screens_file_ != nullptr) {
     std::fwrite(last_.text, 1, last_.length, screens_file_);
     std::fflush(screens_file_);  // a killed run keeps every screen it showed
