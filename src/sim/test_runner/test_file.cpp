@@ -1,10 +1,10 @@
 #include "sim/test_runner/test_file.h"
 
+#include "sim/file_text.h"
 #include "sim/script/script.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -64,14 +64,19 @@ std::string folder_of(const std::string& path) {
 }
 
 std::optional<TestFile> read_test_file(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error = "cannot read test " + path, std::nullopt;
+  // Read without a file stream: each test's run reads its file at start-up.
+  const std::optional<std::string> text = read_file_text(path);
+  if (!text) return error = "cannot read test " + path, std::nullopt;
   TestFile test;
   test.path = path;
   const std::string folder = folder_of(path);
   std::string raw;
   bool in_headers = true;
-  for (int number = 1; std::getline(in, raw); ++number) {
+  size_t at = 0;
+  for (int number = 1; at < text->size(); ++number) {
+    const size_t end = std::min(text->find('\n', at), text->size());
+    raw.assign(*text, at, end - at);
+    at = end + 1;
     // A byte-order mark that an editor put at the start is no part of the first line.
     if (number == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
     const std::string line = trim(raw.substr(0, kMaxScriptLine));
