@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-coverage
-cmake -S . -B "$build" -DDCTERM_COVERAGE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B "$build" -DDCTERM_COVERAGE=ON -DDCTERM_REQUIRE_ALL=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j"${DCTERM_JOBS:-2}"
 find "$build" -name '*.gcda' -delete
 # libgcov's own complaints (a file size limit of a test, functions merged from

@@ -17,7 +17,7 @@ else
 fi
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DDCTERM_FUZZ=ON -DDCTERM_SANITIZE=ON \
-  -DDCTERM_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DDCTERM_TESTS=OFF -DDCTERM_REQUIRE_ALL=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2
 # Seeds: every program and timeline of the test suite, when it is built.
 seeds_dir="$PWD/$build/seeds"

@@ -8,6 +8,7 @@
 #include "language/name_suggestion.h"
 #include "language/source_parser.h"
 #include "language/source_warnings.h"
+#include "language/warning_names.h"
 
 namespace language {
 
@@ -32,6 +33,7 @@ class Assembler {
  public:
   Assembly run(std::string_view source) {
     std::vector<std::string_view> lines = split_lines(source);
+    lines_ = lines;
     for (size_t i = 0; i < lines.size(); ++i) read_line(lines[i], static_cast<int>(i) + 1);
     close_units();
     place_units();
@@ -76,12 +78,33 @@ class Assembler {
     for (const Symbol& symbol : symbols_)
       if (symbol.kind == SymbolKind::Label && !used_labels_.count(symbol.name))
         found.push_back({label_positions_.at(symbol.name),
-                         "label '" + symbol.name + "' is never used: no GOTO or IF names it"});
+                         "label '" + symbol.name + "' is never used: no GOTO or IF names it", "unused-label"});
     for (const auto& [name, where] : constant_positions_)
       if (!used_names_.count(name))
-        found.push_back({where, "'" + name + "' is defined with EQU and never used: no command reads it"});
+        found.push_back({where, "'" + name + "' is defined with EQU and never used: no command reads it", "unused-name"});
+    found = unsilenced(found);
     sort_problems(found);
     return found;
+  }
+
+  // Drops the warnings a line's nowarn comment names, and warns of names in
+  // such comments that no warning has.
+  std::vector<Problem> unsilenced(const std::vector<Problem>& found) const {
+    std::vector<Problem> kept;
+    for (const Problem& warning : found) {
+      const size_t line = static_cast<size_t>(warning.where.line);
+      const std::vector<std::string> names = line >= 1 && line <= lines_.size() ? silenced_names(lines_[line - 1])
+                                                                               : std::vector<std::string>{};
+      if (std::find(names.begin(), names.end(), warning.warning) == names.end()) kept.push_back(warning);
+    }
+    for (size_t i = 0; i < lines_.size(); ++i)
+      for (const std::string& name : silenced_names(lines_[i]))
+        if (!is_warning_name(name))
+          kept.push_back({{static_cast<int>(i) + 1, static_cast<int>(lines_[i].rfind("nowarn")) + 1},
+                          "the nowarn comment names '" + name + "', which is no warning's name" +
+                              did_you_mean(name, all_warning_names()),
+                          "unknown-warning"});
+    return kept;
   }
 
   void describe_tables(Assembly& result) const {
@@ -272,6 +295,7 @@ class Assembler {
     if (trailer_) result.file.insert(result.file.end(), kTrailerSize, kTrailerByte);
   }
 
+  std::vector<std::string_view> lines_;
   std::vector<Unit> units_;
   std::vector<Label> pending_labels_;
   std::vector<Label> end_labels_;
@@ -306,7 +330,7 @@ std::string format_error(std::string_view file_name, const Problem& problem) {
 }
 
 std::string format_warning(std::string_view file_name, const Problem& problem) {
-  return format_problem(file_name, problem, "warning");
+  return format_problem(file_name, problem, "warning") + (problem.warning.empty() ? "" : " [-W" + problem.warning + "]");
 }
 
 std::vector<std::string_view> split_lines(std::string_view source) {

@@ -168,4 +168,24 @@ NameSet format_names(int field_type) {
   }
 }
 
+const char* set_description(NameSet set) {
+  switch (set) {
+    case NameSet::Numbers: return "a number";
+    case NameSet::Keys: return "a key number";
+    case NameSet::TextAttributes: return "a text attribute";
+    case NameSet::InputModes: return "an input mode";
+    case NameSet::Results: return "a result value";
+    case NameSet::Barcodes: return "a barcode type";
+    case NameSet::InputFlags: return "an input flag";
+    case NameSet::FilterModes: return "a filter mode";
+    case NameSet::ConfigCodes: return "a CONFIG code";
+    case NameSet::FieldTypes: return "a field type";
+    case NameSet::NumberFormats: return "a numeric field format";
+    case NameSet::JustifyFormats: return "an alphanumeric field format";
+    case NameSet::DateFormats: return "a date format";
+    case NameSet::TimeFormats: return "a time format";
+  }
+  return "a number";
+}
+
 }  // namespace language

@@ -43,6 +43,8 @@ std::optional<int> find_named_value(NameSet set, std::string_view name);
 std::string value_source(NameSet set, int value);
 // The names a one-byte operand may be written with.
 NameSet operand_names(command_layout::OperandKind kind);
+// What a name of the set stands for: "a key number", "a CONFIG code", ...
+const char* set_description(NameSet set);
 // The format flags that a field type reads.
 NameSet format_names(int field_type);
 bool same_name(std::string_view a, std::string_view b);

@@ -26,6 +26,7 @@ constexpr int kRecordLengthLimit = kMaxRecordLength;
 struct Problem {
   SourcePosition where;
   std::string message;
+  std::string warning = {};  // a warning's name ("unused-label"); empty for an error
 };
 
 std::vector<Problem> check_instruction(const Instruction& instruction);

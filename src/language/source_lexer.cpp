@@ -35,9 +35,11 @@ class Lexer {
       while (at() == ' ' || at() == '\t' || at() == '\r') ++position_;
       if (at() == 0 || at() == ';') break;
       tokens.push_back(token());
+      tokens.back().end_column = column();
     }
     Token end;
     end.column = static_cast<int>(position_) + 1;
+    end.end_column = end.column;
     tokens.push_back(end);
   }
 
@@ -153,8 +155,10 @@ class Lexer {
   }
 
   void symbol(Token& token) {
-    static constexpr std::string_view kTwoCharacter[] = {"==", "!=", "<="};
-    static constexpr std::string_view kOneCharacter = ",[]()|:=<&+-*/";
+    // '>' and '>=' are no operator of the language; read as symbols, they get
+    // the parser's hint on the comparisons it has.
+    static constexpr std::string_view kTwoCharacter[] = {"==", "!=", "<=", ">="};
+    static constexpr std::string_view kOneCharacter = ",[]()|:=<>&+-*/";
     token.kind = TokenKind::Symbol;
     for (std::string_view two : kTwoCharacter) {
       if (line_.substr(position_, 2) == two) {

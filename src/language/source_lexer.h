@@ -25,6 +25,7 @@ struct Token {
   long value = 0;    // Number, Address; the table of a FieldRef
   long field = 0;    // the field of a FieldRef
   int column = 0;    // from 1
+  int end_column = 0;  // the column just past the token
 };
 
 struct LexedLine {

@@ -16,26 +16,6 @@ struct ParseError {
   std::string message;
 };
 
-const char* set_description(NameSet set) {
-  switch (set) {
-    case NameSet::Numbers: return "a number";
-    case NameSet::Keys: return "a key number";
-    case NameSet::TextAttributes: return "a text attribute";
-    case NameSet::InputModes: return "an input mode";
-    case NameSet::Results: return "a result value";
-    case NameSet::Barcodes: return "a barcode type";
-    case NameSet::InputFlags: return "an input flag";
-    case NameSet::FilterModes: return "a filter mode";
-    case NameSet::ConfigCodes: return "a CONFIG code";
-    case NameSet::FieldTypes: return "a field type";
-    case NameSet::NumberFormats: return "a numeric field format";
-    case NameSet::JustifyFormats: return "an alphanumeric field format";
-    case NameSet::DateFormats: return "a date format";
-    case NameSet::TimeFormats: return "a time format";
-  }
-  return "a number";
-}
-
 std::string describe(const Token& token) {
   switch (token.kind) {
     case TokenKind::Name: return "'" + token.text + "'";
@@ -507,13 +487,19 @@ class Parser {
     return instruction;
   }
 
-  std::string equals_hint() const { return at_symbol("=") ? ": IF compares with '=='" : ""; }
+  // What to write instead of the operators IF does not have.
+  std::string equals_hint() const {
+    if (at_symbol("=")) return ": IF compares with '=='";
+    if (at_symbol(">")) return ": IF has no '>'; for a > b write b < a, or NOT a <= b";
+    if (at_symbol(">=")) return ": IF has no '>='; for a >= b write b <= a, or NOT a < b";
+    return "";
+  }
 
   // RESULT == b and BARCODE == b; != stands for NOT ... ==.
   int compared_byte(Operand& condition, bool& sense, OperandKind kind, int code) {
     take();
     if (at_symbol("!=")) sense = !sense;
-    else if (!at_symbol("==")) fail(peek(), "expected '==' or '!=' but found " + describe(peek()) + equals_hint());
+    else if (!at_symbol("==")) fail(peek(), "expected '==' or '!=' but found " + describe(peek()) + (at_symbol("=") ? equals_hint() : ""));
     take();
     condition.parts.push_back(byte_operand(kind));
     return code;

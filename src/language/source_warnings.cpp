@@ -9,6 +9,7 @@
 #include "dialogue/input.h"
 #include "dialogue/menu.h"
 #include "language/assembler.h"
+#include "language/hint_row_flow.h"
 #include "platform/display.h"
 
 namespace language {
@@ -52,6 +53,8 @@ class WarningFinder {
     }
     check_reachable();
     check_jumps();
+    const std::function<int(const Operand&)> width = [this](const Operand& ref) { return field_width_of(ref); };
+    for (Problem& p : find_hint_row_leftovers(program_, width)) warnings_.push_back(std::move(p));
     return std::move(warnings_);
   }
 
@@ -61,7 +64,9 @@ class WarningFinder {
     int line;
   };
 
-  void warn(SourcePosition where, std::string message) { warnings_.push_back({where, std::move(message)}); }
+  void warn(const char* name, SourcePosition where, std::string message) {
+    warnings_.push_back({where, std::move(message), name});
+  }
 
   const Table* table(int number) const {
     return number >= 1 && number <= static_cast<int>(tables_.size()) ? &tables_[number - 1] : nullptr;
@@ -83,7 +88,7 @@ class WarningFinder {
 
   void check_table(const Operand& operand, int number) {
     if (number < 1 || number > kTableCount || table(number)) return;
-    warn(operand.where, "table " + std::to_string(number) + " is never defined (" + defined_tables() +
+    warn("undefined-table", operand.where, "table " + std::to_string(number) + " is never defined (" + defined_tables() +
                             "): at run time it has no fields and reads as empty");
   }
 
@@ -91,13 +96,13 @@ class WarningFinder {
     if (ref.table < 1 || ref.table > kTableCount || ref.field < 1 || ref.field > kFieldsPerTable) return;
     const Table* defined = table(ref.table);
     if (!defined) {
-      warn(ref.where, "field " + field_name(ref) + " is in table " + std::to_string(ref.table) +
+      warn("undefined-field", ref.where, "field " + field_name(ref) + " is in table " + std::to_string(ref.table) +
                           ", which is never defined (" + defined_tables() + "): it reads as empty");
       return;
     }
     size_t count = defined->fields->parts.size();
     if (ref.field <= count) return;
-    warn(ref.where, "field " + field_name(ref) + " does not exist: the DATADEF of table " +
+    warn("undefined-field", ref.where, "field " + field_name(ref) + " does not exist: the DATADEF of table " +
                         std::to_string(ref.table) + " on line " + std::to_string(defined->line) + " defines " +
                         std::to_string(count) + (count == 1 ? " field" : " fields") + "; it reads as empty");
   }
@@ -126,12 +131,12 @@ class WarningFinder {
     int shown_row = shown_row_of(column, row);
     std::string place = "column " + std::to_string(column) + ", row " + std::to_string(row);
     if (shown_row >= kRows) {
-      warn(at.where, place + " is beyond the display (16 columns, 8 rows; a column of 16 or more continues on "
+      warn("off-display", at.where, place + " is beyond the display (16 columns, 8 rows; a column of 16 or more continues on "
                              "the following rows): nothing shows where the source says");
       return false;
     }
     if (row >= kRows) {
-      warn(at.where, place + " is beyond the display's rows 0 to 7: the runtime shows it at column " +
+      warn("off-display", at.where, place + " is beyond the display's rows 0 to 7: the runtime shows it at column " +
                          std::to_string(column % kColumns) + ", row " + std::to_string(shown_row));
       return false;
     }
@@ -144,11 +149,11 @@ class WarningFinder {
     int end = cell + length;  // one past the last cell written
     std::string shown = what + " of " + std::to_string(length) + (length == 1 ? " character" : " characters");
     if (end == kCells)
-      warn(at.where, shown + " reaches the last cell (column 15, row 7): the display scrolls up one row");
+      warn("display-scroll", at.where, shown + " reaches the last cell (column 15, row 7): the display scrolls up one row");
     else if (end > kCells)
-      warn(at.where, shown + " runs past the end of the display: the display scrolls up");
+      warn("display-scroll", at.where, shown + " runs past the end of the display: the display scrolls up");
     else if (cell % kColumns + length > kColumns)
-      warn(at.where, shown + " does not fit on row " + std::to_string(cell / kColumns) + " from column " +
+      warn("row-wrap", at.where, shown + " does not fit on row " + std::to_string(cell / kColumns) + " from column " +
                          std::to_string(cell % kColumns) + ": it continues on row " +
                          std::to_string(cell / kColumns + 1));
   }
@@ -193,7 +198,7 @@ class WarningFinder {
     int cell = cell_of(operands[0].number, operands[1].number);
     int width = language::field_width(*field);
     if (cell < 0 || !overlaps(cell, width, kHintRow * kColumns, kEditorHintColumns)) return;
-    warn(operands[0].where, "the entry field " + field_name(operands[3]) +
+    warn("hint-row", operands[0].where, "the entry field " + field_name(operands[3]) +
                                 " lies on row 7, where the editor writes its key hints: typing blanks the field there");
   }
 
@@ -209,7 +214,7 @@ class WarningFinder {
       if (cell < 0) continue;
       if (overlaps(cell, length, row7 + kMenuKeyHintColumn, kMenuKeyHintLength) ||
           (f4 && overlaps(cell, length, row7 + kF4HintColumn, key_label_length(kF4KeyNumber))))
-        warn(items[i].where, "menu item " + std::to_string(i + 1) +
+        warn("hint-row", items[i].where, "menu item " + std::to_string(i + 1) +
                                  " reaches row 7, where the menu writes its key hints: they overwrite part of it");
     }
   }
@@ -245,7 +250,7 @@ class WarningFinder {
       if (program_.jump_targets.count(command.offset) || !command.instruction) dead_after = 0;
       if (!command.instruction) continue;
       if (dead_after && !reported) {
-        warn(command.instruction->where, "this command never runs: nothing jumps here, and the " +
+        warn("unreachable", command.instruction->where, "this command never runs: nothing jumps here, and the " +
                                              std::string(last_opcode_ == kEndOpcode ? "END" : "GOTO") +
                                              " on line " + std::to_string(dead_after) + " does not go on");
         reported = true;
@@ -294,10 +299,10 @@ class WarningFinder {
       if (at <= command.offset || at >= command.offset + command.size) continue;
       std::string into = name + " lands " + bytes(at - command.offset) + " into ";
       if (command.instruction)
-        warn(target.where, into + "the command on line " + std::to_string(command.line) + ", which starts at " +
+        warn("jump-into", target.where, into + "the command on line " + std::to_string(command.line) + ", which starts at " +
                                std::to_string(command.offset) + ": its operand bytes run as commands");
       else
-        warn(target.where, into + "the DB bytes on line " + std::to_string(command.line) + ", which start at " +
+        warn("jump-into", target.where, into + "the DB bytes on line " + std::to_string(command.line) + ", which start at " +
                                std::to_string(command.offset) +
                                ": they run as commands from there; if a command begins there, give it a DB line of "
                                "its own with a label");
@@ -311,10 +316,10 @@ class WarningFinder {
                         " past the last byte of the program, which takes " + bytes(program_.file_size) +
                         (program_.trailer ? " with its trailer" : " (NOTRAILER)");
     if (at >= kProgramCapacity)
-      warn(target.where, where + ", and beyond the terminal's " + std::to_string(kProgramCapacity) +
+      warn("jump-past-end", target.where, where + ", and beyond the terminal's " + std::to_string(kProgramCapacity) +
                              "-byte program area: the jump ends the program");
     else
-      warn(target.where, where + ": the terminal runs what its program area holds there (zeros, run as NOP, "
+      warn("jump-past-end", target.where, where + ": the terminal runs what its program area holds there (zeros, run as NOP, "
                                  "unless a program is bound into the runtime) and ends the program at offset " +
                                  std::to_string(kProgramCapacity));
   }

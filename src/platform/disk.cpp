@@ -219,6 +219,7 @@ bool Disk::resolve(const char* dos_name, DiskPath& path) const {
     errno = ENAMETOOLONG;
     return false;
   }
+  path.root_length = path.length;
   const char* name = dos_name;
   if ((name[0] == 'a' || name[0] == 'A') && name[1] == ':') name += 2;
   bool any = false;
@@ -245,6 +246,42 @@ bool Disk::resolve(const char* dos_name, DiskPath& path) const {
   }
   if (!any) errno = ENOENT;
   return any;
+}
+
+int Disk::open_folder(const DiskPath& path) const {
+  int folder = open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // Each component between the disk's directory and the entry's name.
+  for (size_t at = path.root_length; folder >= 0 && at < path.name_offset;) {
+    while (at < path.name_offset && path.text[at] == '/') ++at;
+    size_t end = at;
+    while (end < path.name_offset && path.text[end] != '/') ++end;
+    if (end == at) break;
+    char component[256];
+    if (end - at >= sizeof component) {
+      close(folder);
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    std::memcpy(component, path.text + at, end - at);
+    component[end - at] = 0;
+    const int next = openat(folder, component, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    close(folder);
+    errno = error;
+    folder = next;
+    at = end;
+  }
+  return folder;
+}
+
+int Disk::open_entry(const DiskPath& path, int flags, unsigned mode) const {
+  const int folder = open_folder(path);
+  if (folder < 0) return -1;
+  const int fd = openat(folder, path.name(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  const int error = errno;
+  close(folder);
+  errno = error;
+  return fd;
 }
 
 std::optional<std::string> Disk::resolve(const char* dos_name) const {

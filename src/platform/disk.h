@@ -38,6 +38,7 @@ struct DiskPath {
   char text[kCapacity];
   size_t length = 0;
   size_t name_offset = 0;  // where the last component begins
+  size_t root_length = 0;  // the disk's directory, before the first component
   Entry entry = Entry::Missing;
   FileIdentity identity;  // known when the last entry was looked at under its own name
 
@@ -53,9 +54,22 @@ constexpr size_t kDosNameCapacity = 13;
 // than one point, a point first).
 bool form_dos_name(const char* begin, const char* end, char (&out)[kDosNameCapacity]);
 
+// Failures of a disk, simulated for tests of a program's failure paths: the
+// runtime meets them as it would on a real disk, with the same error codes.
+struct DiskFaults {
+  // Mounted read-only: opening to write, creating, deleting and renaming fail with EROFS.
+  bool read_only = false;
+  // Bytes the files may still grow by; a write past them is cut short, and
+  // the next fails with ENOSPC. A deleted, replaced or cut-back file gives its
+  // bytes back. Free space reads as at most this. -1: the host's disk as it is.
+  int64_t space_left = -1;
+};
+
 class Disk {
  public:
   explicit Disk(std::string directory = ".");
+
+  DiskFaults faults;
 
   const std::string& directory() const { return directory_; }
   // Resolves a DOS name into path; false (errno set) when the name is refused.
@@ -66,6 +80,12 @@ class Disk {
   std::optional<std::string> resolve(const char* dos_name) const;
   // The host path of a new file beside target that no DOS name reaches.
   bool new_file_beside(const char* dos_name, DiskPath& path) const;
+  // Opens the entry of a resolved path, or the folder that holds it, from the
+  // disk's directory one component at a time without following a link: a
+  // folder swapped for a link since it was resolved is refused (ELOOP or
+  // ENOTDIR), never followed out of the disk. -1 with errno set.
+  int open_entry(const DiskPath& path, int flags, unsigned mode = 0) const;
+  int open_folder(const DiskPath& path) const;
   // Removes the new files that killed runs left in the folder of dos_name (or
   // in the root of the disk for nullptr), whatever their target: a file whose
   // process is gone and whose lock nobody holds.

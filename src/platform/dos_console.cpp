@@ -1,6 +1,7 @@
 // Console, clock, disk space, version and termination over the simulated terminal.
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "platform/dos.h"
@@ -44,6 +45,11 @@ DosDiskFree dos_disk_free() {
   uint64_t sectors_per_cluster = st.f_frsize / kSector;
   if (sectors_per_cluster == 0) sectors_per_cluster = 1;
   uint64_t clusters = st.f_bavail;
+  // A disk full after so many bytes has at most those free, in clusters of one sector.
+  const int64_t left = terminal().disk.faults.space_left;
+  if (left >= 0 && static_cast<uint64_t>(left) < clusters * sectors_per_cluster * kSector)
+    return DosDiskFree{static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(left) / kSector, 0xFFFFFFFFu)),
+                       static_cast<uint32_t>(kSector), 1};
   if (clusters > 0xFFFFFFFFu) clusters = 0xFFFFFFFFu;
   return DosDiskFree{static_cast<uint32_t>(clusters), static_cast<uint32_t>(kSector),
                      static_cast<uint32_t>(sectors_per_cluster > 0xFFFF ? 0xFFFF : sectors_per_cluster)};

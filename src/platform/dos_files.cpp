@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +103,29 @@ void report(FileAction action, const char* name, int64_t count, int64_t offset =
   errno = saved;
 }
 
+void report_open(const char* name, int64_t size, bool kept, bool writing) {
+  RunEvents* events = terminal().events;
+  if (events == nullptr) return;
+  const int saved = errno;
+  FileEvent event{FileAction::Open, name, size};
+  event.kept = kept;
+  event.writing = writing;
+  events->file(event);
+  errno = saved;
+}
+
+// Removes a file the runtime made itself, through its folder opened beneath
+// the disk; errno is kept for the caller's report.
+void remove_entry(const DiskPath& path) {
+  const int error = errno;
+  const int folder = terminal().disk.open_folder(path);
+  if (folder >= 0) {
+    unlinkat(folder, path.name(), 0);
+    close(folder);
+  }
+  errno = error;
+}
+
 void report_failure(FileAction action, const char* name, int error = errno) {
   report(action, name, 0, -1, 0, error);
 }
@@ -142,6 +166,19 @@ int open_flags(DosOpen mode) {
   return O_RDONLY;
 }
 
+// Another process's lock is waited for a little at a time, as a wait for a
+// key is: a run asked to end (a signal, --timeout) ends during the wait
+// instead of when the other process lets go.
+bool lock_exclusively(int fd) {
+  constexpr timespec kNap{0, 20'000'000};
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (RunEvents* events = terminal().events) events->waiting();
+    nanosleep(&kNap, nullptr);
+  }
+}
+
 // Whether an opened file may be used: a regular file, and for writing one
 // with a single name, so that a hard link to a file outside the disk cannot
 // carry writes there. A writer takes the file's lock, held until it closes,
@@ -157,11 +194,7 @@ bool usable(int fd, bool writing, const struct stat& st) {
     errno = EMLINK;
     return false;
   }
-  int locked;
-  do {
-    locked = flock(fd, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  return locked == 0;
+  return lock_exclusively(fd);
 }
 
 // Whether count bytes written now end within the 32-bit sizes the runtime
@@ -191,6 +224,37 @@ bool fill(OpenFile& f, size_t want = sizeof OpenFile::buffer) {
 
 bool in_buffer(const OpenFile& f) {
   return f.position >= f.buffer_start && f.position < f.buffer_start + f.buffer_length;
+}
+
+DiskFaults& faults() { return terminal().disk.faults; }
+
+// False, with errno EROFS, when the disk refuses every change.
+bool disk_writable() {
+  if (!faults().read_only) return true;
+  errno = EROFS;
+  return false;
+}
+
+// Of count bytes to write at the file position, those that still fit on a
+// disk with a limited space: all, fewer, or none (errno ENOSPC).
+int32_t bytes_that_fit(const OpenFile& f, int32_t count) {
+  const int64_t left = faults().space_left;
+  if (left < 0 || count == 0) return count;
+  struct stat st {};
+  if (fstat(f.fd(), &st) != 0) return count;
+  const int64_t at = f.append ? st.st_size : f.position;
+  const int64_t growth = at + count - st.st_size;
+  if (growth <= left) return count;
+  const int64_t fit = st.st_size + left - at;
+  if (fit > 0) return static_cast<int32_t>(fit);
+  errno = ENOSPC;
+  return -1;
+}
+
+// Space given back or taken by a file that changed its size by delta bytes.
+void count_space(int64_t delta) {
+  int64_t& left = faults().space_left;
+  if (left >= 0) left = left - delta < 0 ? 0 : left - delta;
 }
 
 }  // namespace
@@ -225,7 +289,7 @@ static int32_t open_given_program(const char* name) {
 }
 
 // A handle for a reader of a disk file, kept open when it is closed.
-static int32_t take_reader(int fd, const FileIdentity& identity, const char* name) {
+static int32_t take_reader(int fd, const FileIdentity& identity, const char* name, bool kept) {
   const int32_t handle = take_handle(fd, false);
   if (handle == kDosNoFile) {
     report_failure(FileAction::Open, name, EMFILE);
@@ -234,7 +298,7 @@ static int32_t take_reader(int fd, const FileIdentity& identity, const char* nam
   files[handle].keepable = true;
   files[handle].identity = identity;
   keep_name(files[handle], name);
-  report(FileAction::Open, name, identity.size);
+  report_open(name, identity.size, kept, false);
   return handle;
 }
 
@@ -264,9 +328,12 @@ int32_t dos_open(const char* name, DosOpen mode) {
   }
   if (mode == DosOpen::Read) {
     const int kept = take_kept_reader(path.identity);
-    if (kept >= 0) return take_reader(kept, path.identity, name);
+    if (kept >= 0) return take_reader(kept, path.identity, name, true);
   }
-  const int fd = open(path.c_str(), open_flags(mode) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+  const bool exists = path.entry == DiskPath::Entry::Regular;
+  // A read-only disk refuses a write even to a missing file, as the system does.
+  const bool refused = mode != DosOpen::Read && !disk_writable() && (exists || creates);
+  const int fd = refused ? -1 : terminal().disk.open_entry(path, open_flags(mode) | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
     report_failure(action, name);
     return kDosNoFile;
@@ -280,7 +347,8 @@ int32_t dos_open(const char* name, DosOpen mode) {
     errno = error;
     return kDosNoFile;
   }
-  if (mode == DosOpen::Read) return take_reader(fd, identity_of(st), name);
+  if (mode == DosOpen::Create) count_space(-st.st_size);
+  if (mode == DosOpen::Read) return take_reader(fd, identity_of(st), name, false);
   if (mode == DosOpen::Create) st.st_size = 0;
   const int32_t handle = take_handle(fd, mode == DosOpen::Append);
   if (handle == kDosNoFile) {
@@ -288,7 +356,8 @@ int32_t dos_open(const char* name, DosOpen mode) {
     return kDosNoFile;
   }
   keep_name(files[handle], name);
-  report(action, name, st.st_size);
+  if (action == FileAction::Open) report_open(name, st.st_size, false, true);
+  else report(action, name, st.st_size);
   return handle;
 }
 
@@ -364,15 +433,21 @@ int32_t dos_write(int32_t handle, const void* in, int32_t count) {
     return -1;
   }
   f->buffer_length = 0;
-  ssize_t n;
-  do {
-    n = f->append ? write(f->fd(), in, count) : pwrite(f->fd(), in, count, f->position);
-  } while (n < 0 && errno == EINTR);
+  struct stat before {};
+  if (faults().space_left >= 0) fstat(f->fd(), &before);
+  const int32_t fit = bytes_that_fit(*f, count);
+  ssize_t n = fit;
+  if (fit > 0) {
+    do {
+      n = f->append ? write(f->fd(), in, fit) : pwrite(f->fd(), in, fit, f->position);
+    } while (n < 0 && errno == EINTR);
+  }
   if (n < 0) {
     report(FileAction::Write, f->name, 0, f->position, count, errno);
     return -1;
   }
   f->position = f->append ? lseek(f->fd(), 0, SEEK_CUR) : f->position + n;
+  if (faults().space_left >= 0 && f->position > before.st_size) count_space(f->position - before.st_size);
   report(FileAction::Write, f->name, n, f->position - n, count);
   // A new file is put in place after an fsync; starting the disk on it while
   // it grows leaves that fsync little to do.
@@ -427,10 +502,13 @@ int dos_truncate(int32_t handle, int32_t length) {
     return 0;
   }
   f->buffer_length = 0;
-  if (ftruncate(f->fd(), length) != 0) {
+  const bool no_room = faults().space_left >= 0 && length - st.st_size > faults().space_left;
+  if (no_room) errno = ENOSPC;
+  if (no_room || ftruncate(f->fd(), length) != 0) {
     report_failure(FileAction::Truncate, f->name);
     return 0;
   }
+  count_space(length - st.st_size);
   report(FileAction::Truncate, f->name, length);
   return 1;
 }
@@ -453,16 +531,22 @@ int dos_delete(const char* name) {
     return 0;
   }
   struct stat st {};
-  if (path.entry != DiskPath::Entry::Regular || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  const int folder = path.entry == DiskPath::Entry::Regular ? terminal().disk.open_folder(path) : -1;
+  if (folder < 0 || fstatat(folder, path.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
     const int error = path.entry == DiskPath::Entry::Missing ? ENOENT : ENXIO;
+    if (folder >= 0) close(folder);
     report_failure(FileAction::Delete, name, error);
     errno = error;
     return 0;
   }
-  if (unlink(path.c_str()) != 0) {
-    report_failure(FileAction::Delete, name);
+  const bool removed = disk_writable() && unlinkat(folder, path.name(), 0) == 0;
+  const int error = errno;
+  close(folder);
+  if (!removed) {
+    report_failure(FileAction::Delete, name, error);
     return 0;
   }
+  count_space(-st.st_size);
   close_kept_readers();
   report(FileAction::Delete, name, st.st_size);
   return 1;
@@ -480,9 +564,13 @@ int32_t dos_create_beside(const char* target) {
     report(FileAction::Create, target, 0, -1, 0, errno, true);
     return kDosNoFile;
   }
+  if (!disk_writable()) {
+    report_failure(FileAction::Create, target);
+    return kDosNoFile;
+  }
   // A leftover of an earlier process with this PID is never written through.
-  unlink(path.c_str());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  remove_entry(path);
+  const int fd = terminal().disk.open_entry(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) {
     report_failure(FileAction::Create, target);
     return kDosNoFile;
@@ -491,7 +579,7 @@ int32_t dos_create_beside(const char* target) {
   flock(fd, LOCK_EX | LOCK_NB);
   const int32_t handle = take_handle(fd, false, &path);
   if (handle == kDosNoFile) {
-    unlink(path.c_str());
+    remove_entry(path);
     report_failure(FileAction::Create, target, EMFILE);
     errno = EMFILE;
     return kDosNoFile;
@@ -502,6 +590,12 @@ int32_t dos_create_beside(const char* target) {
 }
 
 namespace {
+
+void remove_new_file(const OpenFile& f) {
+  struct stat st {};
+  if (fstat(f.fd(), &st) == 0) count_space(-st.st_size);
+  remove_entry(f.new_path);
+}
 
 // Puts the new file of f in place of target while its lock is still held;
 // reports what failed.
@@ -520,10 +614,18 @@ bool put_in_place(const OpenFile& f, const char* target) {
     report(FileAction::Rename, target, 0, -1, 0, ENXIO, true);
     return false;
   }
-  if (rename(f.new_path.c_str(), path.c_str()) != 0) {
-    report_failure(FileAction::Rename, target);
+  const int64_t replaced_size = path.entry == DiskPath::Entry::Regular && path.identity.known ? path.identity.size : 0;
+  const int from = terminal().disk.open_folder(f.new_path);
+  const int to = from >= 0 ? terminal().disk.open_folder(path) : -1;
+  const bool renamed = to >= 0 && renameat(from, f.new_path.name(), to, path.name()) == 0;
+  const int error = errno;
+  if (from >= 0) close(from);
+  if (to >= 0) close(to);
+  if (!renamed) {
+    report_failure(FileAction::Rename, target, error);
     return false;
   }
+  count_space(-replaced_size);
   close_kept_readers();
   report(FileAction::Rename, target, 0);
   return true;
@@ -536,7 +638,7 @@ int dos_replace(int32_t handle, const char* target) {
   if (f == nullptr || !f->is_new) return 0;
   const bool replaced = put_in_place(*f, target);
   const int error = errno;
-  if (!replaced) unlink(f->new_path.c_str());
+  if (!replaced) remove_new_file(*f);
   dos_close(handle);
   errno = error;
   return replaced ? 1 : 0;
@@ -545,6 +647,6 @@ int dos_replace(int32_t handle, const char* target) {
 void dos_discard_new(int32_t handle) {
   OpenFile* f = file_of(handle);
   if (f == nullptr) return;
-  if (f->is_new) unlink(f->new_path.c_str());
+  if (f->is_new) remove_new_file(*f);
   dos_close(handle);
 }

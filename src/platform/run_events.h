@@ -27,6 +27,8 @@ struct FileEvent {
   int32_t requested = 0;  // writes: bytes asked for
   int error = 0;          // errno of a failure; 0 when it worked
   bool refused = false;   // the name is not one of the disk's (outside, a device, the runtime's own)
+  bool kept = false;      // Open: took up the descriptor a reader left open; the disk saw no open
+  bool writing = false;   // Open: for reading and writing
 };
 
 class RunEvents {

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/run_events.h"
+
 namespace {
 
 constexpr const char* kTcpPrefix = "tcp:";
@@ -111,7 +113,10 @@ bool TcpLine::get(uint8_t& byte) {
   return false;
 }
 
-// The same descriptor number keeps serving, now on the new connection.
+// The same descriptor number keeps serving, now on the new connection. When
+// the peer cannot be reached again the old connection is shut down, so that
+// what the program sends fails and is told as failed, never "sent" into a
+// connection that nobody reads.
 void TcpLine::apply(uint8_t) {
   if (fd() < 0 || !peer_closed()) return;
   sockaddr_storage peer{};
@@ -119,7 +124,12 @@ void TcpLine::apply(uint8_t) {
   std::string error;
   if (!parse_tcp_address(address_, peer, length, error)) return;
   const int fresh = connect_to(peer, length);
-  if (fresh < 0) return;
+  if (fresh < 0) {
+    const int reason = errno;
+    shutdown(fd(), SHUT_RDWR);
+    report_line_failure("connect to", reason);
+    return;
+  }
   dup2(fresh, fd());
   close(fresh);
 }

@@ -5,7 +5,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/coverage.h"
 
@@ -78,9 +80,33 @@ void Terminal::beep() {
   if (front_end_ != nullptr) front_end_->beeped(*this);
 }
 
+void Terminal::watch_output(FILE* file, const std::string& name) {
+  if (file != nullptr && output_count_ < kOutputs) outputs_[output_count_++] = Output{file, name};
+}
+
+void Terminal::output_failed(const std::string& message) {
+  output_failed_ = true;
+  const std::string line = "dcterm: cannot write " + message + "\n";
+  (void)!write(2, line.data(), line.size());
+}
+
+bool Terminal::outputs_written() {
+  for (size_t i = 0; i < output_count_; ++i) {
+    FILE* file = outputs_[i].file;
+    errno = 0;
+    if (std::fflush(file) != 0 || std::ferror(file)) {
+      // A write that failed earlier leaves only its mark, not its reason.
+      output_failed(outputs_[i].name + ": " + (errno != 0 ? std::strerror(errno) : "a write failed"));
+      std::clearerr(file);
+    }
+  }
+  return !output_failed_;
+}
+
 void Terminal::terminate(uint8_t code, const std::string& farewell) {
   serial_->finish();
   if (events != nullptr) events->run_ending(code);
+  if (!outputs_written() && code == 0) code = 2;
   if (front_end_ != nullptr) front_end_->terminating(*this, code);
   if (!farewell.empty()) (void)!write(2, farewell.data(), farewell.size());
   if (log_ != nullptr) std::fflush(log_);

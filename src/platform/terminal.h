@@ -111,6 +111,13 @@ class Terminal {
     if (log_ != nullptr) write_log(operation, arguments);
   }
 
+  // The run's output files (screens, firmware log, line recording): each is
+  // flushed at the end, and one that could not be written fails the run
+  // (status 2 in place of 0) with a line naming it. Observers that write a
+  // file of their own tell a failure with output_failed.
+  void watch_output(FILE* file, const std::string& name);
+  void output_failed(const std::string& message);
+
   void wait_pass();
   void serial_wait_pass();
   void beep();
@@ -126,6 +133,16 @@ class Terminal {
   std::unique_ptr<SerialLine> serial_;
   void write_log(const char* operation, std::initializer_list<uint8_t> arguments);
   FILE* log_ = nullptr;
+  struct Output {
+    FILE* file;
+    std::string name;
+  };
+  static constexpr size_t kOutputs = 4;
+  Output outputs_[kOutputs] = {};
+  size_t output_count_ = 0;
+  bool output_failed_ = false;
+  // Flushes the outputs; false, with a line for each, when one failed.
+  bool outputs_written();
   const uint32_t* pc_ = nullptr;
   int program_fd_ = -1;
 };

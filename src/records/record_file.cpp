@@ -48,12 +48,16 @@ int select_record_file(const char* name) {
 }
 
 int32_t read_record(char (&record_line)[kRecordLineSize], int32_t index, int32_t length) {
-  if (length < 0 || length > kMaxRecordLength) return -1;
-  const int32_t offset = record_offset(index, length);
-  if (offset < 0) return -1;
+  if (length < 0 || length > kMaxRecordLength || index < 0) return -1;
+  // The runtime reaches a file up to its largest 32-bit size: a record that
+  // runs past it is read as far as it reaches, one beyond it as past the end.
+  const int64_t start = int64_t{index} * length;
+  const int32_t offset = start > INT32_MAX ? INT32_MAX : static_cast<int32_t>(start);
+  const int32_t room = INT32_MAX - offset;
+  const int32_t reach = length < room ? length : room;
   const int32_t handle = dos_open(SelectedRecordFile, DosOpen::Read);
   if (handle == kDosNoFile) return -1;
-  const int32_t count = dos_read_at(handle, record_line, length, offset);
+  const int32_t count = reach > 0 ? dos_read_at(handle, record_line, reach, offset) : 0;
   dos_close(handle);
   if (count < 0) return -1;
   record_line[count] = 0;

@@ -20,6 +20,12 @@ std::optional<std::string> script_key_name(uint8_t code) {
   return std::nullopt;
 }
 
+std::vector<std::string> script_key_names() {
+  std::vector<std::string> names;
+  for (const KeyName& k : kKeyNames) names.emplace_back(k.name);
+  return names;
+}
+
 std::optional<uint8_t> key_code_named(std::string_view name) {
   for (const KeyName& k : kKeyNames) {
     if (name == k.name) return k.code;

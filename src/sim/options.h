@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "language/warning_names.h"
+
 struct Options {
   std::string disk = ".";
-  std::string program;       // run this source (.dcm) or MACRO file instead of the disk's MACRO
-  std::string script;        // headless run when set
+  std::string program;       // run this source (.dcm) or MACRO file instead of the disk's MACRO ("-": stdin)
+  std::string script;        // headless run when set ("-": stdin)
   std::string screens;
   std::string clock;         // a clock that stands still at this moment
   std::string clock_from;    // a clock that starts at this moment and runs on
@@ -24,6 +26,9 @@ struct Options {
   std::string coverage;      // lcov tracefile of the program (run from source)
   std::string test_file;     // a run of dcterm test: the script of this test file
   std::string update_screens;  // a run of dcterm test --update: the displays at expect-screen
+  language::WarningSettings warnings;  // of a program run from source: -Wno-NAME, -WNAME
+  bool disk_read_only = false;           // the disk refuses every change (EROFS)
+  std::optional<long> disk_full_after;   // the disk is full once files grew by this many bytes (ENOSPC)
   bool mono = false;         // interactive: no colours (also when NO_COLOR is set)
   std::optional<uint16_t> firmware_id;
   std::optional<uint8_t> terminal_type;
@@ -35,6 +40,10 @@ struct Options {
   bool version = false;
 };
 
-// Parses argv; on failure returns nothing and sets error to a one-line message.
+// Parses argv; on failure returns nothing and sets error to a one-line
+// message: a malformed option or value, or an option that does nothing in
+// the run the others choose (headless, window, debug adapter).
 std::optional<Options> parse_options(int argc, char** argv, std::string& error);
-extern const char kUsage[];
+// The usage line, for messages after a mistake.
+extern const char kSynopsis[];
+std::string usage_text();

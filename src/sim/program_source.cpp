@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "sim/file_text.h"
+#include "sim/input_file.h"
 
 bool is_source_name(const std::string& path) {
   if (path.size() < 4) return false;
@@ -19,25 +19,29 @@ bool looks_like_source(const std::string& bytes) {
   return text * 100 >= bytes.size() * 98;
 }
 
-std::optional<LoadedProgram> load_program(const std::string& path, std::string& error) {
-  const std::optional<std::string> content = read_file_text(path);
+std::optional<LoadedProgram> load_program(const std::string& path, std::string& error,
+                                          const language::WarningSettings& warnings) {
+  const std::optional<std::string> content = read_input(path);
   if (!content) {
-    error = "cannot read program " + path;
+    error = "cannot read program " + input_name(path);
     return std::nullopt;
   }
   LoadedProgram program;
-  if (!is_source_name(path)) {
+  // A program on stdin has no name to tell source from bytes.
+  if (path == "-" ? !looks_like_source(*content) : !is_source_name(path)) {
     program.bytes = *content;
     return program;
   }
-  const std::string& source = *content;
-  const language::Assembly assembly = language::assemble(source);
+  const std::string name = input_name(path);
+  const language::Assembly assembly = language::assemble(*content);
   if (!assembly.errors.empty()) {
     for (const language::Problem& p : assembly.errors)
-      error += (error.empty() ? "" : "\n") + language::format_error(path, p);
+      error += (error.empty() ? "" : "\n") + language::format_error(name, p);
     return std::nullopt;
   }
+  for (const language::Problem& p : language::shown_warnings(assembly.warnings, warnings))
+    program.warnings.push_back(language::format_warning(name, p));
   program.bytes.assign(assembly.file.begin(), assembly.file.end());
-  program.map = SourceMap(path, assembly);
+  program.map = SourceMap(name, assembly);
   return program;
 }

@@ -11,8 +11,8 @@
 #include "core/startup.h"
 #include "platform/terminal.h"
 #include "sim/dap/dap_server.h"
-#include "sim/file_text.h"
 #include "sim/headless/headless.h"
+#include "sim/input_file.h"
 #include "sim/observe/option_observers.h"
 #include "sim/observe/run_observer.h"
 #include "sim/program_source.h"
@@ -63,18 +63,12 @@ void check_disk_program(const Disk& disk) {
     warn("MACRO on the disk looks like macro source text; assemble it with dctool asm, or run it with --program");
 }
 
-// Empty when the clock options are good, else why not.
-std::string set_clock(const Options& options, ClockSetting& clock) {
-  if (!options.clock.empty() && !options.clock_from.empty()) return "--clock and --clock-from exclude each other";
+// The clock of the options, which parsing found good.
+void set_clock(const Options& options, ClockSetting& clock) {
   const bool running = !options.clock_from.empty();
-  const std::string& text = running ? options.clock_from : options.clock;
-  if (text.empty()) return "";
-  const std::optional<ClockSetting> parsed = parse_clock(text);
-  if (!parsed || parsed->moment.year < kClockFirstYear || parsed->moment.year > kClockLastYear)
-    return std::string(running ? "--clock-from" : "--clock") + " needs a moment YYYY-MM-DDTHH:MM:SS of the years " +
-           std::to_string(kClockFirstYear) + " to " + std::to_string(kClockLastYear) + ", not '" + text + "'";
+  const std::optional<ClockSetting> parsed = parse_clock(running ? options.clock_from : options.clock);
+  if (!parsed) return;
   clock = running ? clock_set(ClockSetting{}, parsed->moment, std::time(nullptr)) : *parsed;
-  return "";
 }
 
 SourceMap program_map;
@@ -97,8 +91,8 @@ std::optional<std::string> script_text(const Options& options, std::string& erro
     if (!test) return std::nullopt;
     return test->script;
   }
-  std::optional<std::string> text = read_file_text(options.script);
-  if (!text) return error = "cannot read script " + options.script, std::nullopt;
+  std::optional<std::string> text = read_input(options.script);
+  if (!text) error = "cannot read script " + options.script;
   return text;
 }
 
@@ -107,14 +101,15 @@ std::optional<std::string> script_text(const Options& options, std::string& erro
 int run_session(const Options& options) {
   if (options.dap) return run_dap(options);
   std::optional<std::vector<ScriptEvent>> events;
-  const std::string script_name = options.test_file.empty() ? options.script : options.test_file;
-  if (!script_name.empty()) {
+  const std::string script_path = options.test_file.empty() ? options.script : options.test_file;
+  const std::string script_name = input_name(script_path);
+  if (!script_path.empty()) {
     std::string problem;
     const std::optional<std::string> text = script_text(options, problem);
     if (!text) return fail(problem);
     ScriptError error;
     std::vector<ScriptError> warnings;
-    events = parse_script(*text, error, directory_of(script_name), &warnings);
+    events = parse_script(*text, error, script_path == "-" ? "." : directory_of(script_path), &warnings);
     for (const ScriptError& w : warnings)
       warn(script_name + ":" + std::to_string(w.line) + ": " + w.message);
     if (!events) return fail(script_name + ":" + std::to_string(error.line) + ": " + error.message);
@@ -124,11 +119,12 @@ int run_session(const Options& options) {
   std::optional<LoadedProgram> program;
   if (!options.program.empty()) {
     std::string error;
-    program = load_program(options.program, error);
+    program = load_program(options.program, error, options.warnings);
     if (!program) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 2;
     }
+    for (const std::string& warning : program->warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     program_map = program->map;
   }
   if (!options.coverage.empty() && program_map.empty())
@@ -138,9 +134,10 @@ int run_session(const Options& options) {
                             options.terminal_type.value_or(ExpectedTerminalType),
                             options.keyboard_variant.value_or(0)};
   static Terminal terminal(identity, Disk(options.disk));
+  terminal.disk.faults = DiskFaults{options.disk_read_only, options.disk_full_after.value_or(-1)};
   if (program && !terminal.set_program(program->bytes)) return fail("cannot keep the program " + options.program);
   if (!program) check_disk_program(terminal.disk);
-  if (const std::string problem = set_clock(options, terminal.clock); !problem.empty()) return fail(problem);
+  set_clock(options, terminal.clock);
   FILE* log = open_output(options.fw_log);
   FILE* screens = open_output(options.screens);
   FILE* serial_out = open_output(options.serial_out);
@@ -148,6 +145,10 @@ int run_session(const Options& options) {
       (!options.serial_out.empty() && !serial_out))
     return fail("cannot write an output file");
   terminal.log_to(log);
+  const auto output_name = [](const std::string& path) { return path == "-" ? std::string("standard output") : path; };
+  terminal.watch_output(log, output_name(options.fw_log));
+  terminal.watch_output(screens, output_name(options.screens));
+  terminal.watch_output(serial_out, output_name(options.serial_out));
   std::string line_error;
   std::unique_ptr<SerialLine> line = open_serial_line(options.serial, serial_out, line_error);
   if (!line) return fail(line_error);
@@ -177,9 +178,8 @@ int run_session(const Options& options) {
     stderr_is_the_window = isatty(2) != 0;
     if (options.trace == "-" && stderr_is_the_window)
       return fail("--trace - would write into the window: give a file, or send stderr elsewhere");
-    if (options.coverage == "-") return fail("--coverage - would write into the window: give a file");
     std::string error;
-    FrontEnd* front_end = start_interactive(options, terminal, screens, error);
+    FrontEnd* front_end = start_window(options, terminal, screens, error);
     if (front_end == nullptr) return fail(error);
     terminal.set_front_end(front_end);
   }

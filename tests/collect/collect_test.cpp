@@ -11,6 +11,7 @@
 
 #include "collect/collect_test_support.h"
 #include "language/assembler.h"
+#include "support/missing_part.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ class CollectTest : public testing::TestWithParam<std::string> {
       db_.url = "sqlite:" + db_.file;
       return;
     }
-    if (!postgres_server().installed()) GTEST_SKIP() << "the PostgreSQL server programs are not installed";
+    if (!postgres_server().installed()) SKIP_FOR_MISSING_PART("the PostgreSQL server programs are not installed (package postgresql)");
     ASSERT_TRUE(postgres_server().running()) << "the private PostgreSQL server did not start";
     static int databases = 0;
     db_.url = postgres_server().new_database("collect_" + std::to_string(++databases));
@@ -293,7 +294,7 @@ TEST_P(CollectTest, ANoisyLineKeepsTenRejectsAMinuteCountsTheRestAndLosesNoGoodT
 
 TEST(CollectPostgres, TransfersWhileTheServerIsDownAreKeptAndRecordedWhenItIsBack) {
   collect_test::PostgresServer& server = postgres_server();
-  if (!server.installed()) GTEST_SKIP() << "the PostgreSQL server programs are not installed";
+  if (!server.installed()) SKIP_FOR_MISSING_PART("the PostgreSQL server programs are not installed (package postgresql)");
   ASSERT_TRUE(server.running());
   ScratchDirectory dir;
   const std::string url = server.new_database("collect_outage");

@@ -14,10 +14,14 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,11 +33,20 @@ namespace collect_test {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// dctool collect ARGUMENTS, stdout and stderr each in a pipe; file_limit
-// (bytes, 0 for none) stands for a full disk.
+// How the collector is started beside its arguments.
+struct Launch {
+  unsigned long file_limit = 0;          // bytes, 0 for none: stands for a full disk
+  std::vector<std::string> environment;  // NAME=VALUE added
+  bool journal = false;                  // JOURNAL_STREAM names its stderr, as under systemd
+};
+
+// dctool collect ARGUMENTS, stdout and stderr each in a pipe.
 class Collector {
  public:
-  explicit Collector(const std::vector<std::string>& arguments, unsigned long file_limit = 0) {
+  explicit Collector(const std::vector<std::string>& arguments, unsigned long file_limit = 0)
+      : Collector(arguments, Launch{file_limit, {}, false}) {}
+  Collector(const std::vector<std::string>& arguments, const Launch& launch) {
+    const unsigned long file_limit = launch.file_limit;
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
     std::vector<std::string> argv = {DCTOOL_BINARY, "collect"};
@@ -46,6 +59,10 @@ class Collector {
       }
       dup2(out[1], 1);
       dup2(err[1], 2);
+      for (const std::string& variable : launch.environment) putenv(strdup(variable.c_str()));
+      struct stat err_status {};
+      if (launch.journal && fstat(2, &err_status) == 0)
+        setenv("JOURNAL_STREAM", (std::to_string(err_status.st_dev) + ":" + std::to_string(err_status.st_ino)).c_str(), 1);
       std::vector<char*> args;
       for (std::string& a : argv) args.push_back(a.data());
       args.push_back(nullptr);
@@ -78,12 +95,35 @@ class Collector {
       return found >= count;
     }, timeout_ms);
   }
-  // Waits until stdout holds count lines (one per transfer).
+  // Waits until the log holds count lines of transfers recorded.
   bool wait_for_transfers(size_t count, int timeout_ms = 30000) {
     return wait_for([&] { return transfers().size() >= count; }, timeout_ms);
   }
-  std::vector<std::string> transfers() const { return lines_of(out_); }
+  // The log's lines of transfers recorded: those that end in ", transfer N"
+  // or go on with what it duplicates.
+  std::vector<std::string> transfers() const {
+    std::vector<std::string> found;
+    for (const std::string& line : lines_of(err_)) {
+      const size_t at = line.rfind(", transfer ");
+      if (at != std::string::npos && at + 11 < line.size() && std::isdigit(static_cast<unsigned char>(line[at + 11])))
+        found.push_back(line);
+    }
+    return found;
+  }
+  // The whole log, and what went to stdout (nothing).
   const std::string& errors() const { return err_; }
+  const std::string& output() const { return out_; }
+  // Waits at most timeout_ms for the process to end by itself; its exit status.
+  std::optional<int> wait_exit(int timeout_ms = 20000) {
+    int status = 0;
+    const bool ended = wait_for([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout_ms);
+    drain(0);
+    if (!ended) return std::nullopt;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // SIGHUP: the configuration read again.
+  void reload() const { kill(pid_, SIGHUP); }
   int port() {
     const std::string line = wait_for_error("listening on 127.0.0.1:");
     const size_t colon = line.rfind(':');
@@ -275,6 +315,7 @@ class PostgresServer {
   PostgresServer& operator=(const PostgresServer&) = delete;
 
   bool installed() const { return !bin_.empty(); }
+  const std::string& socket_dir() const { return dir_; }
   bool running() const { return running_; }
   // A fresh database of its own for each caller.
   std::string new_database(const std::string& name) {

@@ -27,6 +27,8 @@ function haveTmux() {
     return false;
   }
 }
+// The reason to skip without tmux; with DCTERM_REQUIRE_ALL=1 the test runs, and fails.
+const noTmux = !haveTmux() && process.env.DCTERM_REQUIRE_ALL !== '1' && 'tmux is not installed';
 
 const tmux = (...args) => execFileSync('tmux', ['-L', socket, '-f', '/dev/null', ...args]).toString();
 const screen = () => tmux('capture-pane', '-p');
@@ -52,7 +54,9 @@ async function announcedPort(file) {
       const text = fs.readFileSync(file, 'utf8');
       const announced = /debug adapter listening on 127\.0\.0\.1:(\d+)\n/.exec(text);
       if (announced) return Number(announced[1]);
-      if (text.includes('\n')) assert.fail(`dcterm did not listen:\n${text}`);
+      // The program's warnings come first; any other line means it will not listen.
+      const others = text.split('\n').slice(0, -1).filter((line) => !line.includes(': warning: '));
+      if (others.length > 0) assert.fail(`dcterm did not listen:\n${text}`);
       await once(watcher, 'change');
     }
   } finally {
@@ -99,7 +103,7 @@ async function attachAndStopAtLine11(dc, port) {
   await stopped;
 }
 
-test('attach to the window: a key in the window runs into a breakpoint', { skip: !haveTmux() && 'tmux is not installed', timeout: 60000 }, () => withWindow(async (port, errors, dc) => {
+test('attach to the window: a key in the window runs into a breakpoint', { skip: noTmux, timeout: 60000 }, () => withWindow(async (port, errors, dc) => {
   await attachAndStopAtLine11(dc, port);
   const table = (await dc.variablesRequest({ variablesReference: 10 })).body.variables;
   assert.equal(table.find((v) => v.name === '1.2').value, '"4"', 'the key pressed in the window is in the field');
@@ -164,7 +168,7 @@ const fileShows = (file, pattern) =>
 
 const isRoot = process.getuid && process.getuid() === 0;
 test('a client of another user is closed unanswered, and the next client is served', {
-  skip: (!haveTmux() && 'tmux is not installed') || (!isRoot && 'switching to another user needs root'), timeout: 60000,
+  skip: noTmux || (!isRoot && 'switching to another user needs root'), timeout: 60000,
 }, () => withWindow(async (port, errors, dc) => {
   const nobody = Number(execFileSync('id', ['-u', 'nobody']));
   const nogroup = Number(execFileSync('id', ['-g', 'nobody']));

@@ -259,3 +259,55 @@ test('a launch script gives the waits their input, and the run ends by itself', 
   assert.ok(waits.some((w) => w.includes('|7               |\n|1               |')), 'one entry counted');
   assert.match(waits.pop(), /End of program/, 'then F4 ended the loop');
 }));
+
+test('numbers out of range and memory references off the program are refused, not wrapped', () => withAdapter(async (dc) => {
+  await Promise.all([
+    dc.configurationSequence(),
+    dc.launch({ program: PROGRAM, stopOnEntry: true }),
+    dc.waitForEvent('stopped'),
+  ]);
+  const refused = [
+    ['variables', { variablesReference: 2 ** 31 }, /variablesReference must be an integer/],
+    ['variables', { variablesReference: 1.5 }, /variablesReference must be an integer/],
+    ['setVariable', { variablesReference: 2 ** 31, name: 'ResultCode', value: '0' }, /variablesReference/],
+    ['disassemble', { memoryReference: '0x0000', offset: 2 ** 63 - 1, instructionCount: 1 }, /offset must be/],
+    ['readMemory', { memoryReference: '0x0000', offset: -(2 ** 63), count: 1 }, /offset must be/],
+    ['readMemory', { memoryReference: '0x1000000', count: 1 }, /memory reference/],
+    ['readMemory', { memoryReference: '-1', count: 1 }, /memory reference/],
+    ['setBreakpoints', { source: { path: PROGRAM }, breakpoints: [{ line: 1e12 }] }, /line must be an integer/],
+  ];
+  for (const [command, args, message] of refused) {
+    await assert.rejects(dc.customRequest(command, args), (e) => message.test(e.message), `${command} ${JSON.stringify(args)}`);
+  }
+  // What is in range still works after the refusals.
+  const scopes = (await dc.scopesRequest({ frameId: 1 })).body.scopes;
+  const runtime = scopes.find((s) => s.name === 'Runtime');
+  const set = await dc.setVariableRequest({ variablesReference: runtime.variablesReference, name: 'ResultCode', value: '0' });
+  assert.equal(set.body.value, '0');
+}));
+
+test('a launch with a read-only disk: the write fails as on a write-protected disk', () => withAdapter(async (dc) => {
+  const failed = dc.waitForEvent('stopped');
+  await Promise.all([
+    dc.waitForEvent('initialized')
+      .then(() => dc.setExceptionBreakpointsRequest({ filters: ['failure'] }))
+      .then(() => dc.configurationDoneRequest()),
+    dc.launch({ program: path.join(__dirname, 'failing.dcm'), diskReadOnly: true }),
+  ]);
+  assert.match((await failed).body.text, /cannot .* DATA: Read-only file system/);
+}));
+
+test('warning switches in a launch: a warning switched off is not shown, an unknown name is refused', async () => {
+  await withAdapter(async (dc, output) => {
+    const exited = dc.waitForEvent('exited');
+    await Promise.all([
+      dc.configurationSequence(),
+      dc.launch({ program: PROGRAM, warnings: ['-Wno-unused-label'], script: path.join(__dirname, 'counter.script') }),
+    ]);
+    await exited;
+    assert.ok(!output.some((line) => /unused-label/.test(line)), output.join(''));
+  });
+  await withAdapter(async (dc) => {
+    await assert.rejects(dc.launch({ program: PROGRAM, warnings: ['-Wno-unused-lable'] }), /did you mean/);
+  });
+});

@@ -6,38 +6,9 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
+const { frame, reader } = require('./frames');
 
 const DCTERM = process.env.DCTERM || path.join(__dirname, '../../build/src/dcterm');
-
-function frame(body) {
-  return `Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`;
-}
-
-// Collects the adapter's messages as they arrive.
-function reader(stream) {
-  let buffer = Buffer.alloc(0);
-  const messages = [];
-  const waiting = [];
-  stream.on('data', (chunk) => {
-    buffer = Buffer.concat([buffer, chunk]);
-    for (;;) {
-      const end = buffer.indexOf('\r\n\r\n');
-      if (end < 0) return;
-      const length = Number(/Content-Length: (\d+)/.exec(buffer.subarray(0, end).toString())[1]);
-      if (buffer.length < end + 4 + length) return;
-      messages.push(JSON.parse(buffer.subarray(end + 4, end + 4 + length).toString()));
-      buffer = buffer.subarray(end + 4 + length);
-      while (waiting.length && waiting[0].count <= messages.length) waiting.shift().resolve();
-    }
-  });
-  return {
-    messages,
-    until: (count) => new Promise((resolve) => {
-      if (messages.length >= count) resolve();
-      else waiting.push({ count, resolve });
-    }),
-  };
-}
 
 test('malformed frames get error responses; the adapter goes on and ends with its input', { timeout: 60000 }, async () => {
   const adapter = spawn(DCTERM, ['--dap'], { stdio: ['pipe', 'pipe', 'inherit'] });

@@ -113,7 +113,7 @@ TEST_F(DctoolCli, DisWritesATildeAsItself) {
 TEST_F(DctoolCli, WarningsAreShownAndTheProgramWrittenUnlessWerrorOrSilenced) {
   write("w.dcm", "  TEXT 13, 7, KEY_F4\n  END\n");
   const std::string warning = path("w.dcm") + ":1:8: warning: the key label of 3 characters reaches the last cell "
-                                              "(column 15, row 7): the display scrolls up one row\n";
+                                              "(column 15, row 7): the display scrolls up one row [-Wdisplay-scroll]\n";
   EXPECT_EQ(run("asm " + path("w.dcm") + " -o " + path("MACRO")), 0);
   EXPECT_EQ(read("err"), warning);
   EXPECT_TRUE(fs::exists(path("MACRO")));
@@ -122,8 +122,18 @@ TEST_F(DctoolCli, WarningsAreShownAndTheProgramWrittenUnlessWerrorOrSilenced) {
   EXPECT_TRUE(fs::exists(path("QUIET")));
   EXPECT_EQ(run("asm --werror " + path("w.dcm") + " -o " + path("STRICT") + " --listing " + path("w.lst")), 1);
   EXPECT_NE(read("err").find(":1:8: error: the key label"), std::string::npos) << read("err");
+  EXPECT_NE(read("err").find("scrolls up one row [-Werror=display-scroll]\n"), std::string::npos) << read("err");
   EXPECT_FALSE(fs::exists(path("STRICT")));
   EXPECT_FALSE(fs::exists(path("w.lst")));
+  // Off by name, and on again by a later option; --werror spares what is off.
+  EXPECT_EQ(run("asm -Wno-display-scroll --werror " + path("w.dcm") + " -o " + path("NAMED")), 0);
+  EXPECT_EQ(read("err"), "");
+  EXPECT_EQ(run("asm -Wno-display-scroll -Wdisplay-scroll " + path("w.dcm") + " -o " + path("NAMED")), 0);
+  EXPECT_EQ(read("err"), warning);
+  EXPECT_EQ(run("asm -Wno-display-scrol " + path("w.dcm") + " -o " + path("NAMED")), 2);
+  const std::string err = read("err");
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1),
+            "dctool asm: -Wno-display-scrol: no warning is named 'display-scrol' (did you mean display-scroll?)\n");
 }
 
 TEST_F(DctoolCli, HelloExampleAssembles) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "language/assembler.h"
+#include "language/warning_names.h"
 
 namespace {
 
@@ -93,6 +94,23 @@ TEST(DocsExamples, TheReferenceListingIsWhatTheAssemblerWrites) {
   language::Assembly assembly = language::assemble(source);
   ASSERT_TRUE(assembly.errors.empty());
   EXPECT_EQ(language::format_listing(assembly, source), shown);
+}
+
+}  // namespace
+
+namespace {
+
+// The reference's table of warnings names each warning the assembler has, and no other.
+TEST(DocsExamples, TheWarningsTableListsEveryWarningName) {
+  std::ifstream in(std::string(DCTERM_DOCS_DIR) + "/macro-language.md");
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("| `", 0) == 0 && line.find("` | ") != std::string::npos) {
+      const std::string name = line.substr(3, line.find('`', 3) - 3);
+      if (language::is_warning_name(name)) listed.push_back(name);
+      else if (name.find('-') != std::string::npos && name.find(' ') == std::string::npos) ADD_FAILURE() << name;
+    }
+  EXPECT_EQ(listed, language::all_warning_names());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "language/assembler.h"
+#include "support/missing_part.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 class TmuxSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    if (!have_tmux()) SKIP_FOR_MISSING_PART("tmux is not installed");
     dir = fs::temp_directory_path() / ("dcterm_tmux_" + std::to_string(getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);

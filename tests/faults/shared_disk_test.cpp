@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,6 +78,52 @@ TEST(SharedDisk, RuntimesFillingOneDiskLeaveOnlyWholeLinesOfEach) {
   // Which kind got there first is up to the machine's load; at least one did.
   EXPECT_GT(lines_a + lines_b, 0u);
   EXPECT_GT(data.size() + line_b.size(), kDiskSize) << "the disk never filled";
+}
+
+}  // namespace
+
+namespace {
+
+// Another process holds its lock on DATA for longer than the run may wait:
+// SIGTERM ends the waiting run as it ends one waiting for a key, with DATA
+// as the other process left it.
+TEST(SharedDisk, ASignalEndsARunWaitingForAnotherProcesssLock) {
+  Harness h;
+  h.write_source(R"(
+        DATADEF
+        FIELD   ALPHA, 0, 4 = "LINE"
+        PUTDATA 1
+        STOREDATA 1
+        END
+)");
+  h.write_file("DATA", "kept\r\n");
+  h.write_file(".s", "");
+  const int held = open((h.disk + "/DATA").c_str(), O_RDWR);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const pid_t runtime = fork();
+  if (runtime == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    const std::string script = h.disk + "/.s";
+    execl(DCTERM_BINARY, DCTERM_BINARY, "--disk", h.disk.c_str(), "--script", script.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Until it waits on the lock: the lock test of another descriptor fails then, too.
+  usleep(300 * 1000);
+  kill(runtime, SIGTERM);
+  int status = -1;
+  // Bounded: if the run kept waiting, letting go of the lock lets it end, and the status tells.
+  for (int i = 0; i < 100 && waitpid(runtime, &status, WNOHANG) == 0; ++i) usleep(50 * 1000);
+  if (status == -1) {
+    flock(held, LOCK_UN);
+    waitpid(runtime, &status, 0);
+    ADD_FAILURE() << "the run ended only when the lock was let go";
+  }
+  close(held);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(h.read_file("DATA"), "kept\r\n");
 }
 
 }  // namespace

@@ -25,9 +25,10 @@ struct HostTool : ::testing::Test {
     ASSERT_NE(terminal_end, nullptr) << error;
     line = terminal_end->path();
   }
-  Child dctool(std::vector<std::string> arguments) {
+  Child dctool(std::vector<std::string> arguments, const std::string& input = "/dev/null",
+               const std::string& output = "/dev/null") {
     arguments.insert(arguments.begin(), DCTOOL_BINARY);
-    return transfer_test::start(arguments);
+    return transfer_test::start(arguments, input, output);
   }
   void terminal_sends(const std::string& bytes) {
     for (char c : bytes) terminal_end->put(static_cast<uint8_t>(c));
@@ -125,6 +126,25 @@ TEST_F(HostTool, SendFramesTheFileWithItsChecksumOrWithout) {
   Child without = dctool({"send", d.file("ART"), "--line", line, "--no-checksum"});
   EXPECT_EQ(transfer_test::finish(without), 0) << without.stderr_text;
   EXPECT_EQ(terminal_received(), "AB\r\nC\r\n");
+}
+
+TEST_F(HostTool, StandardInputAndOutputStandForTheFile) {
+  d.write("ART", "AB\r\nC\r\n");
+  Child send = dctool({"send", "-", "--line", line}, d.file("ART"));
+  EXPECT_EQ(transfer_test::finish(send), 0) << send.stderr_text;
+  EXPECT_EQ(terminal_received(), "AB\r\nC\r\n\x02" "198\x02");
+  EXPECT_NE(send.stderr_text.find("standard input: 7 bytes sent"), std::string::npos) << send.stderr_text;
+
+  // Nothing reaches standard output before the checksum matched.
+  Child bad = dctool({"receive", "-", "-l", line, "-t", "20"}, "/dev/null", d.file("out"));
+  terminal_sends("AB\r\nC\r\n\x02" "199\x02");
+  EXPECT_EQ(transfer_test::finish(bad), 1);
+  EXPECT_NE(bad.stderr_text.find("; nothing written to standard output"), std::string::npos) << bad.stderr_text;
+  EXPECT_EQ(d.read("out"), "");
+  Child good = dctool({"receive", "-", "--line=" + line, "--timeout=20"}, "/dev/null", d.file("out"));
+  terminal_sends("AB\r\nC\r\n\x02" "198\x02");
+  EXPECT_EQ(transfer_test::finish(good), 0) << good.stderr_text;
+  EXPECT_EQ(d.read("out"), "AB\r\nC\r\n");
 }
 
 TEST_F(HostTool, SendRefusesBytesTheLineCannotCarry) {

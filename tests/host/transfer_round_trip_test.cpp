@@ -6,24 +6,19 @@
 #include "language/assembler.h"
 #include "host/wire_format.h"
 #include "host/transfer_test_support.h"
+#include "support/capture_loop.h"
 
 namespace {
 
 using transfer_test::Child;
 using transfer_test::ScratchDirectory;
 
-constexpr const char* kCapture = R"(
+const std::string kCapture = R"(
         DATADEF
         FIELD   ALPHA, FORMAT_PAD|FORMAT_LEFT, 13
         FIELD   CONST, 0, ";"
         FIELD   NUMERIC, FORMAT_PAD, 3, 0
-next:   CLEAR
-        TEXT    0, 0, "Article:"
-        INPUT   0, 1, KEYPAD|SCANNER, 1.1, [KEY_F4]
-        IF      RESULT == KEY_F4 GOTO done
-        TEXT    0, 2, "Quantity:"
-        INPUT   0, 3, KEYPAD, 1.3
-        PUTDATA 1
+)" + capture_loop("Quantity:", "done") + R"(        PUTDATA 1
         STOREDATA 1
         GOTO    next
 done:   SEND    ""

@@ -31,15 +31,16 @@ struct Child {
   std::string stderr_text;
 };
 
-// Starts argv[0] with stdin and stdout on /dev/null and stderr in a pipe.
-inline Child start(const std::vector<std::string>& argv) {
+// Starts argv[0] with stdin and stdout on these files and stderr in a pipe.
+inline Child start(const std::vector<std::string>& argv, const std::string& input = "/dev/null",
+                   const std::string& output = "/dev/null") {
   Child child;
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return child;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "platform/disk.h"
@@ -79,6 +82,34 @@ TEST(Disk, OfEntriesDifferingInCaseTheUpperCaseOneIsTheFile) {
   h.write_file("ART", "upper");
   Disk disk(h.disk);
   for (const char* name : {"art", "ART", "Art", "art."}) EXPECT_EQ(disk.resolve(name), h.disk + "/ART") << name;
+}
+
+// A folder swapped for a link between the check of a path and its use: the
+// entry is opened from the disk's directory one component at a time, so the
+// link is refused, never followed out of the disk.
+TEST(Disk, AFolderSwappedForALinkAfterResolvingIsNotFollowedOutOfTheDisk) {
+  Harness h;
+  const std::string outside = h.disk + "-outside";
+  ASSERT_EQ(mkdir((h.disk + "/SUB").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  h.write_file("SUB/OUT", "inside");
+  Disk disk(h.disk);
+  DiskPath path;
+  ASSERT_TRUE(disk.resolve("SUB\\OUT", path));
+  ASSERT_EQ(rename((h.disk + "/SUB").c_str(), (h.disk + "/SUB.OLD").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), (h.disk + "/SUB").c_str()), 0);
+  errno = 0;
+  EXPECT_EQ(disk.open_entry(path, O_WRONLY | O_CREAT, 0644), -1);
+  EXPECT_TRUE(errno == ENOTDIR || errno == ELOOP) << std::strerror(errno);
+  EXPECT_EQ(disk.open_folder(path), -1);
+  EXPECT_NE(access((outside + "/OUT").c_str(), F_OK), 0) << "a file was made outside the disk";
+  // Put back as it was, the same path opens again.
+  ASSERT_EQ(unlink((h.disk + "/SUB").c_str()), 0);
+  ASSERT_EQ(rename((h.disk + "/SUB.OLD").c_str(), (h.disk + "/SUB").c_str()), 0);
+  const int fd = disk.open_entry(path, O_RDONLY);
+  EXPECT_GE(fd, 0);
+  close(fd);
+  rmdir(outside.c_str());
 }
 
 TEST(DosFiles, ReadLinesRecordsAndAppends) {

@@ -99,7 +99,16 @@ TEST(DosFiles, FilesOf2GiBAndMoreHaveTheLargest32BitSizeAndAreNotWrittenPastIt) 
     char line[kRecordLineSize] = "RECORD 2";
     const int32_t last = INT32_MAX / 10;  // the index after the last whole record
     EXPECT_EQ(write_record(line, last, 10), -1) << size;
-    EXPECT_EQ(read_record(line, last, 10), -1) << size;
+    // A read gives what is there up to the largest size, as reading past any end.
+    const int fd_tail = open((h.disk + "/BIG").c_str(), O_WRONLY);
+    ASSERT_EQ(pwrite(fd_tail, "ABCDEFGHIJ", 10, int64_t{last} * 10), 10);
+    close(fd_tail);
+    ASSERT_EQ(truncate((h.disk + "/BIG").c_str(), size), 0);
+    const std::string reached = std::string("ABCDEFGHIJ").substr(0, std::min<int64_t>(size, INT32_MAX) - int64_t{last} * 10);
+    EXPECT_EQ(read_record(line, last, 10), static_cast<int32_t>(reached.size())) << size;
+    EXPECT_EQ(std::string(line), reached) << size;
+    EXPECT_EQ(read_record(line, last + 1, 10), 0) << size;
+    EXPECT_EQ(std::string(line), "") << size;
     // Appending goes nowhere either: the file would pass what can be addressed.
     const int32_t a = dos_open("BIG", DosOpen::Append);
     ASSERT_NE(a, kDosNoFile);

@@ -89,4 +89,20 @@ TEST(TcpLine, ConnectsAgainAtTheNextConfigurationWhenThePeerClosed) {
   close(second);
 }
 
+// The peer went away and does not come back: what the program sends is
+// dropped and counted, never taken as sent into the closed connection.
+TEST(TcpLine, BytesSentAfterThePeerWentAwayForGoodAreDroppedNotSent) {
+  std::string error;
+  std::unique_ptr<TcpLine> line;
+  {
+    Listener host;
+    line = TcpLine::open(host.address(), error);
+    ASSERT_NE(line, nullptr) << error;
+    close(host.accept_one());
+  }
+  line->configure(0x91);
+  put(*line, std::string(28, 'x'));
+  EXPECT_EQ(line->dropped(), 28u);
+}
+
 }  // namespace

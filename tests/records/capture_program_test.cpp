@@ -6,10 +6,11 @@
 #include "core/state.h"
 #include "records/records_support.h"
 #include "records/tables.h"
+#include "support/capture_loop.h"
 
 namespace {
 
-constexpr const char* kCapture = R"(
+const std::string kCapture = R"(
         DATADEF                                         ; table 1: one captured line
         FIELD   ALPHA, FORMAT_PAD|FORMAT_LEFT, 13               ; 1.1 article
         FIELD   CONST, 0, ";"
@@ -19,13 +20,7 @@ constexpr const char* kCapture = R"(
         DATADEF                                         ; table 2: the total
         FIELD   NUMERIC, FORMAT_PAD, 5, 0 = "0"
 
-next:   CLEAR
-        TEXT    0, 0, "Article:"
-        INPUT   0, 1, KEYPAD|SCANNER, 1.1, [KEY_F4]
-        IF      RESULT == KEY_F4 GOTO done
-        TEXT    0, 2, "Quantity:"
-        INPUT   0, 3, KEYPAD, 1.3
-        IF      RESULT != RESULT_OK GOTO next
+)" + capture_loop("Quantity:", "done") + R"(        IF      RESULT != RESULT_OK GOTO next
         SET     2.1 + 1.3
         PUTDATA 1
         STOREDATA 1

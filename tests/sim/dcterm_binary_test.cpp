@@ -41,7 +41,7 @@ TEST(DctermBinary, AScriptThatRunsOutEndsWithStatusThreeAndSaysWhere) {
   h.write_file("s", "# nothing\n");
   const Outcome o = run_dcterm(h, "--disk " + h.disk + " --script " + h.disk + "/s");
   EXPECT_EQ(o.status, 3);
-  EXPECT_NE(o.err.find("pc 0"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("the script has nothing more for the wait at 0 END"), std::string::npos) << o.err;
 }
 
 TEST(DctermBinary, AnEventTheWaitDoesNotTakeEndsTheRun) {

@@ -79,6 +79,26 @@ TEST(RunFromSource, ADiskThatIsMissingOrNoDirectoryIsRefused) {
   }
 }
 
+TEST(RunFromSource, TheAssemblersWarningsComeFirstAsDctoolAsmShowsThem) {
+  Harness h;
+  h.write_file("w.dcm", "spare:  TEXT    0, 0, \"From source\"\n        WAITKEY\n");
+  h.write_file("s", "ENTER\nENTER\n");
+  const std::string program = h.disk + "/w.dcm";
+  const std::vector<std::string> run = {"--disk", h.disk, "--program", program, "--script", h.disk + "/s"};
+  ProcessOutcome o = run_dcterm_process(h.disk, run);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, program + ":1:1: warning: label 'spare' is never used: no GOTO or IF names it [-Wunused-label]\n");
+  std::vector<std::string> quiet = run;
+  quiet.push_back("-Wno-unused-label");
+  o = run_dcterm_process(h.disk, quiet);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  quiet.back() = "-Wno-unused";
+  o = run_dcterm_process(h.disk, quiet);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1), "dcterm: -Wno-unused: no warning is named 'unused'\n");
+}
+
 TEST(RunFromSource, WarnsOfADiskWithoutMacroAndOfAMacroThatIsSourceText) {
   Harness h;
   h.write_file("s", "ENTER\n");

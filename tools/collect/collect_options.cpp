@@ -1,15 +1,22 @@
 #include "collect/collect_options.h"
 
+#include <getopt.h>
+#include <sys/socket.h>
+
+#include <fstream>
 #include <iostream>
 
+#include "collect/database.h"
 #include "host/number_argument.h"
 #include "host/transfer_line.h"
+#include "platform/serial_tcp.h"
 
 namespace collect {
 
 const char* const kCollectUsage =
-    "usage: dctool collect --inbox DIR [--db URL] [--line PATH]... [--listen [HOST:]PORT]...\n"
+    "usage: dctool collect --inbox DIR [--db TARGET] [--line PATH]... [--listen [HOST:]PORT]...\n"
     "                      [--baud N] [--layout PROGRAM:TABLE]... [--timeout SECONDS] [--name NAME]\n"
+    "                      [--http [HOST:]PORT] [--config FILE]\n"
     "\n"
     "Takes the transfers of the terminals' SEND from every line at once, for as\n"
     "long as it runs: each verified transfer into DIR/SOURCE/ as a file and into\n"
@@ -19,12 +26,18 @@ const char* const kCollectUsage =
     "are counted in the log). The same content sent again from the same source\n"
     "is recorded as a duplicate, its lines not again. At start, files in\n"
     "DIR/SOURCE/ that the database does not know are recorded.\n"
-    "One line per transfer on stdout, failures on stderr; bytes of a line that\n"
-    "a message quotes appear as \\xNN when they are control bytes or no UTF-8.\n"
+    "The log, on stderr: one line per transfer and per event, with its journal\n"
+    "priority (<3> error, <4> warning, <6> transfer or event) when stderr is the\n"
+    "journal, with the time when it is a terminal; bytes of a line that a\n"
+    "message quotes appear as \\xNN when they are control bytes or no UTF-8.\n"
     "\n"
     "  --inbox DIR          where the transfers are kept (created when missing)\n"
-    "  --db URL             sqlite:FILE (default sqlite:DIR/collect.sqlite) or\n"
-    "                       postgresql://USER@HOST/DATABASE (the tables are created)\n"
+    "  --db TARGET          sqlite:FILE (default sqlite:DIR/collect.sqlite), or\n"
+    "                       PostgreSQL as libpq takes it: postgresql://USER@HOST/DB\n"
+    "                       or 'host=HOST dbname=DB ...', PG* variables filling in\n"
+    "                       the rest (postgresql:// alone: all from them); the\n"
+    "                       tables are created; application_name is NAME or\n"
+    "                       dctool-collect unless the target sets one\n"
     "  --line PATH          a serial line or pseudo-terminal, opened exclusively;\n"
     "                       opened again when it vanished and came back\n"
     "  --listen [HOST:]PORT a TCP port, each connection one terminal's line\n"
@@ -35,18 +48,31 @@ const char* const kCollectUsage =
     "                       typed columns of table records_TABLE\n"
     "  --timeout SECONDS    a transfer with no byte for this long broke off (default 60)\n"
     "  --name NAME          source names become NAME:PATH (sites sharing a database)\n"
+    "  --http [HOST:]PORT   serve /metrics (Prometheus) and / (a status page)\n"
+    "                       (HOST 127.0.0.1 unless given)\n"
+    "  --config FILE        more settings, one 'name = value' a line (names as\n"
+    "                       above without --; # begins a comment); the command\n"
+    "                       line wins, and its list of a repeated setting\n"
+    "                       replaces the file's; read again on SIGHUP\n"
     "  -h, --help           show this text\n"
     "\n"
-    "SIGTERM or SIGINT ends it after what was received is stored. Exit status: 0\n"
-    "ended by a signal; 2 wrong arguments; 4 the inbox, the database or a listening\n"
-    "port cannot be had.\n";
+    "SIGTERM or SIGINT ends it after what was received is stored. SIGHUP reads\n"
+    "the configuration file again: lines, ports, rate, timeout and name take\n"
+    "effect at once (a transfer under way is finished first), the others at the\n"
+    "next start. Exit status: 0 ended by a signal; 2 wrong arguments or\n"
+    "configuration file; 4 the inbox, the database or a listening port cannot\n"
+    "be had.\n";
 
 namespace {
 
-int usage_error(const std::string& message) {
-  std::cerr << "dctool collect: " << message << "\n" << kCollectUsage;
-  return 2;
-}
+using Apply = bool (*)(CollectOptions&, const std::string&, std::string&);
+using Clear = void (*)(CollectOptions&);
+
+struct Setting {
+  const char* name;       // the option without "--", the key in a configuration file
+  Apply apply;            // false, with the reason, when the value is wrong
+  Clear clear = nullptr;  // a repeated setting, each use adding to a list: empties it
+};
 
 std::optional<int> parse_number(const std::string& text, int low, int high) {
   const std::optional<long> n = host::parse_number_argument(text, low, high);
@@ -54,54 +80,210 @@ std::optional<int> parse_number(const std::string& text, int low, int high) {
   return static_cast<int>(*n);
 }
 
-std::optional<LayoutChoice> parse_layout(const std::string& text) {
-  const size_t colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0) return std::nullopt;
-  const std::optional<int> table = parse_number(text.substr(colon + 1), 1, 10);
-  if (!table) return std::nullopt;
-  return LayoutChoice{text.substr(0, colon), *table};
+bool apply_baud(CollectOptions& o, const std::string& value, std::string& error) {
+  const std::optional<int32_t> baud = host::parse_baud(value);
+  if (!baud) return error = "needs a rate of the terminal's table, not " + value, false;
+  o.baud = *baud;
+  return true;
+}
+
+bool apply_layout(CollectOptions& o, const std::string& value, std::string& error) {
+  const size_t colon = value.rfind(':');
+  const std::optional<int> table =
+      colon == std::string::npos || colon == 0 ? std::nullopt : parse_number(value.substr(colon + 1), 1, 10);
+  if (!table) return error = "needs PROGRAM:TABLE with TABLE 1 to 10, not " + value, false;
+  o.layouts.push_back(LayoutChoice{value.substr(0, colon), *table});
+  return true;
+}
+
+bool apply_timeout(CollectOptions& o, const std::string& value, std::string& error) {
+  const std::optional<int> seconds = parse_number(value, 1, 86400);
+  if (!seconds) return error = "needs 1 to 86400 seconds, not " + value, false;
+  o.timeout_seconds = *seconds;
+  return true;
+}
+
+// [HOST:]PORT, checked as the listener will bind it.
+bool check_address(const std::string& value, std::string& error) {
+  sockaddr_storage address{};
+  unsigned length = 0;
+  std::string why;
+  if (parse_tcp_address(listen_address(value), address, length, why)) return true;
+  return error = "needs [HOST:]PORT, not " + value + " (" + why + ")", false;
+}
+
+bool apply_listen(CollectOptions& o, const std::string& value, std::string& error) {
+  if (!check_address(value, error)) return false;
+  o.listens.push_back(value);
+  return true;
+}
+
+bool apply_http(CollectOptions& o, const std::string& value, std::string& error) {
+  if (!check_address(value, error)) return false;
+  o.http = value;
+  return true;
+}
+
+bool apply_database(CollectOptions& o, const std::string& value, std::string& error) {
+  if (!check_database_target(value, error)) return false;
+  o.database = value;
+  return true;
+}
+
+bool set_text(std::string CollectOptions::*field, CollectOptions& o, const std::string& value) {
+  o.*field = value;
+  return true;
+}
+
+constexpr Setting kSettings[] = {
+    {"config", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::config, o, v); }},
+    {"inbox", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::inbox, o, v); }},
+    {"db", apply_database},
+    {"line",
+     [](CollectOptions& o, const std::string& v, std::string& error) {
+       if (v.empty()) return error = "needs a path", false;
+       return o.lines.push_back(v), true;
+     },
+     [](CollectOptions& o) { o.lines.clear(); }},
+    {"listen", apply_listen, [](CollectOptions& o) { o.listens.clear(); }},
+    {"baud", apply_baud},
+    {"layout", apply_layout, [](CollectOptions& o) { o.layouts.clear(); }},
+    {"timeout", apply_timeout},
+    {"name", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::name, o, v); }},
+    {"http", apply_http},
+};
+constexpr int kHelp = 'h';
+
+struct Given {
+  const Setting* setting;
+  std::string value;
+  std::string where;  // "--name" or FILE:LINE, for a message
+};
+
+const Setting* setting_named(const std::string& name) {
+  for (const Setting& s : kSettings)
+    if (name == s.name) return &s;
+  return nullptr;
+}
+
+// The settings of the command line, in their order; false on a mistake.
+bool read_flags(const std::vector<std::string>& arguments, std::vector<Given>& given, bool& help, std::string& error) {
+  std::vector<option> table;
+  for (const Setting& s : kSettings) table.push_back({s.name, required_argument, nullptr, 0});
+  table.push_back({"help", no_argument, nullptr, kHelp});
+  table.push_back({nullptr, 0, nullptr, 0});
+  std::vector<std::string> copies = {"collect"};
+  copies.insert(copies.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  opterr = 0;
+  optind = 0;  // glibc starts afresh, also for a second reading
+  int index = -1;
+  for (int c; (c = getopt_long(static_cast<int>(copies.size()), argv.data(), "+:h", table.data(), &index)) != -1;) {
+    if (c == kHelp) {
+      help = true;
+      return true;
+    }
+    const std::string option = argv[optind - 1];
+    if (c == ':') return error = "missing value: " + option, false;
+    if (c == '?') return error = "unknown option: " + option, false;
+    given.push_back({&kSettings[index], optarg, std::string("--") + kSettings[index].name});
+  }
+  if (optind < static_cast<int>(copies.size())) return error = std::string("unexpected argument: ") + argv[optind], false;
+  return true;
+}
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The settings of a configuration file, in their order.
+bool read_file(const std::string& file, std::vector<Given>& given, std::string& error) {
+  std::ifstream in(file);
+  if (!in) return error = file + ": cannot be read", false;
+  constexpr size_t kLineLimit = 4096;
+  std::string text;
+  for (int number = 1; std::getline(in, text); ++number) {
+    const std::string where = file + ":" + std::to_string(number);
+    if (text.size() > kLineLimit) return error = where + ": longer than " + std::to_string(kLineLimit) + " bytes", false;
+    const std::string line = trimmed(text);
+    if (line.empty() || line[0] == '#') continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return error = where + ": not 'name = value'", false;
+    const std::string name = trimmed(line.substr(0, equals));
+    const Setting* setting = setting_named(name);
+    if (setting == nullptr || name == "config") return error = where + ": unknown setting '" + name + "'", false;
+    given.push_back({setting, trimmed(line.substr(equals + 1)), where});
+  }
+  return true;
+}
+
+bool apply_all(const std::vector<Given>& given, CollectOptions& options, std::string& error,
+               std::vector<const Setting*>* cleared) {
+  for (const Given& g : given) {
+    // The command line's first use of a repeated setting drops the file's list.
+    if (cleared != nullptr && g.setting->clear != nullptr) {
+      bool seen = false;
+      for (const Setting* s : *cleared) seen = seen || s == g.setting;
+      if (!seen) {
+        g.setting->clear(options);
+        cleared->push_back(g.setting);
+      }
+    }
+    std::string why;
+    if (!g.setting->apply(options, g.value, why)) return error = g.where + " " + why, false;
+  }
+  return true;
+}
+
+int usage_error(const std::string& message) {
+  std::cerr << "dctool collect: " << message << "\n" << kCollectUsage;
+  return 2;
 }
 
 }  // namespace
 
-std::optional<int> parse_collect_options(const std::vector<std::string>& arguments, CollectOptions& options) {
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "-h" || argument == "--help") {
-      std::cout << kCollectUsage;
-      return 0;
-    }
-    if (i + 1 >= arguments.size()) return usage_error("unknown option or missing value: " + argument);
-    const std::string& value = arguments[++i];
-    if (argument == "--inbox") {
-      options.inbox = value;
-    } else if (argument == "--db") {
-      options.database = value;
-    } else if (argument == "--line") {
-      options.lines.push_back(value);
-    } else if (argument == "--listen") {
-      options.listens.push_back(value);
-    } else if (argument == "--baud") {
-      const std::optional<int32_t> baud = host::parse_baud(value);
-      if (!baud) return usage_error("--baud needs a rate of the terminal's table, not " + value);
-      options.baud = *baud;
-    } else if (argument == "--layout") {
-      const std::optional<LayoutChoice> layout = parse_layout(value);
-      if (!layout) return usage_error("--layout needs PROGRAM:TABLE with TABLE 1 to 10, not " + value);
-      options.layouts.push_back(*layout);
-    } else if (argument == "--timeout") {
-      const std::optional<int> seconds = parse_number(value, 1, 86400);
-      if (!seconds) return usage_error("--timeout needs 1 to 86400 seconds, not " + value);
-      options.timeout_seconds = *seconds;
-    } else if (argument == "--name") {
-      options.name = value;
-    } else {
-      return usage_error("unknown option: " + argument);
-    }
+OptionsRead read_collect_options(const std::vector<std::string>& arguments, CollectOptions& options,
+                                 std::string& error) {
+  std::vector<Given> flags;
+  bool help = false;
+  if (!read_flags(arguments, flags, help, error)) return OptionsRead::Wrong;
+  if (help) return OptionsRead::Help;
+  CollectOptions read;
+  for (const Given& g : flags)
+    if (g.setting == setting_named("config")) read.config = g.value;
+  if (!read.config.empty()) {
+    std::vector<Given> from_file;
+    if (!read_file(read.config, from_file, error) || !apply_all(from_file, read, error, nullptr))
+      return OptionsRead::Wrong;
   }
-  if (options.inbox.empty()) return usage_error("no --inbox");
-  if (options.lines.empty() && options.listens.empty()) return usage_error("no --line and no --listen");
-  return std::nullopt;
+  std::vector<const Setting*> cleared;
+  if (!apply_all(flags, read, error, &cleared)) return OptionsRead::Wrong;
+  if (read.inbox.empty()) return error = "no inbox (--inbox)", OptionsRead::Wrong;
+  if (read.lines.empty() && read.listens.empty()) return error = "no --line and no --listen", OptionsRead::Wrong;
+  options = std::move(read);
+  return OptionsRead::Run;
+}
+
+std::optional<int> parse_collect_options(const std::vector<std::string>& arguments, CollectOptions& options) {
+  std::string error;
+  switch (read_collect_options(arguments, options, error)) {
+    case OptionsRead::Run: return std::nullopt;
+    case OptionsRead::Help: std::cout << kCollectUsage; return 0;
+    case OptionsRead::Wrong: break;
+  }
+  return usage_error(error);
+}
+
+std::string listen_address(const std::string& given) {
+  return given.find(':') == std::string::npos ? "127.0.0.1:" + given : given;
+}
+
+std::string application_name(const CollectOptions& options) {
+  return options.name.empty() ? "dctool-collect" : options.name;
 }
 
 }  // namespace collect

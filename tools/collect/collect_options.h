@@ -1,32 +1,52 @@
 #pragma once
-// The command line of dctool collect.
+// The settings of dctool collect: one table, read from the command line
+// (--name=value or --name value) and from the configuration file --config
+// names (name = value lines); a setting on the command line wins over the
+// file, for a repeated one the command line's list replaces the file's.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
 
 namespace collect {
 
 struct LayoutChoice {
   std::string program;  // macro source or MACRO
   int table = 0;
+  bool operator==(const LayoutChoice&) const = default;
 };
 
 struct CollectOptions {
+  std::string config;    // the configuration file, read again on SIGHUP
   std::string inbox;
-  std::string database;  // URL; empty: sqlite:INBOX/collect.sqlite
+  std::string database;  // sqlite:FILE, a libpq URI or key=value string; empty: sqlite:INBOX/collect.sqlite
   std::vector<std::string> lines;
   std::vector<std::string> listens;  // HOST:PORT, or PORT for 127.0.0.1
   int32_t baud = 9600;
   std::vector<LayoutChoice> layouts;
   int timeout_seconds = 60;  // silence that breaks off a transfer under way
   std::string name;          // put before each source's name, for databases that several sites share
+  std::string http;          // [HOST:]PORT of the metrics and the status page; empty: none
 };
 
 extern const char* const kCollectUsage;
 
-// Returns the exit status when the arguments end the run (help or a mistake).
+// The outcome of reading the settings.
+enum class OptionsRead { Run, Help, Wrong };
+
+// Reads the command line and the configuration file it names into options;
+// Wrong with a one-line reason naming the option or the file and line.
+OptionsRead read_collect_options(const std::vector<std::string>& arguments, CollectOptions& options,
+                                 std::string& error);
+
+// Returns the exit status when the arguments end the run (help, or a
+// mistake: 2, after the reason and the usage on stderr).
 std::optional<int> parse_collect_options(const std::vector<std::string>& arguments, CollectOptions& options);
+
+// [HOST:]PORT as an address to bind: HOST 127.0.0.1 unless given.
+std::string listen_address(const std::string& given);
+
+// The application name the database sees: the collector's name or "dctool-collect".
+std::string application_name(const CollectOptions& options);
 
 }  // namespace collect

@@ -6,14 +6,16 @@ namespace {
 constexpr const char* kSqlitePrefix = "sqlite:";
 }
 
-std::unique_ptr<Database> open_database(const std::string& url, std::string& error) {
+std::unique_ptr<Database> open_database(const std::string& url, std::string& error,
+                                        const std::string& application_name) {
   if (url.rfind(kSqlitePrefix, 0) == 0) return open_sqlite_database(url.substr(7), error);
-  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) return open_postgres_database(url, error);
+  if (is_postgres_target(url)) return open_postgres_database(url, error, application_name);
   error = redacted_url(url) + ": not sqlite:FILE or postgresql://...";
   return nullptr;
 }
 
 std::string redacted_url(const std::string& url) {
+  if (url.find("://") == std::string::npos && url.find('=') != std::string::npos) return redacted_conninfo(url);
   std::string out = url;
   const size_t scheme = out.find("://");
   const size_t at = out.find('@', scheme == std::string::npos ? 0 : scheme + 3);

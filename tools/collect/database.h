@@ -60,14 +60,22 @@ class Database {
   virtual std::optional<std::vector<std::pair<std::string, std::string>>> recorded_files(std::string& error) = 0;
 };
 
-// sqlite:FILE or postgresql://... (postgres:// too); nothing, with a one-line
-// reason in error, when it cannot be opened.
-std::unique_ptr<Database> open_database(const std::string& url, std::string& error);
+// sqlite:FILE, or PostgreSQL as libpq takes it (postgresql:// or postgres://
+// URI, or key=value pairs), the PG* variables filling in what it leaves out;
+// application_name is the server's unless the target or PGAPPNAME sets one.
+// Nothing, with a one-line reason in error, when it cannot be opened.
+std::unique_ptr<Database> open_database(const std::string& url, std::string& error,
+                                        const std::string& application_name = "dctool-collect");
 std::unique_ptr<Database> open_sqlite_database(const std::string& file, std::string& error);
-std::unique_ptr<Database> open_postgres_database(const std::string& url, std::string& error);
-// The URL with its password (in the user part or a password= parameter)
-// replaced by "***", fit for a log.
+std::unique_ptr<Database> open_postgres_database(const std::string& url, std::string& error,
+                                                 const std::string& application_name = "dctool-collect");
+// Whether a target names PostgreSQL; whether it is well formed (false with the reason).
+bool is_postgres_target(const std::string& target);
+bool check_database_target(const std::string& target, std::string& error);
+// The target with its password (in the user part, a password= parameter or
+// pair) replaced by "***", fit for a log.
 std::string redacted_url(const std::string& url);
+std::string redacted_conninfo(const std::string& conninfo);
 
 // The names of a layout's table and of a field's column.
 std::string records_table_name(const RecordLayout& layout);

@@ -75,10 +75,10 @@ bool adopt_unrecorded_files(const Inbox& inbox, Database& database, const std::v
       std::string summary;
       std::vector<std::string> misfits;
       const TransferRow row = transfer_row(transfer, file, layouts, summary, misfits);
-      for (const std::string& misfit : misfits) log_error(misfit);
+      for (const std::string& misfit : misfits) log_warning(misfit);
       const std::optional<Recorded> done = database.record(row, error);
       if (!done) return false;
-      log_recorded(summary + " (found in the inbox unrecorded)", *done);
+      log_recorded(summary + " (found in the inbox unrecorded)", *done, true);
     }
   }
   return true;

@@ -1,13 +1,22 @@
 #pragma once
-// The collector's log: one line per event, "collect: " in front. Transfers
-// go to stdout, failures to stderr; each line is written whole, at once,
-// whichever thread writes it, so that a journal never mixes two.
+// The collector's log: one line per event, "collect: " in front, all on
+// stderr, so that the journal and a person read one stream in the order
+// things happened. Each line is written whole by one write under one lock,
+// whichever thread writes it, so that a journal never mixes two. When stderr
+// is the journal's stream (JOURNAL_STREAM names its device and inode), each
+// line starts with its priority as the journal reads it: <3> errors, <4>
+// warnings, <6> transfers and events; when stderr is a terminal, with the
+// local time; otherwise plain.
 #include <string>
 
 namespace collect {
 
-void log_transfer(const std::string& text);
-void log_error(const std::string& text);
+enum class Priority { Error = 3, Warning = 4, Info = 6 };
+
+void log_line(Priority priority, const std::string& text);
+inline void log_error(const std::string& text) { log_line(Priority::Error, text); }
+inline void log_warning(const std::string& text) { log_line(Priority::Warning, text); }
+inline void log_event(const std::string& text) { log_line(Priority::Info, text); }
 
 // text as it goes into the log, "collect: " and the line feed not included:
 // control bytes and bytes that are no UTF-8 (a line's own bytes quoted in a

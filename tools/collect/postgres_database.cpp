@@ -204,8 +204,12 @@ class PostgresDatabase : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> open_postgres_database(const std::string& url, std::string& error) {
-  PGconn* connection = PQconnectdb(url.c_str());
+std::unique_ptr<Database> open_postgres_database(const std::string& url, std::string& error,
+                                                 const std::string& application_name) {
+  // The target, expanded as dbname, overrides the fallback name.
+  const char* keys[] = {"dbname", "fallback_application_name", nullptr};
+  const char* values[] = {url.c_str(), application_name.c_str(), nullptr};
+  PGconn* connection = PQconnectdbParams(keys, values, 1);
   if (PQstatus(connection) != CONNECTION_OK) {
     std::string text = PQerrorMessage(connection);
     while (!text.empty() && text.back() == '\n') text.pop_back();

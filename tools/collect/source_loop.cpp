@@ -8,11 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <list>
 
 #include "collect/log.h"
+#include "collect/metrics.h"
 #include "collect/transfer_feed.h"
 #include "platform/serial_device.h"
 #include "platform/serial_tcp.h"
@@ -40,6 +42,9 @@ struct Watched {
   std::unique_ptr<DeviceLine> line;  // lines only
   Clock::time_point retry_at{};      // lines not open: the next try
   std::string last_error;            // lines: reported once until it changes
+  std::string given;                 // lines and listeners: as the settings name it
+  bool dropped = false;              // no longer in the settings: goes once its transfer ended
+  bool renamed = false;              // the name changed: a new feed once its transfer ended
 };
 
 std::string peer_name(const sockaddr_storage& peer) {
@@ -58,28 +63,33 @@ std::string peer_name(const sockaddr_storage& peer) {
 
 }  // namespace
 
-sigset_t stop_signals() {
+sigset_t loop_signals() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
   return signals;
 }
 
-void block_stop_signals() {
-  const sigset_t signals = stop_signals();
+void block_loop_signals() {
+  const sigset_t signals = loop_signals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 struct SourceLoop::State {
-  const CollectOptions& options;
+  CollectOptions options;
   TransferStore& store;
+  Reread reread;
   int epoll = -1;
   std::list<Watched> watched;
   size_t connections = 0;
   bool stopping = false;
+  std::function<void()> tick;
+  std::chrono::milliseconds tick_period{0};
+  Clock::time_point next_tick{};
 
-  State(const CollectOptions& o, TransferStore& s) : options(o), store(s) {}
+  State(const CollectOptions& o, TransferStore& s, Reread r) : options(o), store(s), reread(std::move(r)) {}
 
   std::string source_name(const std::string& name) const {
     return options.name.empty() ? name : options.name + ":" + name;
@@ -89,14 +99,17 @@ struct SourceLoop::State {
     const std::string source = source_name(name);
     return std::make_unique<TransferFeed>(
         source, [this](ReceivedTransfer transfer) { store.hand_over(std::move(transfer)); },
-        [source] { log_error(source + ": a transfer begins"); });
+        [source] { log_event(source + ": a transfer begins"); });
   }
 
-  void watch(Watched& w) {
+  // A source the loop cannot watch would never be served: false, with the reason.
+  bool watch(Watched& w, std::string& error) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.ptr = &w;
-    epoll_ctl(epoll, EPOLL_CTL_ADD, w.fd, &event);
+    if (epoll_ctl(epoll, EPOLL_CTL_ADD, w.fd, &event) == 0) return true;
+    error = (w.name.empty() ? std::string("a source") : w.name) + ": cannot watch (" + std::strerror(errno) + ")";
+    return false;
   }
 
   void forget(Watched& w) {
@@ -107,16 +120,15 @@ struct SourceLoop::State {
   }
 
   bool add_signals(std::string& error) {
-    const sigset_t signals = stop_signals();
+    const sigset_t signals = loop_signals();
     Watched w(Kind::Signal);
     w.fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
     if (w.fd < 0) return error = std::string("signalfd: ") + std::strerror(errno), false;
-    watch(watched.emplace_back(std::move(w)));
-    return true;
+    return watch(watched.emplace_back(std::move(w)), error);
   }
 
   bool add_listener(const std::string& given, std::string& error) {
-    const std::string address = given.find(':') == std::string::npos ? "127.0.0.1:" + given : given;
+    const std::string address = listen_address(given);
     sockaddr_storage bound{};
     unsigned length = 0;
     if (!parse_tcp_address(address, bound, length, error)) return false;
@@ -133,14 +145,15 @@ struct SourceLoop::State {
     Watched w(Kind::Listener);
     w.fd = fd;
     w.name = peer_name(bound);
-    log_error("listening on " + w.name);
-    watch(watched.emplace_back(std::move(w)));
-    return true;
+    w.given = given;
+    log_event("listening on " + w.name);
+    return watch(watched.emplace_back(std::move(w)), error);
   }
 
   void add_line(const std::string& path) {
     Watched w(Kind::Line);
     w.name = path;
+    w.given = path;
     w.feed = feed_for(path);
     open_line(watched.emplace_back(std::move(w)));
   }
@@ -149,16 +162,23 @@ struct SourceLoop::State {
     std::string error;
     w.line = DeviceLine::open(w.name, error);
     if (!w.line) {
-      if (error != w.last_error) log_error(error + "; trying again every " + std::to_string(kLineRetry.count()) + " s");
+      if (error != w.last_error) log_warning(error + "; trying again every " + std::to_string(kLineRetry.count()) + " s");
       w.last_error = error;
       w.retry_at = Clock::now() + kLineRetry;
       return;
     }
     w.line->configure(*configuration_for_rate(options.baud));
     w.fd = w.line->fd();
+    if (!watch(w, error)) {
+      log_error(error + "; trying again every " + std::to_string(kLineRetry.count()) + " s");
+      w.line.reset();
+      w.fd = -1;
+      w.last_error = error;
+      w.retry_at = Clock::now() + kLineRetry;
+      return;
+    }
     w.last_error.clear();
-    log_error(w.name + ": open, waiting for transfers");
-    watch(w);
+    log_event(w.name + ": open, waiting for transfers");
   }
 
   void accept_connections(Watched& listener) {
@@ -168,17 +188,25 @@ struct SourceLoop::State {
       const int fd = accept4(listener.fd, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;
       if (connections >= kConnectionLimit) {
-        log_error(peer_name(peer) + ": refused, " + std::to_string(kConnectionLimit) + " connections are open");
+        log_warning(peer_name(peer) + ": refused, " + std::to_string(kConnectionLimit) + " connections are open");
         close(fd);
         continue;
       }
-      ++connections;
+      metrics().connections(++connections);
       Watched w(Kind::Connection);
       w.fd = fd;
       w.name = peer_name(peer);
       w.feed = feed_for(w.name);
-      log_error(w.name + ": connected");
-      watch(watched.emplace_back(std::move(w)));
+      Watched& added = watched.emplace_back(std::move(w));
+      std::string error;
+      if (!watch(added, error)) {
+        log_error(error + "; connection closed");
+        close(added.fd);
+        watched.pop_back();
+        metrics().connections(--connections);
+        continue;
+      }
+      log_event(added.name + ": connected");
     }
   }
 
@@ -200,11 +228,11 @@ struct SourceLoop::State {
     w.feed->break_off(line ? "the line closed" : "the connection closed");
     forget(w);
     if (line) {
-      log_error(w.name + ": the line closed; opening it again when it is back");
+      log_warning(w.name + ": the line closed; opening it again when it is back");
       w.retry_at = Clock::now() + kLineRetry;
     } else {
-      log_error(w.name + ": disconnected");
-      --connections;
+      log_event(w.name + ": disconnected");
+      metrics().connections(--connections);
       w.feed.reset();
     }
   }
@@ -212,8 +240,80 @@ struct SourceLoop::State {
   void on_signal(Watched& w) {
     signalfd_siginfo info{};
     if (read(w.fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-      log_error(std::string("ending on ") + strsignal(static_cast<int>(info.ssi_signo)));
+      if (info.ssi_signo == SIGHUP) return reload();
+      log_event(std::string("ending on ") + strsignal(static_cast<int>(info.ssi_signo)));
       stopping = true;
+    }
+  }
+
+  void reload() {
+    CollectOptions fresh;
+    std::string error;
+    if (!reread) return;
+    if (!reread(fresh, error)) return log_error("SIGHUP: " + error + "; the settings stay as they were");
+    std::vector<std::string> changes;
+    reload_sources(Kind::Line, options.lines, fresh.lines, "line ", changes);
+    reload_sources(Kind::Listener, options.listens, fresh.listens, "listening on ", changes);
+    if (fresh.baud != options.baud) {
+      for (Watched& w : watched)
+        if (w.kind == Kind::Line && w.line) w.line->configure(*configuration_for_rate(fresh.baud));
+      changes.push_back("rate " + std::to_string(options.baud) + " -> " + std::to_string(fresh.baud));
+    }
+    if (fresh.timeout_seconds != options.timeout_seconds)
+      changes.push_back("timeout " + std::to_string(options.timeout_seconds) + " s -> " +
+                        std::to_string(fresh.timeout_seconds) + " s");
+    if (fresh.name != options.name) {
+      for (Watched& w : watched) w.renamed = w.feed != nullptr;
+      changes.push_back("name '" + options.name + "' -> '" + fresh.name + "'");
+    }
+    // What the store and the database were opened with stays until a restart.
+    const auto later = [&](bool same, const char* what) {
+      if (!same) log_warning(std::string("SIGHUP: ") + what + " changed; it takes effect at the next start");
+    };
+    later(fresh.inbox == options.inbox, "the inbox");
+    later(fresh.database == options.database, "the database");
+    later(fresh.layouts == options.layouts, "the layouts");
+    later(fresh.http == options.http, "the HTTP address");
+    fresh.inbox = options.inbox;
+    fresh.database = options.database;
+    fresh.layouts = options.layouts;
+    fresh.http = options.http;
+    options = std::move(fresh);
+    std::string summary;
+    for (const std::string& change : changes) summary += (summary.empty() ? "" : "; ") + change;
+    log_event("SIGHUP: settings read again: " + (summary.empty() ? std::string("no change to the sources") : summary));
+  }
+
+  // Lines or listeners: the ones no longer named go, new ones open.
+  void reload_sources(Kind kind, const std::vector<std::string>& before, const std::vector<std::string>& after,
+                      const std::string& what, std::vector<std::string>& changes) {
+    const auto named = [](const std::vector<std::string>& list, const std::string& given) {
+      return std::find(list.begin(), list.end(), given) != list.end();
+    };
+    for (Watched& w : watched) {
+      if (w.kind != kind || w.dropped || named(after, w.given)) continue;
+      w.dropped = true;
+      changes.push_back(what + w.given + " dropped");
+    }
+    for (const std::string& given : after) {
+      if (named(before, given)) continue;
+      changes.push_back(what + given + " added");
+      std::string error;
+      if (kind == Kind::Line) add_line(given);
+      else if (!add_listener(given, error)) log_error("SIGHUP: " + error);
+    }
+  }
+
+  // A dropped or renamed source whose transfer has ended.
+  void settle(Watched& w) {
+    if (w.feed && w.feed->inside_transfer()) return;
+    if (w.dropped) {
+      forget(w);
+      if (w.kind == Kind::Line) log_event(w.name + ": closed, no longer in the settings");
+      if (w.kind == Kind::Listener) log_event("no longer listening on " + w.name);
+    } else if (w.renamed && w.feed) {
+      w.feed = feed_for(w.name);
+      w.renamed = false;
     }
   }
 
@@ -222,7 +322,13 @@ struct SourceLoop::State {
     const Clock::time_point now = Clock::now();
     const auto silence = std::chrono::seconds(options.timeout_seconds);
     Clock::time_point next = Clock::time_point::max();
+    if (tick) {
+      if (now >= next_tick) tick(), next_tick = now + tick_period;
+      next = next_tick;
+    }
     for (Watched& w : watched) {
+      if (w.dropped || w.renamed) settle(w);
+      if (w.dropped && (w.kind == Kind::Line || w.kind == Kind::Listener) && w.fd < 0 && !w.line) continue;
       if (w.kind == Kind::Line && !w.line && now >= w.retry_at) open_line(w);
       if (w.kind == Kind::Line && !w.line) next = std::min(next, w.retry_at);
       if (!w.feed || !w.feed->inside_transfer()) continue;
@@ -232,15 +338,17 @@ struct SourceLoop::State {
         next = std::min(next, w.feed->last_byte() + silence);
       }
     }
-    watched.remove_if([](const Watched& w) { return w.kind == Kind::Connection && w.fd < 0; });
+    watched.remove_if([](const Watched& w) {
+      return (w.kind == Kind::Connection || w.dropped) && w.fd < 0 && !(w.feed && w.feed->inside_transfer());
+    });
     if (next == Clock::time_point::max()) return -1;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count() + 1;
     return static_cast<int>(std::max<long long>(wait, 0));
   }
 };
 
-SourceLoop::SourceLoop(const CollectOptions& options, TransferStore& store)
-    : state_(std::make_unique<State>(options, store)) {}
+SourceLoop::SourceLoop(const CollectOptions& options, TransferStore& store, Reread reread)
+    : state_(std::make_unique<State>(options, store, std::move(reread))) {}
 
 SourceLoop::~SourceLoop() {
   for (Watched& w : state_->watched) state_->forget(w);
@@ -255,6 +363,12 @@ bool SourceLoop::open(std::string& error) {
     if (!state_->add_listener(listen, error)) return false;
   for (const std::string& line : state_->options.lines) state_->add_line(line);
   return true;
+}
+
+void SourceLoop::every(std::chrono::milliseconds period, std::function<void()> tick) {
+  state_->tick = std::move(tick);
+  state_->tick_period = period;
+  state_->next_tick = Clock::now() + period;
 }
 
 void SourceLoop::run() {

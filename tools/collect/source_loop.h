@@ -7,6 +7,8 @@
 // vanished line's next try) comes. Whole transfers go to the store.
 #include <signal.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,19 +17,27 @@
 
 namespace collect {
 
-// SIGTERM and SIGINT, which end the loop. They are blocked in every thread
-// (block_stop_signals before the first thread starts) and taken by the loop.
-sigset_t stop_signals();
-void block_stop_signals();
+// SIGTERM and SIGINT, which end the loop, and SIGHUP, which reads the
+// settings again. They are blocked in every thread (block_loop_signals
+// before the first thread starts) and taken by the loop.
+sigset_t loop_signals();
+void block_loop_signals();
 
 class SourceLoop {
  public:
-  SourceLoop(const CollectOptions& options, TransferStore& store);
+  // Reads the settings afresh for SIGHUP; false with the reason.
+  using Reread = std::function<bool(CollectOptions&, std::string&)>;
+  SourceLoop(const CollectOptions& options, TransferStore& store, Reread reread = {});
   ~SourceLoop();
   // Binds the listeners and opens the lines (a line that cannot be opened
   // yet is tried again later); false, with the reason, when a listener fails.
   bool open(std::string& error);
+  // Calls tick from the loop's thread every period while it serves.
+  void every(std::chrono::milliseconds period, std::function<void()> tick);
   // Serves until SIGTERM or SIGINT; transfers under way then break off.
+  // SIGHUP applies the settings read again: lines and ports added or
+  // dropped, the rate, the timeout and the name; a line or name that goes
+  // waits for its transfer under way to end.
   void run();
 
  private:

@@ -6,6 +6,7 @@
 
 #include "collect/line_text.h"
 #include "collect/log.h"
+#include "collect/metrics.h"
 
 namespace collect {
 
@@ -59,7 +60,7 @@ TransferStore::TransferStore(Inbox& inbox, std::vector<std::unique_ptr<Database>
 
 TransferStore::~TransferStore() {
   workers_.clear();
-  for (const std::string& line : rejects_.ended(RejectBudget::Clock::now(), true)) log_error(line);
+  for (const std::string& line : rejects_.ended(RejectBudget::Clock::now(), true)) log_warning(line);
 }
 
 void TransferStore::hand_over(ReceivedTransfer transfer) {
@@ -108,7 +109,7 @@ void StoreWorker::run() {
     lock.unlock();
     for (ReceivedTransfer& transfer : arrived) keep(transfer);
     const bool all_recorded = record_pending();
-    for (const std::string& line : rejects_.ended(RejectBudget::Clock::now())) log_error(line);
+    for (const std::string& line : rejects_.ended(RejectBudget::Clock::now())) log_warning(line);
     lock.lock();
     if (stopping && queue_.empty()) {
       if (!all_recorded) log_error(std::to_string(pending_.size()) + " transfers stay in the inbox without a record");
@@ -122,7 +123,8 @@ bool StoreWorker::admit(const ReceivedTransfer& transfer) {
   if (transfer.outcome.status == host::TransferStatus::Verified) return true;
   std::vector<std::string> notices;
   const bool kept = rejects_.admit(transfer.source, transfer.at, transfer.outcome.bytes, notices);
-  for (const std::string& notice : notices) log_error(notice);
+  for (const std::string& notice : notices) log_warning(notice);
+  if (!kept) metrics().rate_held(transfer.source);
   return kept;
 }
 
@@ -139,7 +141,12 @@ void StoreWorker::keep(ReceivedTransfer& transfer) {
   Pending pending;
   std::vector<std::string> misfits;
   pending.row = transfer_row(transfer, *file, layouts_, pending.summary, misfits);
-  for (const std::string& misfit : misfits) log_error(misfit);
+  if (transfer.outcome.status == host::TransferStatus::ChecksumMismatch)
+    pending.reason = "the trailer says '" + transfer.outcome.checksum_text + "', the content sums to " +
+                     std::to_string(pending.row.checksum);
+  else if (transfer.outcome.status == host::TransferStatus::Incomplete)
+    pending.reason = transfer.why_incomplete;
+  for (const std::string& misfit : misfits) log_warning(misfit);
   pending_.push_back(std::move(pending));
 }
 
@@ -190,11 +197,12 @@ TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& fi
   return row;
 }
 
-void log_recorded(const std::string& summary, const Recorded& recorded) {
+void log_recorded(const std::string& summary, const Recorded& recorded, bool verified) {
   std::string line = summary + ", transfer " + std::to_string(recorded.id);
   if (recorded.duplicate_of)
     line += ", duplicate of transfer " + std::to_string(*recorded.duplicate_of) + ": lines not imported again";
-  log_transfer(line);
+  // A rejected transfer is a warning, so that journalctl -p warning shows it.
+  log_line(verified ? Priority::Info : Priority::Warning, line);
 }
 
 // In order; the first that fails stays first for the next attempt.
@@ -204,15 +212,18 @@ bool StoreWorker::record_pending() {
     std::string error;
     const std::optional<Recorded> recorded = database_->record(next.row, error);
     if (!recorded) {
+      metrics().database_failed(error, failing_);
       if (!failing_)
         log_error(next.row.source + ": kept as " + next.row.file + " but not recorded: " + error +
                   "; trying again every " + std::to_string(kDatabaseRetry.count()) + " s");
       failing_ = true;
       return false;
     }
-    if (failing_) log_error("the database records again");
+    if (failing_) log_event("the database records again"), metrics().database_works();
+    metrics().recorded(next.row.source, recorded->duplicate_of ? "duplicate" : next.row.status, next.row.bytes,
+                       recorded->duplicate_of ? 0 : next.row.lines.size(), next.row.received_at, next.reason);
     failing_ = false;
-    log_recorded(next.summary, *recorded);
+    log_recorded(next.summary, *recorded, next.row.status == "ok");
     pending_.pop_front();
   }
   return true;

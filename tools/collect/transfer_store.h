@@ -37,7 +37,7 @@ TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& fi
                          const std::vector<RecordLayout>& layouts, std::string& summary,
                          std::vector<std::string>& misfits);
 // Logs the line of a transfer recorded.
-void log_recorded(const std::string& summary, const Recorded& recorded);
+void log_recorded(const std::string& summary, const Recorded& recorded, bool verified);
 
 // One store thread: its own database connection, its queue, and the
 // transfers kept in the inbox but not yet recorded, in their order.
@@ -55,6 +55,7 @@ class StoreWorker {
   struct Pending {
     TransferRow row;
     std::string summary;  // the log line, without the transfer number
+    std::string reason;   // a rejected transfer's: what was wrong
   };
   void run();
   bool admit(const ReceivedTransfer& transfer);

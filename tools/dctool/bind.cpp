@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/file_access.h"
-#include "dctool/subcommands.h"
+#include "dctool/standard_streams.h"
+#include "dctool/subcommand_line.h"
 
 namespace dctool {
 
@@ -28,16 +28,19 @@ constexpr size_t kProgramOffset = 10;  // signature and capacity word
 constexpr size_t kProgramBytes = 4096;
 constexpr char kEndByte = '\xFF';
 
-constexpr const char* kBindUsage =
-    "usage: dctool bind MACRO --runtime PATH -o PATH\n"
-    "\n"
+enum Id { kRuntime, kOutput };
+constexpr command_line::OptionRow kOptions[] = {
+    {kRuntime, "runtime", 'r', "PATH", "the dcterm executable to bind into"},
+    {kOutput, "output", 'o', "PATH", "the executable to write (- for standard output)"},
+};
+
+constexpr SubcommandLine kLine = {
+    "bind", "dctool bind MACRO --runtime PATH -o PATH",
     "Writes a copy of the runtime executable PATH with the program of the file\n"
-    "MACRO in its program area. The copy runs that program when its disk holds\n"
-    "no MACRO file, and keeps the file mode of the runtime.\n"
-    "\n"
-    "  --runtime PATH   the dcterm executable to bind into\n"
-    "  -o PATH          the executable to write\n"
-    "  -h, --help       show this text\n";
+    "MACRO (- for standard input) in its program area. The copy runs that program\n"
+    "when its disk holds no MACRO file, and keeps the file mode of the runtime.\n",
+    kOptions, "Exit status: 0 written; 1 a file cannot be read or written, or the program\n"
+              "does not fit; 2 wrong arguments.\n"};
 
 struct BindOptions {
   std::string macro;
@@ -46,28 +49,16 @@ struct BindOptions {
 };
 
 std::optional<int> parse_options(const Arguments& arguments, BindOptions& options) {
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "-h" || argument == "--help") {
-      std::cout << kBindUsage;
-      return 0;
-    }
-    if ((argument == "-o" || argument == "--runtime") && i + 1 < arguments.size()) {
-      (argument == "-o" ? options.output : options.runtime) = arguments[++i];
-    } else if (!argument.empty() && argument[0] == '-') {
-      std::cerr << "dctool bind: unknown option or missing value: " << argument << "\n" << kBindUsage;
-      return 2;
-    } else if (options.macro.empty()) {
-      options.macro = argument;
-    } else {
-      std::cerr << "dctool bind: more than one program file\n";
-      return 2;
-    }
-  }
-  if (options.macro.empty() || options.runtime.empty() || options.output.empty()) {
-    std::cerr << "dctool bind: needs MACRO, --runtime and -o\n" << kBindUsage;
-    return 2;
-  }
+  command_line::CommandLine line;
+  if (std::optional<int> status = read_subcommand_line(kLine, arguments, line)) return status;
+  for (const command_line::GivenOption& given : line.options)
+    (given.option->id == kRuntime ? options.runtime : options.output) = given.value;
+  if (line.operands.size() > 1) return usage_mistake(kLine, "more than one program file");
+  if (line.operands.empty() || options.runtime.empty() || options.output.empty())
+    return usage_mistake(kLine, "needs MACRO, --runtime and -o");
+  options.macro = line.operands.front();
+  if (options.macro == "-" && options.runtime == "-")
+    return usage_mistake(kLine, "MACRO and --runtime cannot both be standard input");
   return std::nullopt;
 }
 
@@ -103,17 +94,20 @@ std::optional<std::string> bind_program(const std::string& runtime, const std::s
 int bind_command(const Arguments& arguments) {
   BindOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
-  const std::optional<std::string> macro = host::read_file(options.macro);
-  if (!macro) return std::cerr << "dctool bind: cannot read " << options.macro << "\n", 1;
-  const std::optional<std::string> runtime = host::read_file(options.runtime);
+  const std::optional<std::string> macro = read_input(options.macro);
+  if (!macro) return std::cerr << "dctool bind: cannot read " << input_name(options.macro) << "\n", 1;
+  const std::optional<std::string> runtime = read_input(options.runtime);
+  // A runtime piped in has no mode of its own: an executable one.
   struct stat runtime_status {};
-  if (!runtime || stat(options.runtime.c_str(), &runtime_status) != 0)
-    return std::cerr << "dctool bind: cannot read " << options.runtime << "\n", 1;
+  runtime_status.st_mode = 0755;
+  if (!runtime || (options.runtime != "-" && stat(options.runtime.c_str(), &runtime_status) != 0))
+    return std::cerr << "dctool bind: cannot read " << input_name(options.runtime) << "\n", 1;
   std::string error;
   const std::optional<std::string> image = bind_program(*runtime, *macro, error);
   if (!image) return std::cerr << "dctool bind: " << error << "\n", 1;
-  if (!host::write_file(options.output, *image) || chmod(options.output.c_str(), runtime_status.st_mode & 07777) != 0)
-    return std::cerr << "dctool bind: cannot write " << options.output << "\n", 1;
+  if (!write_output(options.output, *image) ||
+      (options.output != "-" && chmod(options.output.c_str(), runtime_status.st_mode & 07777) != 0))
+    return std::cerr << "dctool bind: cannot write " << output_name(options.output) << "\n", 1;
   return 0;
 }
 

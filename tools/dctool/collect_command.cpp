@@ -7,8 +7,11 @@
 #include "collect/inbox.h"
 #include "collect/inbox_adoption.h"
 #include "collect/log.h"
+#include "collect/metrics.h"
 #include "collect/record_layout.h"
+#include "collect/service_notify.h"
 #include "collect/source_loop.h"
+#include "collect/status_server.h"
 #include "collect/transfer_store.h"
 #include "dctool/subcommands.h"
 
@@ -26,6 +29,23 @@ int failure(const std::string& message) {
   return 4;
 }
 
+// READY=1 now that every port listens and the database answered; then the
+// watchdog's beat and the status line when the counts changed.
+void keep_manager_informed(const collect::ServiceNotifier& notifier, collect::SourceLoop& loop) {
+  constexpr std::chrono::milliseconds kStatusPeriod{2000};
+  const collect::MetricsSnapshot now = collect::metrics().snapshot();
+  notifier.send("READY=1\n" + collect::status_line(now) + "\n");
+  const std::optional<std::chrono::milliseconds> watchdog = notifier.watchdog_period();
+  loop.every(watchdog ? std::min(*watchdog, kStatusPeriod) : kStatusPeriod,
+             [&notifier, watchdog, reported = now.changes]() mutable {
+               const collect::MetricsSnapshot counts = collect::metrics().snapshot();
+               std::string lines = watchdog ? "WATCHDOG=1\n" : "";
+               if (counts.changes != reported) lines += collect::status_line(counts) + "\n";
+               reported = counts.changes;
+               if (!lines.empty()) notifier.send(lines);
+             });
+}
+
 }  // namespace
 
 int collect_command(const Arguments& arguments) {
@@ -35,7 +55,7 @@ int collect_command(const Arguments& arguments) {
   // limit must fail a write, like a full disk.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  collect::block_stop_signals();
+  collect::block_loop_signals();
   std::string error;
   std::vector<collect::RecordLayout> layouts;
   for (const collect::LayoutChoice& choice : options.layouts) {
@@ -48,18 +68,29 @@ int collect_command(const Arguments& arguments) {
   const std::string url = options.database.empty() ? "sqlite:" + options.inbox + "/collect.sqlite" : options.database;
   std::vector<std::unique_ptr<collect::Database>> connections;
   for (int i = 0; i < kStoreConnections; ++i) {
-    std::unique_ptr<collect::Database> database = collect::open_database(url, error);
+    std::unique_ptr<collect::Database> database = collect::open_database(url, error, collect::application_name(options));
     if (!database) return failure(error);
     if (!database->prepare(layouts, error)) return failure(collect::redacted_url(url) + ": " + error);
     connections.push_back(std::move(database));
   }
   if (!collect::adopt_unrecorded_files(inbox, *connections.front(), layouts, error))
     return failure(collect::redacted_url(url) + ": " + error);
-  collect::log_error("recording into " + collect::redacted_url(url) + ", inbox " + options.inbox);
+  collect::log_event("recording into " + collect::redacted_url(url) + ", inbox " + options.inbox);
   collect::TransferStore store(inbox, std::move(connections), layouts);
-  collect::SourceLoop loop(options, store);
+  collect::SourceLoop loop(options, store, [&arguments](collect::CollectOptions& fresh, std::string& why) {
+    return collect::read_collect_options(arguments, fresh, why) == collect::OptionsRead::Run;
+  });
   if (!loop.open(error)) return failure(error);
+  std::unique_ptr<collect::StatusServer> http;
+  if (!options.http.empty()) {
+    http = collect::start_status_server(options.http, error);
+    if (!http) return failure(error);
+    collect::log_event("serving /metrics and the status page on http://" + http->address() + "/");
+  }
+  const collect::ServiceNotifier notifier;
+  if (notifier.active()) keep_manager_informed(notifier, loop);
   loop.run();
+  notifier.send("STOPPING=1\nSTATUS=storing what was received\n");
   return 0;
 }
 

@@ -3,55 +3,42 @@
 #include <optional>
 
 #include "language/disassembler.h"
-#include "host/file_access.h"
-#include "dctool/subcommands.h"
+#include "dctool/standard_streams.h"
+#include "dctool/subcommand_line.h"
 
 namespace dctool {
 
 namespace {
 
-constexpr const char* kDisUsage =
-    "usage: dctool dis MACRO [-o FILE] [--addresses]\n"
-    "\n"
-    "Writes the program file MACRO as macro source that assembles to the same\n"
-    "bytes. Bytes that are no command are written as DB data.\n"
-    "\n"
-    "  -o FILE       write the source to FILE (default: standard output)\n"
-    "  --addresses   show each line's program offset (decimal, as the trace shows it,\n"
-    "                and hex) and bytes in a comment\n"
-    "  -h, --help    show this text\n";
+enum Id { kOutput, kAddresses };
+constexpr command_line::OptionRow kOptions[] = {
+    {kOutput, "output", 'o', "FILE", "write the source to FILE (default and -: standard output)"},
+    {kAddresses, "addresses", 'a', nullptr,
+     "show each line's program offset (decimal, as the trace shows it, and hex) and bytes in a comment"},
+};
+
+constexpr SubcommandLine kLine = {
+    "dis", "dctool dis MACRO [-o FILE] [--addresses]",
+    "Writes the program file MACRO (- for standard input) as macro source that\n"
+    "assembles to the same bytes. Bytes that are no command are written as DB data.\n",
+    kOptions, "Exit status: 0 written; 1 MACRO cannot be read or FILE written; 2 wrong arguments.\n"};
 
 struct DisOptions {
   std::string input;
-  std::string output;
+  std::string output = "-";
   bool addresses = false;
 };
 
 std::optional<int> parse_options(const Arguments& arguments, DisOptions& options) {
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "-h" || argument == "--help") {
-      std::cout << kDisUsage;
-      return 0;
-    }
-    if (argument == "-o" && i + 1 < arguments.size()) {
-      options.output = arguments[++i];
-    } else if (argument == "--addresses") {
-      options.addresses = true;
-    } else if (!argument.empty() && argument[0] == '-') {
-      std::cerr << "dctool dis: unknown option or missing value: " << argument << "\n" << kDisUsage;
-      return 2;
-    } else if (options.input.empty()) {
-      options.input = argument;
-    } else {
-      std::cerr << "dctool dis: more than one program file\n";
-      return 2;
-    }
+  command_line::CommandLine line;
+  if (std::optional<int> status = read_subcommand_line(kLine, arguments, line)) return status;
+  for (const command_line::GivenOption& given : line.options) {
+    if (given.option->id == kOutput) options.output = given.value;
+    if (given.option->id == kAddresses) options.addresses = true;
   }
-  if (options.input.empty()) {
-    std::cerr << "dctool dis: no program file\n" << kDisUsage;
-    return 2;
-  }
+  if (line.operands.empty()) return usage_mistake(kLine, "no program file");
+  if (line.operands.size() > 1) return usage_mistake(kLine, "more than one program file");
+  options.input = line.operands.front();
   return std::nullopt;
 }
 
@@ -60,21 +47,17 @@ std::optional<int> parse_options(const Arguments& arguments, DisOptions& options
 int dis_command(const Arguments& arguments) {
   DisOptions options;
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
-  std::optional<std::string> content = host::read_file(options.input);
+  std::optional<std::string> content = read_input(options.input);
   if (!content) {
-    std::cerr << "dctool dis: cannot read " << options.input << "\n";
+    std::cerr << "dctool dis: cannot read " << input_name(options.input) << "\n";
     return 1;
   }
   language::DisassemblyOptions disassembly;
   disassembly.addresses = options.addresses;
-  disassembly.file_name = options.input;
+  disassembly.file_name = options.input == "-" ? "<stdin>" : options.input;
   std::string source = language::disassemble(language::Bytes(content->begin(), content->end()), disassembly);
-  if (options.output.empty()) {
-    std::cout << source;
-    return 0;
-  }
-  if (!host::write_file(options.output, source)) {
-    std::cerr << "dctool dis: cannot write " << options.output << "\n";
+  if (!write_output(options.output, source)) {
+    std::cerr << "dctool dis: cannot write " << output_name(options.output) << "\n";
     return 1;
   }
   return 0;

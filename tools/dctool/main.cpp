@@ -2,8 +2,11 @@
 // below and one file of its own.
 #include <iostream>
 #include <string_view>
+#include <vector>
 
+#include "command_line/option_reader.h"
 #include "dctool/subcommands.h"
+#include "language/name_suggestion.h"
 
 namespace {
 
@@ -20,13 +23,24 @@ constexpr Subcommand kSubcommands[] = {
     {"send", "send a file to the terminal's RECEIVE over a serial line", dctool::send_command},
     {"receive", "receive the terminal's SEND over a serial line, checksum verified", dctool::receive_command},
     {"collect", "take the SEND transfers of many terminals into an inbox and a database", dctool::collect_command},
+    {"lsp", "the language server for editors, on standard input and output", dctool::lsp_command},
 };
 
+constexpr char kSynopsis[] = "dctool COMMAND [ARGUMENTS]";
+
 void show_usage(std::ostream& out) {
-  out << "usage: dctool COMMAND [ARGUMENTS]\n\ncommands:\n";
+  out << "usage: " << kSynopsis << "\n\ncommands:\n";
   for (const Subcommand& subcommand : kSubcommands)
     out << "  " << subcommand.name << std::string(10 - subcommand.name.size(), ' ') << subcommand.summary << "\n";
-  out << "\n'dctool COMMAND --help' describes a command.\n";
+  out << "\n'dctool COMMAND --help' describes a command.\n"
+         "\n"
+         "  -h, --help     show this text\n"
+         "  -V, --version  show the version of dctool and the commit it was built from\n";
+}
+
+int mistake(const std::string& message) {
+  std::cerr << command_line::mistake_text("dctool", kSynopsis, message);
+  return 2;
 }
 
 }  // namespace
@@ -37,9 +51,14 @@ int main(int argc, char** argv) {
     show_usage(std::cout);
     return 0;
   }
+  if (name == "-V" || name == "--version") {
+    std::cout << command_line::version_line("dctool") << "\n";
+    return 0;
+  }
   for (const Subcommand& subcommand : kSubcommands)
     if (subcommand.name == name) return subcommand.run(dctool::Arguments(argv + 2, argv + argc));
-  if (!name.empty()) std::cerr << "dctool: unknown command '" << name << "'\n";
-  show_usage(std::cerr);
-  return 2;
+  if (name.empty()) return mistake("no command given");
+  std::vector<std::string> names;
+  for (const Subcommand& subcommand : kSubcommands) names.emplace_back(subcommand.name);
+  return mistake("unknown command '" + std::string(name) + "'" + language::did_you_mean(name, names));
 }

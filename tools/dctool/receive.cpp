@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -16,7 +17,8 @@
 #include <vector>
 
 #include "host/number_argument.h"
-#include "dctool/subcommands.h"
+#include "dctool/standard_streams.h"
+#include "dctool/subcommand_line.h"
 #include "dctool/transfer_arguments.h"
 #include "host/transfer_line.h"
 #include "host/transfer_reader.h"
@@ -26,25 +28,26 @@ namespace dctool {
 
 namespace {
 
-constexpr const char* kReceiveUsage =
-    "usage: dctool receive FILE --line PATH [--baud N] [--timeout SECONDS]\n"
-    "\n"
+enum Id { kTimeout };
+constexpr command_line::OptionRow kOptions[] = {
+    kLineRow,
+    kBaudRow,
+    {kTimeout, "timeout", 't', "SECONDS",
+     "give up when no byte has come for this long, before the first byte or between two (default 60; 0 waits for "
+     "ever)"},
+};
+
+constexpr SubcommandLine kLine = {
+    "receive", "dctool receive FILE --line PATH [--baud N] [--timeout SECONDS]",
     "Receives one transfer of the terminal's SEND over the serial line PATH: the\n"
     "bytes, then STX, the checksum in decimal and STX. FILE is written only when\n"
     "the checksum matches, and then replaces an existing FILE in one rename; on\n"
-    "any failure an existing FILE stays as it was.\n"
-    "\n"
-    "  --line PATH        the serial line (a device, or the path dcterm --serial\n"
-    "                     pty printed), opened exclusively; or tcp:HOST:PORT\n"
-    "  --baud N           150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 or\n"
-    "                     57600 (default 9600, the terminal's until CONFIG sets another)\n"
-    "  --timeout SECONDS  give up when no byte has come for this long, before the\n"
-    "                     first byte or between two (default 60; 0 waits for ever)\n"
-    "  -h, --help         show this text\n"
-    "\n"
+    "any failure an existing FILE stays as it was. FILE - writes the content to\n"
+    "standard output once its checksum matched.\n",
+    kOptions,
     "Exit status: 0 received, checksum verified, FILE written; 1 the checksum did\n"
     "not match; 2 wrong arguments; 3 timed out or the line closed; 4 the line cannot\n"
-    "be opened or FILE cannot be written.\n";
+    "be opened or FILE cannot be written.\n"};
 
 constexpr int kDefaultTimeoutSeconds = 60;
 constexpr int kPollMs = 100;
@@ -52,11 +55,6 @@ constexpr int kPollMs = 100;
 struct ReceiveOptions : TransferArguments {
   int timeout_seconds = kDefaultTimeoutSeconds;
 };
-
-int usage_error(const std::string& message) {
-  std::cerr << "dctool receive: " << message << "\n" << kReceiveUsage;
-  return 2;
-}
 
 std::optional<int> parse_seconds(const std::string& text) {
   const std::optional<long> seconds = host::parse_number_argument(text, 0, 86400 * 365);
@@ -66,22 +64,19 @@ std::optional<int> parse_seconds(const std::string& text) {
 
 // Returns the exit status when the arguments end the run (help or a mistake).
 std::optional<int> parse_options(const Arguments& arguments, ReceiveOptions& options) {
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "-h" || argument == "--help") {
-      std::cout << kReceiveUsage;
-      return 0;
-    }
-    std::string error;
-    if (argument == "--timeout" && i + 1 < arguments.size()) {
-      const std::optional<int> seconds = parse_seconds(arguments[++i]);
-      if (!seconds) return usage_error("--timeout needs a number of seconds, not " + arguments[i]);
+  command_line::CommandLine line;
+  if (std::optional<int> status = read_subcommand_line(kLine, arguments, line)) return status;
+  std::string error;
+  for (const command_line::GivenOption& given : line.options) {
+    if (given.option->id == kTimeout) {
+      const std::optional<int> seconds = parse_seconds(given.value);
+      if (!seconds) return usage_mistake(kLine, given.written + " needs a number of seconds, not " + given.value);
       options.timeout_seconds = *seconds;
-    } else if (!take_transfer_argument(arguments, i, options, error)) {
-      return usage_error(error);
+    } else if (!take_transfer_option(given, options, error)) {
+      return usage_mistake(kLine, error);
     }
   }
-  if (const auto missing = missing_transfer_argument(options)) return usage_error(*missing);
+  if (const auto missing = take_transfer_operands(line, options)) return usage_mistake(kLine, *missing);
   return std::nullopt;
 }
 
@@ -113,10 +108,16 @@ void remove_stale_new_files(const std::string& directory) {
 // A hidden file beside the target takes the content as it arrives and
 // replaces the target in one rename once the checksum matched: a reader of
 // the target sees the old file or the new one, whole. Otherwise it is
-// removed, also when a signal ends dctool.
+// removed, also when a signal ends dctool. For standard output ("-") the
+// content waits in an unnamed temporary file and is copied out at the commit.
 class NewFile {
  public:
   explicit NewFile(const std::string& target) : target_(target) {
+    if (target == "-") {
+      held_ = std::tmpfile();
+      fd_ = held_ != nullptr ? fileno(held_) : -1;
+      return;
+    }
     const size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -135,7 +136,8 @@ class NewFile {
     flock(fd_, LOCK_EX | LOCK_NB);
   }
   ~NewFile() {
-    if (fd_ >= 0) close(fd_);
+    if (held_ != nullptr) std::fclose(held_);
+    else if (fd_ >= 0) close(fd_);
     if (!committed_ && !path_.empty()) unlink(path_.c_str());
     removed_on_signal[0] = 0;
   }
@@ -152,13 +154,14 @@ class NewFile {
     written_ += bytes.size();
     // The disk starts on what came so far, so that the fsync of the commit
     // finds little left to do.
-    if (written_ - started_ >= kWritebackStep) {
+    if (held_ == nullptr && written_ - started_ >= kWritebackStep) {
       sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
                       SYNC_FILE_RANGE_WRITE);
       started_ = written_;
     }
   }
   bool commit() {
+    if (held_ != nullptr) return committed_ = !failed_ && copy_to_standard_output();
     const bool written = !failed_ && fsync(fd_) == 0;
     committed_ = written && rename(path_.c_str(), target_.c_str()) == 0;
     close(fd_);  // after fsync and rename, a failing close loses nothing
@@ -173,10 +176,27 @@ class NewFile {
   }
   static inline char removed_on_signal[4096] = {};
 
+  bool copy_to_standard_output() {
+    char block[65536];
+    if (lseek(fd_, 0, SEEK_SET) != 0) return false;
+    for (;;) {
+      const ssize_t n = read(fd_, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return n == 0;
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = write(1, block + done, static_cast<size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += w;
+      }
+    }
+  }
+
   static constexpr uint64_t kWritebackStep = 1 << 20;
 
   std::string target_;
   std::string path_;
+  std::FILE* held_ = nullptr;  // the temporary file of standard output
   int fd_ = -1;
   uint64_t written_ = 0;
   uint64_t started_ = 0;  // bytes whose writeback was started
@@ -236,8 +256,10 @@ int receive_command(const Arguments& arguments) {
     return 4;
   }
   NewFile file(options.file);
+  const std::string name = output_name(options.file);
+  const std::string untouched = options.file == "-" ? "nothing written to standard output" : name + " left as it was";
   if (!file.is_open()) {
-    std::cerr << "dctool receive: cannot write beside " << options.file << " (" << std::strerror(errno) << ")\n";
+    std::cerr << "dctool receive: cannot write beside " << name << " (" << std::strerror(errno) << ")\n";
     return 4;
   }
   const std::optional<host::TransferOutcome> outcome = receive_transfer(*line, options.timeout_seconds, file);
@@ -245,19 +267,19 @@ int receive_command(const Arguments& arguments) {
     if (line_closed(*line)) std::cerr << "dctool receive: the line closed";
     else std::cerr << "dctool receive: timed out after " << options.timeout_seconds << " seconds without a byte";
     if (outcome) std::cerr << ", " << outcome->bytes << " bytes into the transfer";
-    std::cerr << "; " << options.file << " left as it was\n";
+    std::cerr << "; " << untouched << "\n";
     return 3;
   }
   if (outcome->status == host::TransferStatus::ChecksumMismatch) {
     std::cerr << "dctool receive: checksum mismatch: the trailer says '" << outcome->checksum_text
-              << "', the content sums to " << outcome->checksum << "; " << options.file << " left as it was\n";
+              << "', the content sums to " << outcome->checksum << "; " << untouched << "\n";
     return 1;
   }
   if (!file.commit()) {
-    std::cerr << "dctool receive: cannot write " << options.file << " (" << std::strerror(errno) << ")\n";
+    std::cerr << "dctool receive: cannot write " << name << " (" << std::strerror(errno) << ")\n";
     return 4;
   }
-  std::cerr << "dctool receive: " << options.file << ": " << outcome->bytes << " bytes, checksum "
+  std::cerr << "dctool receive: " << name << ": " << outcome->bytes << " bytes, checksum "
             << outcome->checksum << " verified\n";
   return 0;
 }

@@ -8,7 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "dctool/subcommands.h"
+#include "dctool/standard_streams.h"
+#include "dctool/subcommand_line.h"
 #include "dctool/transfer_arguments.h"
 #include "host/transfer_line.h"
 #include "host/wire_format.h"
@@ -17,24 +18,24 @@ namespace dctool {
 
 namespace {
 
-constexpr const char* kSendUsage =
-    "usage: dctool send FILE --line PATH [--baud N] [--no-checksum]\n"
-    "\n"
-    "Sends FILE over the serial line PATH as the terminal's RECEIVE expects it:\n"
-    "the bytes of the file, then STX, the checksum in decimal and STX.\n"
-    "\n"
-    "  --line PATH      the serial line (a device, or the path dcterm --serial pty\n"
-    "                   printed), opened exclusively; or tcp:HOST:PORT\n"
-    "  --baud N         150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 or\n"
-    "                   57600 (default 9600, the terminal's until CONFIG sets another)\n"
-    "  --no-checksum    send the bytes alone, without the trailer\n"
-    "  -h, --help       show this text\n"
-    "\n"
+enum Id { kNoChecksum };
+constexpr command_line::OptionRow kOptions[] = {
+    kLineRow,
+    kBaudRow,
+    {kNoChecksum, "no-checksum", 0, nullptr, "send the bytes alone, without the trailer"},
+};
+
+constexpr SubcommandLine kLine = {
+    "send", "dctool send FILE --line PATH [--baud N] [--no-checksum]",
+    "Sends FILE (- for standard input) over the serial line PATH as the terminal's\n"
+    "RECEIVE expects it: the bytes of the file, then STX, the checksum in decimal\n"
+    "and STX.\n",
+    kOptions,
     "A file holding a byte 0x00 or 0x02 is refused: the line cannot carry them.\n"
     "\n"
     "Exit status: 0 sent; 1 FILE cannot be read or holds a byte the line cannot\n"
     "carry; 2 wrong arguments; 3 timed out: the line took no byte for 5 seconds;\n"
-    "4 the line cannot be opened.\n";
+    "4 the line cannot be opened.\n"};
 
 static_assert(FdSerialLine::kStallLimit == std::chrono::seconds(5), "the usage text names the stall limit");
 
@@ -42,32 +43,22 @@ struct SendOptions : TransferArguments {
   bool checksum = true;
 };
 
-int usage_error(const std::string& message) {
-  std::cerr << "dctool send: " << message << "\n" << kSendUsage;
-  return 2;
-}
-
 // Returns the exit status when the arguments end the run (help or a mistake).
 std::optional<int> parse_options(const Arguments& arguments, SendOptions& options) {
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (argument == "-h" || argument == "--help") {
-      std::cout << kSendUsage;
-      return 0;
-    }
-    std::string error;
-    if (argument == "--no-checksum") {
-      options.checksum = false;
-    } else if (!take_transfer_argument(arguments, i, options, error)) {
-      return usage_error(error);
-    }
+  command_line::CommandLine line;
+  if (std::optional<int> status = read_subcommand_line(kLine, arguments, line)) return status;
+  std::string error;
+  for (const command_line::GivenOption& given : line.options) {
+    if (given.option->id == kNoChecksum) options.checksum = false;
+    else if (!take_transfer_option(given, options, error)) return usage_mistake(kLine, error);
   }
-  if (const auto missing = missing_transfer_argument(options)) return usage_error(*missing);
+  if (const auto missing = take_transfer_operands(line, options)) return usage_mistake(kLine, *missing);
   return std::nullopt;
 }
 
 // The whole file in one read where it can: a transfer file can be megabytes.
 std::optional<std::string> read_content(const std::string& path) {
+  if (path == "-") return read_input(path);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -110,12 +101,12 @@ int send_command(const Arguments& arguments) {
   if (std::optional<int> status = parse_options(arguments, options)) return *status;
   const std::optional<std::string> content = read_content(options.file);
   if (!content) {
-    std::cerr << "dctool send: cannot read " << options.file << "\n";
+    std::cerr << "dctool send: cannot read " << input_name(options.file) << "\n";
     return 1;
   }
   const size_t uncarried = host::find_uncarried_byte(*content);
   if (uncarried != std::string::npos) {
-    std::cerr << "dctool send: " << options.file << " holds the byte 0x0"
+    std::cerr << "dctool send: " << input_name(options.file) << " holds the byte 0x0"
               << static_cast<int>((*content)[uncarried]) << " at offset " << uncarried
               << ", which the line cannot carry\n";
     return 1;
@@ -136,7 +127,7 @@ int send_command(const Arguments& arguments) {
               << content->size() + trailer.size() << " bytes were not sent\n";
     return 3;
   }
-  std::cerr << "dctool send: " << options.file << ": " << content->size() << " bytes sent";
+  std::cerr << "dctool send: " << input_name(options.file) << ": " << content->size() << " bytes sent";
   if (options.checksum) std::cerr << ", checksum " << checksum;
   std::cerr << "\n";
   return 0;

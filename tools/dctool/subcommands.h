@@ -14,5 +14,6 @@ int bind_command(const Arguments& arguments);
 int send_command(const Arguments& arguments);
 int receive_command(const Arguments& arguments);
 int collect_command(const Arguments& arguments);
+int lsp_command(const Arguments& arguments);
 
 }  // namespace dctool

@@ -2,28 +2,20 @@
 
 namespace dctool {
 
-bool take_transfer_argument(const Arguments& arguments, size_t& i, TransferArguments& out, std::string& error) {
-  const std::string& argument = arguments[i];
-  const bool has_value = i + 1 < arguments.size();
-  if (argument == "--line" && has_value) {
-    out.line = arguments[++i];
-    return true;
-  }
-  if (argument == "--baud" && has_value) {
-    const std::optional<int32_t> baud = host::parse_baud(arguments[++i]);
-    if (!baud) return error = "--baud needs a rate of the terminal's table, not " + arguments[i], false;
-    out.baud = *baud;
-    return true;
-  }
-  if (!argument.empty() && argument[0] == '-') return error = "unknown option or missing value: " + argument, false;
-  if (!out.file.empty()) return error = "more than one file", false;
-  out.file = argument;
+bool take_transfer_option(const command_line::GivenOption& given, TransferArguments& out, std::string& error) {
+  if (given.option->id == kLineOption) out.line = given.value;
+  if (given.option->id != kBaudOption) return true;
+  const std::optional<int32_t> baud = host::parse_baud(given.value);
+  if (!baud) return error = given.written + " needs a rate of the terminal's table, not " + given.value, false;
+  out.baud = *baud;
   return true;
 }
 
-std::optional<std::string> missing_transfer_argument(const TransferArguments& arguments) {
-  if (arguments.file.empty()) return "no FILE";
-  if (arguments.line.empty()) return "no --line";
+std::optional<std::string> take_transfer_operands(const command_line::CommandLine& line, TransferArguments& out) {
+  if (line.operands.size() > 1) return "more than one file";
+  if (line.operands.empty()) return "no FILE";
+  out.file = line.operands.front();
+  if (out.line.empty()) return "no --line";
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "command_line/option_reader.h"
 #include "dctool/subcommands.h"
 #include "host/transfer_line.h"
 
@@ -15,11 +16,22 @@ struct TransferArguments {
   std::string line;
   int32_t baud = host::kDefaultBaud;
 };
-// Takes arguments[i] (and the value after it) as one of the common arguments
-// into out; false with a one-line reason in error when it is none of them or
-// is wrong. A transfer's own options are to be tested before.
-bool take_transfer_argument(const Arguments& arguments, size_t& i, TransferArguments& out, std::string& error);
-// The reason why the arguments taken are not enough for a transfer, or nothing.
-std::optional<std::string> missing_transfer_argument(const TransferArguments& arguments);
+
+// The rows of the shared options, for each transfer's table; its own options
+// take other ids.
+enum TransferOptionId { kLineOption = 100, kBaudOption };
+inline constexpr command_line::OptionRow kLineRow = {
+    kLineOption, "line", 'l', "PATH",
+    "the serial line (a device, or the path dcterm --serial pty printed), opened exclusively; or tcp:HOST:PORT"};
+inline constexpr command_line::OptionRow kBaudRow = {
+    kBaudOption, "baud", 'b', "N",
+    "150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400 or 57600 (default 9600, the terminal's until CONFIG "
+    "sets another)"};
+
+// Takes a shared option into out: false with a one-line reason in error when
+// its value is wrong; options of other ids are left alone.
+bool take_transfer_option(const command_line::GivenOption& given, TransferArguments& out, std::string& error);
+// Takes the FILE operand, or tells why the arguments are not enough for a transfer.
+std::optional<std::string> take_transfer_operands(const command_line::CommandLine& line, TransferArguments& out);
 
 }  // namespace dctool

@@ -7,6 +7,7 @@
 #include "core/screen.h"
 #include "platform/serial_line.h"
 #include "sim/input_wait.h"
+#include "sim/observe/command_place.h"
 
 namespace {
 // Host bytes wait on the line until a reception reads them; keys and scans are for this wait.
@@ -31,8 +32,9 @@ void deliver_event(Terminal& terminal, const ScriptEvent& event) {
 // scan while the program waits for a key): it is dropped, and said so.
 void DapFrontEnd::drop_untaken(Terminal& terminal) {
   const std::string what = !terminal.keys.empty() ? "key" : "scan";
-  session_.output("the wait at pc " + std::to_string(terminal.program_counter()) + " does not take the " + what +
-                      " given to it: dropped",
+  const uint32_t offset = running_command_or(terminal.program_counter());
+  session_.output("the wait at " + std::to_string(offset) + " " + command_word_at(offset) + " does not take the " +
+                      what + " given to it: dropped",
                   "important");
   terminal.keys.clear();
   terminal.scans.clear();

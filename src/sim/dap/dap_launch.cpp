@@ -10,8 +10,10 @@
 
 #include "core/startup.h"
 #include "platform/terminal.h"
+#include "sim/dap/arguments.h"
 #include "sim/dap/dap_front_end.h"
 #include "sim/dap/debug_session.h"
+#include "sim/dap/ending_signals.h"
 #include "sim/observe/run_limits.h"
 #include "sim/observe/run_observer.h"
 #include "sim/program_source.h"
@@ -69,14 +71,30 @@ std::optional<std::vector<ScriptEvent>> script_for(const json& arguments, std::s
   return events;
 }
 
+// "warnings": ["-Wno-unused-label", ...], as the command line takes them.
+std::string warning_switches(const json& arguments, language::WarningSettings& warnings) {
+  if (!arguments.contains("warnings")) return "";
+  const json& list = arguments["warnings"];
+  if (!list.is_array()) return "warnings is a list of -WNAME and -Wno-NAME";
+  for (const json& item : list) {
+    std::string error;
+    if (!item.is_string() || !language::apply_warning_option(item.get<std::string>(), warnings, error))
+      return item.is_string() ? error : "warnings is a list of -WNAME and -Wno-NAME";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string launch_run(const json& arguments, const Options& options, DebugSession& session) {
   const std::string program_path = text_argument(arguments, "program");
   if (program_path.empty()) return "launch needs a program: a .dcm source or a MACRO file";
   std::string error;
-  std::optional<LoadedProgram> program = load_program(program_path, error);
+  language::WarningSettings warnings = options.warnings;
+  if (const std::string problem = warning_switches(arguments, warnings); !problem.empty()) return problem;
+  std::optional<LoadedProgram> program = load_program(program_path, error, warnings);
   if (!program) return error;
+  for (const std::string& warning : program->warnings) session.output(warning, "stderr");
   std::optional<std::vector<ScriptEvent>> script = script_for(arguments, error);
   if (!script) return error;
   ClockSetting clock;
@@ -85,8 +103,7 @@ std::string launch_run(const json& arguments, const Options& options, DebugSessi
     if (!fixed) return "clock needs YYYY-MM-DDTHH:MM:SS, not '" + text + "'";
     clock = *fixed;
   }
-  const long limit = arguments.value("maxCommands", 0L);
-  if (limit < 0) return "maxCommands cannot be negative";
+  const int64_t limit = integer_argument(arguments, "maxCommands", 0, UINT32_MAX);
   RunDisk disk = disk_for(arguments);
   if (!disk.error.empty()) return disk.error;
 
@@ -96,10 +113,15 @@ std::string launch_run(const json& arguments, const Options& options, DebugSessi
   static std::unique_ptr<Terminal> terminal;
   static std::unique_ptr<DapFrontEnd> front_end;
   terminal = std::make_unique<Terminal>(identity, Disk(disk.directory));
+  terminal->disk.faults = DiskFaults{arguments.value("diskReadOnly", false) == true,
+                                     integer_argument(arguments, "diskFullAfter", 0, INT64_MAX, -1)};
   if (!terminal->set_program(program->bytes)) return "cannot keep the program " + program_path;
   terminal->clock = clock;
   front_end = std::make_unique<DapFrontEnd>(session, std::move(*script));
-  if (disk.temporary) front_end->remove_at_end(disk.directory);
+  if (disk.temporary) {
+    front_end->remove_at_end(disk.directory);
+    remove_on_ending_signal(disk.directory);
+  }
   terminal->set_front_end(front_end.get());
   static SourceMap map;
   map = program->map;

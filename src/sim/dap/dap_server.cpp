@@ -17,6 +17,7 @@
 #include "sim/dap/dap_front_end.h"
 #include "sim/dap/dap_launch.h"
 #include "sim/dap/debug_session.h"
+#include "sim/dap/ending_signals.h"
 #include "sim/dap/peer_check.h"
 #include "sim/input_wait.h"
 #include "sim/observe/run_observer.h"
@@ -47,6 +48,7 @@ void run_attached() { run_debugged(*attached_session); }
 int run_dap(const Options& options) {
   // A client that goes away must not kill the adapter mid-write.
   signal(SIGPIPE, SIG_IGN);
+  take_ending_signals();
   // The protocol keeps standard output to itself; anything else printed goes to stderr.
   const int protocol_out = dup(1);
   if (protocol_out < 0 || dup2(2, 1) < 0) {

@@ -25,6 +25,7 @@ std::optional<size_t> length_value(const std::string& line) {
     if (line[i] < '0' || line[i] > '9') return std::nullopt;
     // Past the limit the exact size no longer matters, only that it is too big.
     if (value <= MessageReader::kMaxBodyBytes) value = value * 10 + static_cast<size_t>(line[i] - '0');
+    else value = MessageReader::kMaxBodyBytes + 1;
   }
   for (; i < line.size(); ++i)
     if (line[i] != ' ' && line[i] != '\t') return std::nullopt;
@@ -78,8 +79,12 @@ std::optional<MessageReader::Item> MessageReader::next_header() {
     return failure(seen ? "a Content-Length that is not a number" : "a header without Content-Length");
   }
   if (*length > kMaxBodyBytes) {
-    to_skip_ = *length;
-    return failure("a body of more than " + std::to_string(kMaxBodyBytes) + " bytes");
+    ended_ = true;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    MessageReader::Item item = failure("a body of more than " + std::to_string(kMaxBodyBytes) + " bytes");
+    item.ends_stream = true;
+    return item;
   }
   body_length_ = *length;
   in_body_ = true;
@@ -88,12 +93,7 @@ std::optional<MessageReader::Item> MessageReader::next_header() {
 
 std::optional<MessageReader::Item> MessageReader::next() {
   for (;;) {
-    if (to_skip_ > 0) {
-      const size_t n = std::min(to_skip_, buffer_.size());
-      buffer_.erase(0, n);
-      to_skip_ -= n;
-      if (to_skip_ > 0) return std::nullopt;
-    }
+    if (ended_) return std::nullopt;
     if (resynchronising_ && !resynchronise()) return std::nullopt;
     if (in_body_) {
       if (buffer_.size() < body_length_) return std::nullopt;

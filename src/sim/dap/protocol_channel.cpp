@@ -34,7 +34,8 @@ void ProtocolChannel::read_loop() {
     reader.feed(buffer, static_cast<size_t>(n));
     while (auto item = reader.next()) {
       if (!item->ok) {
-        reject(json(), "dropped a malformed frame: " + item->error);
+        reject(json(), (item->ends_stream ? "refused the connection: " : "dropped a malformed frame: ") + item->error);
+        if (item->ends_stream) return queue_.close();
         continue;
       }
       json message = json::parse(item->body, nullptr, false);

@@ -5,11 +5,20 @@
 
 #include "core/state.h"
 #include "platform/terminal.h"
+#include "sim/dap/arguments.h"
 #include "sim/dap/debug_session.h"
 #include "sim/dap/engine/program_memory.h"
 #include "sim/dap/engine/runtime_views.h"
 
 using nlohmann::json;
+
+namespace {
+
+// Offsets and counts in memory requests: far beyond the program area, well
+// inside what their sums can hold.
+constexpr int64_t kSpan = int64_t{1} << 24;
+
+}  // namespace
 
 const DebugSession::Route DebugSession::kRoutes[] = {
     {"initialize", &DebugSession::on_initialize, false},
@@ -50,6 +59,8 @@ void DebugSession::handle(const json& request) {
       (this->*route.handler)(request);
     } catch (const json::exception& e) {
       channel_->fail(request, std::string("malformed arguments: ") + e.what());
+    } catch (const BadArgument& e) {
+      channel_->fail(request, e.message);
     }
     return;
   }
@@ -169,7 +180,7 @@ void DebugSession::on_scopes(const json& request) {
 }
 
 void DebugSession::on_variables(const json& request) {
-  const int reference = arguments_of(request).value("variablesReference", 0);
+  const int reference = static_cast<int>(integer_argument(arguments_of(request), "variablesReference", 0, INT32_MAX));
   channel_->respond(request, {{"variables", runtime_views::variables(reference, *terminal_, map_.symbols())}});
 }
 
@@ -177,7 +188,7 @@ void DebugSession::on_set_variable(const json& request) {
   const json arguments = arguments_of(request);
   std::string error;
   const std::optional<std::string> value = runtime_views::set_variable(
-      arguments.value("variablesReference", 0), arguments.value("name", ""), arguments.value("value", ""), error);
+      static_cast<int>(integer_argument(arguments, "variablesReference", 0, INT32_MAX)), arguments.value("name", ""), arguments.value("value", ""), error);
   if (!value) return channel_->fail(request, error);
   channel_->respond(request, {{"value", *value}});
 }
@@ -213,16 +224,17 @@ void DebugSession::on_disassemble(const json& request) {
   const json arguments = arguments_of(request);
   const auto address = program_memory::parse_reference(arguments.value("memoryReference", ""));
   if (!address) return channel_->fail(request, "a memory reference is a program offset such as 0x0012");
-  channel_->respond(request, program_memory::disassemble(*address + arguments.value("offset", 0L),
-                                                         arguments.value("instructionOffset", 0L),
-                                                         arguments.value("instructionCount", 0L), map_));
+  channel_->respond(request, program_memory::disassemble(*address + integer_argument(arguments, "offset", -kSpan, kSpan),
+                                                         integer_argument(arguments, "instructionOffset", -kSpan, kSpan),
+                                                         integer_argument(arguments, "instructionCount", 0, kSpan), map_));
 }
 
 void DebugSession::on_read_memory(const json& request) {
   const json arguments = arguments_of(request);
   const auto address = program_memory::parse_reference(arguments.value("memoryReference", ""));
   if (!address) return channel_->fail(request, "a memory reference is a program offset such as 0x0012");
-  channel_->respond(request, program_memory::read(*address + arguments.value("offset", 0L), arguments.value("count", 0L)));
+  channel_->respond(request, program_memory::read(*address + integer_argument(arguments, "offset", -kSpan, kSpan),
+                                                  integer_argument(arguments, "count", 0, kSpan)));
 }
 
 void DebugSession::on_loaded_sources(const json& request) {

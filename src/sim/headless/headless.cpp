@@ -47,12 +47,18 @@ void HeadlessFrontEnd::attached(Terminal& terminal) {
   if (line != nullptr && expects_sent) line->keep_sent(true);
 }
 
+// "613 WAITKEY": the command that waits, as the failure messages name it.
+static std::string waiting_command(const Terminal& terminal) {
+  const uint32_t offset = running_command_or(terminal.program_counter());
+  return std::to_string(offset) + " " + command_word_at(offset);
+}
+
 void HeadlessFrontEnd::wait_pass(Terminal& terminal) {
   // Host bytes do not hold the timeline back: what the program leaves of
   // them stays on the line.
   if (!terminal.keys.empty() || !terminal.scans.empty())
-    end_run(terminal, "the wait at pc " + std::to_string(terminal.program_counter()) +
-                          " does not take the event of script " + describe(events_[offered_]));
+    end_run(terminal, "the wait at " + waiting_command(terminal) + " does not take the event of script " +
+                          describe(events_[offered_]));
   snapshot(terminal);
   take_checks(terminal, false);
   if (next_ == events_.size()) {
@@ -60,8 +66,8 @@ void HeadlessFrontEnd::wait_pass(Terminal& terminal) {
       stopped_ = true;
       terminal.terminate(0);
     }
-    end_run(terminal, "the script has nothing more for the wait at pc " +
-                          std::to_string(terminal.program_counter()) + unread_host_bytes(terminal));
+    end_run(terminal, "the script has nothing more for the wait at " + waiting_command(terminal) +
+                          unread_host_bytes(terminal));
   }
   offered_ = next_;
   const ScriptEvent& event = events_[next_++];
@@ -123,8 +129,7 @@ void HeadlessFrontEnd::update_line(const Terminal& terminal, const ScriptEvent& 
 
 std::string HeadlessFrontEnd::where_the_program_stands(const Terminal& terminal) const {
   static const SourceMap no_map;
-  const uint32_t offset = ObserverHub::running_command() ? ObserverHub::current_offset() : terminal.program_counter();
-  return describe_command(offset, map_ != nullptr ? *map_ : no_map);
+  return describe_command(running_command_or(terminal.program_counter()), map_ != nullptr ? *map_ : no_map);
 }
 
 void HeadlessFrontEnd::fail(Terminal& terminal, const ScriptEvent& event, const std::string& message, bool ended) {

@@ -10,3 +10,6 @@
 // a byte without a command).
 const char* command_word_at(uint32_t offset);
 std::string describe_command(uint32_t offset, const SourceMap& map);
+// The offset of the command now running (a wait is named by the command
+// that waits, not by where its operands have taken pc), else pc.
+uint32_t running_command_or(uint32_t pc);

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/terminal.h"
 #include "sim/observe/command_place.h"
+#include "sim/output_file.h"
 
 namespace {
 bool is_if(uint32_t offset) { return std::strcmp(command_word_at(offset), "IF") == 0; }
@@ -52,14 +54,6 @@ Coverage ProgramCoverage::coverage() const {
 }
 
 void ProgramCoverage::run_ending(uint8_t) {
-  const bool to_stdout = output_ == "-";
-  FILE* out = to_stdout ? stdout : std::fopen(output_.c_str(), "wb");
-  if (out == nullptr) {
-    std::fprintf(stderr, "dcterm: cannot write coverage %s\n", output_.c_str());
-    return;
-  }
-  const std::string text = lcov_text(coverage());
-  std::fwrite(text.data(), 1, text.size(), out);
-  if (to_stdout) std::fflush(out);
-  else std::fclose(out);
+  std::string error;
+  if (!write_whole_file(output_, lcov_text(coverage()), error)) terminal().output_failed("coverage " + error);
 }

@@ -1,5 +1,6 @@
 #include "sim/observe/lcov.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,14 @@ std::string record_of(const std::string& file, const FileCoverage& c) {
   return text;
 }
 
+// Counts of many runs add up to at most the largest count, never around it.
+int64_t add_counts(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
+// Line counts stay within what a tracefile can say again (a signed count).
+uint64_t add_counts(uint64_t a, uint64_t b) {
+  constexpr uint64_t kLargest = INT64_MAX;
+  return a > kLargest || b > kLargest - a ? kLargest : a + b;
+}
+
 // Reads "N,N,...": exactly count numbers; '-' allowed for the last when dash_last.
 bool numbers(const std::string& text, size_t count, bool dash_last, std::array<int64_t, 4>& out) {
   std::istringstream in(text);
@@ -36,9 +45,10 @@ bool numbers(const std::string& text, size_t count, bool dash_last, std::array<i
       out[n++] = -1;
       continue;
     }
-    char* end = nullptr;
-    const long long value = std::strtoll(item.c_str(), &end, 10);
-    if (item.empty() || *end != 0 || value < 0) return false;
+    if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    const long long value = std::strtoll(item.c_str(), nullptr, 10);
+    if (errno == ERANGE) return false;
     out[n++] = value;
   }
   return n == count;
@@ -67,12 +77,15 @@ std::optional<Coverage> parse_lcov(const std::string& text, std::string& error) 
     } else if (line.rfind("DA:", 0) == 0) {
       // DA may carry a checksum as a third item; only line and count matter.
       const std::string items = line.substr(3, line.find(',', line.find(',') + 1) - 3);
-      if (current == nullptr || !numbers(items, 2, false, v)) return bad();
-      current->lines[static_cast<int>(v[0])] += static_cast<uint64_t>(v[1]);
+      if (current == nullptr || !numbers(items, 2, false, v) || v[0] > INT32_MAX) return bad();
+      uint64_t& count = current->lines[static_cast<int>(v[0])];
+      count = add_counts(count, static_cast<uint64_t>(v[1]));
     } else if (line.rfind("BRDA:", 0) == 0) {
-      if (current == nullptr || !numbers(line.substr(5), 4, true, v)) return bad();
+      if (current == nullptr || !numbers(line.substr(5), 4, true, v) || v[0] > INT32_MAX || v[1] > INT32_MAX ||
+          v[2] > INT32_MAX)
+        return bad();
       int64_t& taken = current->branches.try_emplace({int(v[0]), int(v[1]), int(v[2])}, -1).first->second;
-      if (v[3] >= 0) taken = (taken < 0 ? 0 : taken) + v[3];
+      if (v[3] >= 0) taken = add_counts(taken < 0 ? 0 : taken, v[3]);
     }
   }
   return coverage;
@@ -81,10 +94,10 @@ std::optional<Coverage> parse_lcov(const std::string& text, std::string& error) 
 void merge_coverage(Coverage& into, const Coverage& other) {
   for (const auto& [file, c] : other) {
     FileCoverage& target = into[file];
-    for (const auto& [line, count] : c.lines) target.lines[line] += count;
+    for (const auto& [line, count] : c.lines) target.lines[line] = add_counts(target.lines[line], count);
     for (const auto& [key, taken] : c.branches) {
       int64_t& sum = target.branches.try_emplace(key, -1).first->second;
-      if (taken >= 0) sum = (sum < 0 ? 0 : sum) + taken;
+      if (taken >= 0) sum = add_counts(sum < 0 ? int64_t{0} : sum, taken);
     }
   }
 }

@@ -29,7 +29,7 @@ std::string file_event_text(const FileEvent& e) {
   if (failed(e)) return failure(e);
   const std::string name = e.name;
   switch (e.action) {
-    case FileAction::Open: return "open " + name + " " + bytes(e.count);
+    case FileAction::Open: return "open " + name + " " + bytes(e.count) + (e.writing ? " to write" : "");
     case FileAction::Create: return e.count == 0 ? "create " + name : "append " + name + " " + bytes(e.count);
     case FileAction::Read: return "read " + name + " " + bytes(e.count) + at(e.offset);
     case FileAction::Write: return "write " + name + " " + bytes(e.count) + at(e.offset);

@@ -31,7 +31,11 @@ std::string counted(const char* what, uint64_t count) {
 }  // namespace
 
 TraceLog::TraceLog(int fd, std::string name, const SourceMap& map)
-    : fd_(fd), name_(std::move(name)), map_(map), heads_(runtime_view::program_capacity()) {
+    : fd_(fd),
+      name_(std::move(name)),
+      map_(map),
+      heads_(runtime_view::program_capacity()),
+      if_next_(runtime_view::program_capacity(), -2) {
   out_.reserve(kWriteAt + 4096);
   marking = this;
   change_listeners::listen(on_mark);
@@ -89,8 +93,26 @@ int64_t TraceLog::record_length_moved(uint32_t offset) {
   return table != nullptr && record_length_usable(*table) ? table->record_length : 0;
 }
 
+int64_t TraceLog::if_fall_through(uint32_t offset) {
+  constexpr uint8_t kIf = 0x05;
+  const uint32_t capacity = runtime_view::program_capacity();
+  if (offset >= capacity || runtime_view::program()[offset] != kIf) return -1;
+  const auto decoded = language::decode_instruction(runtime_view::program() + offset, capacity - offset);
+  return decoded ? static_cast<int64_t>(offset + decoded->size) : -1;
+}
+
 void TraceLog::before_command(uint32_t offset) {
+  // The next command tells whether the IF before it jumped; as in the
+  // coverage, one whose target is the next command falls through.
+  if (pending_ && pending_if_next_ >= 0)
+    add(offset == pending_if_next_ ? std::string("no jump") : "jump to " + std::to_string(offset));
   finish_line();
+  if (offset < if_next_.size()) {
+    if (if_next_[offset] == -2) if_next_[offset] = static_cast<int32_t>(if_fall_through(offset));
+    pending_if_next_ = if_next_[offset];
+  } else {
+    pending_if_next_ = if_fall_through(offset);
+  }
   if (offset < heads_.size()) {
     std::string& cached = heads_[offset];
     if (cached.empty()) cached = command_head(offset);
@@ -125,8 +147,20 @@ void TraceLog::end_file_run() {
   add(text);
 }
 
+// A command that asks a file's size and then reads it opens it twice, the
+// second time taking up the descriptor the first left open: one open to tell.
+bool TraceLog::told_open_again(const FileEvent& event) {
+  const auto told = std::find(opened_.begin(), opened_.end(), event.name);
+  const bool open = event.action == FileAction::Open && event.error == 0 && !event.refused;
+  if (open && event.kept && told != opened_.end()) return true;
+  if (open) opened_.push_back(event.name);
+  else if (told != opened_.end() && event.action != FileAction::Read) opened_.erase(told);
+  return false;
+}
+
 void TraceLog::file(const FileEvent& event) {
   if (!pending_) return;  // loading the program, before the first command
+  if (told_open_again(event)) return;
   if (file_run_.continues(event)) return file_run_.add(event);
   end_file_run();
   if (FileRun::can_start(event)) return file_run_.start(event, record_length_);
@@ -170,6 +204,7 @@ void TraceLog::run_ending(uint8_t code) {
 void TraceLog::finish_line() {
   if (!pending_) return;
   pending_ = false;
+  opened_.clear();
   end_file_run();
   const Terminal& t = terminal();
   if (t.line_bytes_sent != sent_) add(counted("sent", t.line_bytes_sent - sent_));

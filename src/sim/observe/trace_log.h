@@ -38,10 +38,13 @@ class TraceLog : public RunObserver {
   std::string command_head(uint32_t offset) const;
   // The record length of the table the command at offset stores or loads; 0 for other commands.
   static int64_t record_length_moved(uint32_t offset);
+  // The offset after the IF at offset, or -1 when the command there is no IF.
+  static int64_t if_fall_through(uint32_t offset);
 
  private:
   static void on_mark(const void* address, size_t size);
   void add(std::string item);
+  bool told_open_again(const FileEvent& event);
   void end_file_run();
   void finish_line();
   // Writes out the finished lines.
@@ -70,4 +73,7 @@ class TraceLog : public RunObserver {
   int64_t record_length_ = 0;  // of the table a STORE or LOAD moves, else 0
   bool write_failed_ = false;
   std::vector<std::string> heads_;  // by offset, made on first use
+  std::vector<int32_t> if_next_;     // by offset, as if_fall_through (-2 before first use)
+  int64_t pending_if_next_ = -1;     // of the IF whose line is open, else -1
+  std::vector<std::string> opened_;  // files the open line told opened, unchanged since
 };

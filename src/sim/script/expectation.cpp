@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "language/source_writer.h"
 #include "platform/terminal.h"
 #include "sim/observe/highlight_runs.h"
 #include "sim/observe/runtime_view.h"
@@ -115,6 +117,30 @@ std::string first_difference(const std::string& held, const std::string& wanted)
   return "the first difference at byte offset " + std::to_string(at) + " (line " + std::to_string(line) + ")";
 }
 
+// Line number (from 1) of each file at their first difference, in both,
+// written as the assembler writes texts:
+//   DATA line 2:         "4000000000013;    1\r\n"
+//   capture.DATA line 2: the file has no line 2
+std::string differing_lines(const std::string& held, const std::string& held_name, const std::string& wanted,
+                            const std::string& wanted_name) {
+  size_t at = 0;
+  while (at < held.size() && at < wanted.size() && held[at] == wanted[at]) ++at;
+  const size_t begin = held.rfind('\n', at == 0 ? 0 : at - 1);
+  const size_t start = begin == std::string::npos || at == 0 ? 0 : begin + 1;
+  size_t number = 1;
+  for (size_t i = 0; i < start; ++i) number += held[i] == '\n';
+  const auto line_of = [&](const std::string& text) {
+    if (start >= text.size()) return "the file has no line " + std::to_string(number);
+    const size_t end = text.find('\n', start);
+    return language::string_literal(text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1));
+  };
+  const std::string a = held_name + " line " + std::to_string(number) + ":";
+  const std::string b = wanted_name + " line " + std::to_string(number) + ":";
+  const size_t width = std::max(a.size(), b.size()) + 1;
+  return "\n  " + a + std::string(width - a.size(), ' ') + line_of(held) + "\n  " + b +
+         std::string(width - b.size(), ' ') + line_of(wanted);
+}
+
 Outcome check_sent(const Expectation& e, const std::string* sent) {
   const std::string head = "expected the line to have carried the " + std::to_string(e.bytes.size()) +
                            " bytes of " + e.path + " but ";
@@ -129,7 +155,8 @@ Outcome check_file(const Expectation& e, const Terminal& t) {
   const std::optional<std::string> held = disk_file(t, e.text);
   if (!held) return head + "the disk has no file " + e.text;
   if (*held == e.bytes) return std::nullopt;
-  return head + "it holds " + std::to_string(held->size()) + " bytes, " + first_difference(*held, e.bytes);
+  return head + "it holds " + std::to_string(held->size()) + " bytes, " + first_difference(*held, e.bytes) +
+         differing_lines(*held, e.text, e.bytes, e.path);
 }
 
 Outcome check_no_file(const Expectation& e, const Terminal& t) {

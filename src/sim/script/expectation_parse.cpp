@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "language/name_suggestion.h"
 #include "platform/display.h"
 #include "sim/script/expectation.h"
 #include "sim/observe/highlight_runs.h"
@@ -150,7 +151,10 @@ bool parse_expectation(const std::string& word, const std::string& rest, const s
     if (!bare) return message = word + " takes nothing on its line", false;
     return true;
   }
-  message = "unknown expectation '" + word + "'";
+  std::vector<std::string> words = {"expect-row", "expect-highlight", "expect-cursor", "expect-field", "expect-file",
+                                    "expect-sent", "expect-no-file", "expect-screen", "expect-end"};
+  for (const ValueWord& v : kValueWords) words.push_back(v.word);
+  message = "unknown expectation '" + word + "'" + language::did_you_mean(word, words);
   return false;
 }
 

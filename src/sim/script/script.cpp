@@ -9,10 +9,39 @@
 #include <fstream>
 #include <sstream>
 
+#include "language/name_suggestion.h"
 #include "platform/terminal.h"
 #include "sim/key_names.h"
 
 namespace {
+
+// Keys of the PC keyboard that the window binds to terminal keys by default
+// (docs/window.md), for the hint when a script names one.
+struct PcKey {
+  const char* name;
+  const char* key;
+};
+constexpr PcKey kPcKeys[] = {
+    {"RIGHT", "NEXT"}, {"PGDN", "NEXT"}, {"LEFT", "PREV"},     {"PGUP", "PREV"},
+    {"ESC", "F4"},     {"BACKSPACE", "CLR"}, {"DELETE", "CLR"},
+};
+
+constexpr const char* kEventWords[] = {"key", "type", "scan", "host", "host-file", "clock"};
+
+bool same_folded(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// " (did you mean NEXT?)" for a word that is no event: a PC key, or a near miss.
+std::string suggestion(const std::string& word) {
+  for (const PcKey& k : kPcKeys)
+    if (same_folded(word, k.name)) return std::string(" (did you mean ") + k.key + "?)";
+  std::vector<std::string> words = script_key_names();
+  words.insert(words.end(), std::begin(kEventWords), std::end(kEventWords));
+  return language::did_you_mean(word, words);
+}
 
 std::string_view trimmed(std::string_view s) {
   size_t a = 0, b = s.size();
@@ -113,7 +142,8 @@ bool parse_line(const std::string& line, int number, const std::string& base,
     events.push_back(event);
     return true;
   }
-  message = "unknown event '" + word + "'";
+  if (key_code_named(word)) return message = word + " takes nothing after it: one key a line", false;
+  message = "unknown event '" + word + "'" + suggestion(word);
   return false;
 }
 

@@ -2,18 +2,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "platform/utf8.h"
 
-// Length of the UTF-8 sequence at text[i], 0 when it is broken.
-size_t utf8_length(const std::string& text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = byte(i);
-  const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k)
-    if ((byte(i + k) >> 6) != 0x2) return 0;
-  return length;
-}
+namespace {
 
 std::string seconds(double value) {
   char text[32];
@@ -39,7 +30,7 @@ std::string xml_text(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t length = utf8_length(text, i);
+    const size_t length = utf8_sequence_length(text, i);
     if (length == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
       out += '?';
       ++i;

@@ -74,12 +74,3 @@ UpdatedText apply_display_updates(const std::string& text, const std::string& up
   return out;
 }
 
-bool replace_file(const std::string& path, const std::string& text) {
-  const std::string fresh = path + ".new";
-  {
-    std::ofstream out(fresh, std::ios::binary);
-    out << text;
-    if (!out.flush()) return std::remove(fresh.c_str()), false;
-  }
-  return std::rename(fresh.c_str(), path.c_str()) == 0;
-}

@@ -15,5 +15,3 @@ struct UpdatedText {
 // per line reached, as the run wrote them. Blocks and lines the run did not
 // reach stay as they are.
 UpdatedText apply_display_updates(const std::string& text, const std::string& updates);
-// Writes the file through a new file beside it; false when that fails.
-bool replace_file(const std::string& path, const std::string& text);

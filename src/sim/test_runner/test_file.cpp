@@ -1,6 +1,6 @@
 #include "sim/test_runner/test_file.h"
 
-#include "sim/file_text.h"
+#include "sim/input_file.h"
 #include "sim/script/script.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@ namespace {
 struct Header {
   const char* word;
   const char* option;
+  bool takes_value = true;
 };
 constexpr Header kHeaders[] = {
     {"program", ""},          {"disk", ""},
@@ -20,6 +21,8 @@ constexpr Header kHeaders[] = {
     {"max-commands", "--max-commands"},
     {"firmware-id", "--firmware-id"}, {"terminal-type", "--terminal-type"},
     {"keyboard-variant", "--keyboard-variant"},
+    {"disk-read-only", "--disk-read-only", false},
+    {"disk-full-after", "--disk-full-after"},
 };
 
 const Header* header_of(const std::string& word) {
@@ -40,6 +43,11 @@ std::string beside(const std::string& folder, const std::string& path) {
 
 bool take_header(const Header& h, const std::string& value, const std::string& folder, TestFile& test,
                  std::string& message) {
+  if (!h.takes_value) {
+    if (!value.empty()) return message = std::string(h.word) + " takes no value", false;
+    test.arguments.push_back(h.option);
+    return true;
+  }
   if (value.empty()) return message = std::string(h.word) + " needs a value", false;
   const std::string word = h.word;
   if (word == "program") test.program = beside(folder, value);
@@ -64,12 +72,12 @@ std::string folder_of(const std::string& path) {
 }
 
 std::optional<TestFile> read_test_file(const std::string& path, std::string& error) {
-  // Read without a file stream: each test's run reads its file at start-up.
-  const std::optional<std::string> text = read_file_text(path);
+  // Read without a stream: each test's run reads its file at start-up.
+  const std::optional<std::string> text = read_input(path);
   if (!text) return error = "cannot read test " + path, std::nullopt;
   TestFile test;
   test.path = path;
-  const std::string folder = folder_of(path);
+  const std::string folder = path == "-" ? "." : folder_of(path);
   std::string raw;
   bool in_headers = true;
   size_t at = 0;

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/test_runner/disk_copy.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,6 +29,8 @@ std::string read_whole(const std::string& path) {
   return text.str();
 }
 
+constexpr char kFolderPrefix[] = "dcterm-test-";
+
 // TMPDIR, else the memory file system where there is one: a folder made
 // and removed there costs a few microseconds, on a disk's a few hundred.
 std::string temporary_base() {
@@ -35,9 +39,9 @@ std::string temporary_base() {
   return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
 }
 
+// The runner's PID in the name tells a later runner whose folder it is.
 std::string temporary_folder() {
-  static const std::string base = temporary_base();
-  std::string pattern = base + "/dcterm-test-XXXXXX";
+  std::string pattern = temporary_base() + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
   return mkdtemp(pattern.data()) != nullptr ? pattern : "";
 }
 
@@ -47,7 +51,8 @@ std::string messages(const std::string& output) {
   std::string line, text;
   while (std::getline(in, line)) {
     if (line.rfind("dcterm: ", 0) == 0) line.erase(0, 8);
-    if (line.rfind("warning: ", 0) == 0) continue;
+    // The runner shows the assembler's warnings once per program.
+    if (line.rfind("warning: ", 0) == 0 || line.find(": warning: ") != std::string::npos) continue;
     text += (text.empty() ? "" : "\n") + line;
   }
   return text;
@@ -60,6 +65,16 @@ std::string seconds_text(double seconds) {
 }
 
 }  // namespace
+
+std::string flat_test_name(const std::string& path) {
+  std::string name = fs::path(path).lexically_normal().string();
+  if (name.size() > 5 && name.substr(name.size() - 5) == ".test") name.resize(name.size() - 5);
+  while (name.rfind("../", 0) == 0) name.erase(0, 3);
+  while (!name.empty() && name[0] == '/') name.erase(0, 1);
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return name;
+}
 
 TestProcess::~TestProcess() {
   if (pid_ > 0 && !done_) {
@@ -86,6 +101,7 @@ std::vector<std::string> TestProcess::child_arguments(const TestFile& test) cons
     if (settings_.coverage && source) args.insert(args.end(), {"--coverage", folder_ + "/coverage.info"});
   }
   if (settings_.update) args.insert(args.end(), {"--update-screens", folder_ + "/screens"});
+  if (!settings_.trace_folder.empty()) args.insert(args.end(), {"--trace", folder_ + "/trace"});
   // The run ends itself at its limit and says where it stood; the runner's
   // own deadline, a little later, is for a run that cannot.
   args.insert(args.end(), {"--timeout", seconds_text(timeout_)});
@@ -103,10 +119,14 @@ bool TestProcess::start(const std::string& executable) {
   folder_ = temporary_folder();
   if (folder_.empty()) return fail(std::string("cannot make a temporary folder: ") + std::strerror(errno)), false;
   std::error_code copy_error;
-  if (test->disk.empty()) fs::create_directory(folder_ + "/disk", copy_error);
-  else if (!fs::is_directory(test->disk)) return fail("the disk folder " + test->disk + " is not there"), false;
-  else fs::copy(test->disk, folder_ + "/disk", fs::copy_options::recursive, copy_error);
-  if (copy_error) return fail("cannot copy the disk " + test->disk + ": " + copy_error.message()), false;
+  if (test->disk.empty()) {
+    fs::create_directory(folder_ + "/disk", copy_error);
+    if (copy_error) return fail("cannot make the disk: " + copy_error.message()), false;
+  } else if (!fs::is_directory(test->disk, copy_error)) {
+    return fail("the disk folder " + test->disk + " is not there"), false;
+  } else if (std::string error; !copy_disk(test->disk, folder_ + "/disk", error)) {
+    return fail("cannot copy the disk: " + error), false;
+  }
 
   std::vector<std::string> args = child_arguments(*test);
   args.insert(args.begin(), executable);
@@ -165,4 +185,40 @@ void TestProcess::finish(bool timed_out) {
   else if (WIFSIGNALED(status)) text = "ended by signal " + std::to_string(WTERMSIG(status)) + (text.empty() ? "" : "\n" + text);
   else if (text.empty()) text = "exit status " + std::to_string(WEXITSTATUS(status));
   outcome_.message = text;
+  keep_what_failed();
+}
+
+void TestProcess::keep_what_failed() {
+  const std::string name = flat_test_name(name_);
+  std::error_code e;
+  if (!settings_.trace_folder.empty()) {
+    const std::string trace = settings_.trace_folder + "/" + name + ".trace";
+    fs::create_directories(settings_.trace_folder, e);
+    fs::copy_file(folder_ + "/trace", trace, fs::copy_options::overwrite_existing, e);
+    outcome_.kept.push_back(e ? "no trace: " + e.message() : "trace " + trace);
+  }
+  if (!settings_.disk_folder.empty()) {
+    const std::string disk = settings_.disk_folder + "/" + name;
+    fs::remove_all(disk, e);
+    fs::create_directories(settings_.disk_folder, e);
+    std::string error = e ? e.message() : "";
+    if (!e && copy_disk(folder_ + "/disk", disk, error)) error.clear();
+    outcome_.kept.push_back(!error.empty() ? "no disk kept: " + error : "disk " + disk);
+  }
+}
+
+void remove_stale_test_folders() {
+  const std::string base = temporary_base();
+  std::error_code error;
+  for (auto it = fs::directory_iterator(base, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kFolderPrefix, 0) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + sizeof kFolderPrefix - 1, &end, 10);
+    if (pid <= 0 || *end != '-' || pid == getpid()) continue;
+    // A runner that is gone (killed, so it could not clean up) left it.
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    if (std::error_code kind; it->is_directory(kind) && !it->is_symlink(kind)) fs::remove_all(it->path(), ignored);
+  }
 }

@@ -14,7 +14,13 @@ struct RunnerSettings {
   bool update = false;
   bool coverage = false;
   double timeout = 10;  // seconds a test may run, unless it says otherwise
+  std::string trace_folder;  // a failed test's trace goes here as NAME.trace ("" for none)
+  std::string disk_folder;   // a failed test's disk is kept here as NAME/ ("" for none)
 };
+
+// A test file's path as one file name: "examples/stock/capture.test" ->
+// "examples_stock_capture".
+std::string flat_test_name(const std::string& path);
 
 struct TestOutcome {
   std::string name;
@@ -23,7 +29,12 @@ struct TestOutcome {
   double seconds = 0;
   std::string coverage;        // the run's lcov tracefile, when asked for
   std::string screen_updates;  // the displays at its expect-screen blocks (--update)
+  std::vector<std::string> kept;  // what of a failed run was kept (trace, disk), for the report
 };
+
+// Removes the temporary folders that runners which are gone (killed before
+// they could clean up) left in TMPDIR.
+void remove_stale_test_folders();
 
 class TestProcess {
  public:
@@ -48,6 +59,7 @@ class TestProcess {
  private:
   std::vector<std::string> child_arguments(const TestFile& test) const;
   void fail(const std::string& message);
+  void keep_what_failed();
 
   std::string name_;
   RunnerSettings settings_;

@@ -46,7 +46,7 @@ TEST(TraceLog, TellsEachCommandWithItsOperandsSourceLineAndChanges) {
       R"(27 STOREDATA 1 [p.dcm:7] -> create DATA; write DATA 7 bytes at 0; commit DATA)",
       R"(29 SEND "DATA" [p.dcm:8] -> open DATA 7 bytes; read DATA 7 bytes at 0 in 2 reads; sent 12 bytes)",
       R"(35 INPUT 0, 1, SCANNER, 1.1 [p.dcm:9] -> row 1 " ab"; cursor 3,1; scan "4006381333931" 3; row 1 "400"; 1.1 = "400"; ResultCode = 254; InputFlags = 1; BarcodeType = 131)",
-      R"(42 IF FILE "NONE" GOTO done [p.dcm:10] -> cannot open NONE: No such file or directory)",
+      R"(42 IF FILE "NONE" GOTO done [p.dcm:10] -> cannot open NONE: No such file or directory; no jump)",
       R"(51 DELETE "DATA" [p.dcm:11] -> delete DATA 7 bytes)",
       R"(57 BEEP [p.dcm:12] -> beep)",
       R"(58 END [p.dcm:13] -> row 0 ""; row 1 "End of program"; key ENTER; display cleared)",
@@ -117,7 +117,9 @@ TEST(TraceLog, TellsWhatEachCommandShowedOnTheDisplay) {
   }
 }
 
-TEST(TraceLog, StoreAndLoadNameTheRecordMoved) {
+// Each open as the disk saw it: LOAD asks the size, then reads through the
+// descriptor that left open; STORE opens again to write.
+TEST(TraceLog, StoreAndLoadNameTheRecordMovedAndEachOpenOnce) {
   Harness h;
   h.write_file("REC", "aaaa\r\nbbbb\r\ncccc\r\n");
   h.write_file("p.dcm",
@@ -132,8 +134,8 @@ TEST(TraceLog, StoreAndLoadNameTheRecordMoved) {
   const std::string log = h.read_file("t");
   const std::vector<std::string_view> lines = split_lines(log);
   ASSERT_EQ(lines.size(), 6u) << h.read_file("t");
-  EXPECT_EQ(lines[2], R"(13 STORE "REC", 1, "2" [p.dcm:4] -> open REC 18 bytes; open REC 18 bytes; write REC 6 bytes at 6 (record 2); record 1 = "new!\r\n")");
-  EXPECT_EQ(lines[3], R"(21 LOAD "REC", 1, "3" [p.dcm:5] -> open REC 18 bytes; open REC 18 bytes; read REC 6 bytes at 12 (record 3); 1.1 = "cccc"; record 1 = "cccc\r\n")");
+  EXPECT_EQ(lines[2], R"(13 STORE "REC", 1, "2" [p.dcm:4] -> open REC 18 bytes; open REC 18 bytes to write; write REC 6 bytes at 6 (record 2); record 1 = "new!\r\n")");
+  EXPECT_EQ(lines[3], R"(21 LOAD "REC", 1, "3" [p.dcm:5] -> open REC 18 bytes; read REC 6 bytes at 12 (record 3); 1.1 = "cccc"; record 1 = "cccc\r\n")");
   EXPECT_EQ(h.read_file("REC"), "aaaa\r\nnew!\r\ncccc\r\n");
 }
 
@@ -144,7 +146,26 @@ TEST(TraceLog, MacroBytesHaveNoSourceLinesAndJumpToOffsets) {
   h.write_file("s", "ENTER\n");
   const ProcessOutcome o = run_traced(h, "p.bin", "-");
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "0 BEEP -> beep\n1 IF DATA GOTO @0 -> cannot open DATA: No such file or directory\n5 END -> row 1 \"End of program\"; key ENTER; display cleared\n# exit 0\n");
+  EXPECT_EQ(o.err, "0 BEEP -> beep\n1 IF DATA GOTO @0 -> cannot open DATA: No such file or directory; no jump\n5 END -> row 1 \"End of program\"; key ENTER; display cleared\n# exit 0\n");
+}
+
+TEST(TraceLog, AnIfSaysWhetherItJumped) {
+  Harness h;
+  h.write_file("DATA", "x\r\n");
+  h.write_file("p.dcm",
+               "top:    IF DATA GOTO there\n"
+               "        BEEP\n"
+               "there:  IF NOT DATA GOTO top\n"
+               "        IF DATA GOTO next\n"  // its target is the next command: it falls through
+               "next:   END\n");
+  h.write_file("s", "ENTER\n");
+  const ProcessOutcome o = run_traced(h, "p.dcm", "-");
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string_view> lines = split_lines(o.err);
+  ASSERT_EQ(lines.size(), 5u) << o.err;
+  EXPECT_EQ(lines[0], "0 IF DATA GOTO there [p.dcm:1] -> open DATA 3 bytes; jump to 5");
+  EXPECT_EQ(lines[1], "5 IF NOT DATA GOTO top [p.dcm:3] -> open DATA 3 bytes; no jump");
+  EXPECT_EQ(lines[2], "9 IF DATA GOTO next [p.dcm:4] -> open DATA 3 bytes; no jump");
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ TEST(Expectations, HoldOrEndTheRunWithTheirMessage) {
       {"expect-file data WANT", ""},
       {"expect-file A:\\DATA WANT", ""},
       {"expect-file DATA SHORT", "it holds 22 bytes, the first difference at byte offset 18 (line 1)"},
+      {"expect-file DATA SHORT", "(line 1)\n  DATA line 1:  \"4006381333931;070324\\r\\n\"\n  SHORT line 1: \"4006381333931;0703\"\n"},
+      {"expect-file DATA LONGER", "(line 2)\n  DATA line 2:   the file has no line 2\n  LONGER line 2: \"more\"\n"},
       {"expect-file NONE WANT", "but the disk has no file NONE"},
       {"expect-file ../DATA WANT", "but the disk has no file ../DATA"},
       {"expect-no-file COPY", ""},
@@ -90,6 +92,7 @@ TEST(Expectations, HoldOrEndTheRunWithTheirMessage) {
     h.write_source(kProgram);
     h.write_file("WANT", kLine);
     h.write_file("SHORT", "4006381333931;0703");
+    h.write_file("LONGER", std::string(kLine) + "more");
     const RunResult r = h.run(kToWaitkey + c.expectation + "\n" + kToEnd);
     if (c.failure.empty()) {
       EXPECT_EQ(r.code, 0) << c.expectation << "\n" << r.end_reason;

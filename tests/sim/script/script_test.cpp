@@ -42,6 +42,26 @@ TEST(Script, MalformedLinesNameTheirLine) {
   }
 }
 
+TEST(Script, AWordThatIsNoEventSuggestsTheOneMeant) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"RIGHT", "unknown event 'RIGHT' (did you mean NEXT?)"},  // the window's key for NEXT
+      {"pgup", "unknown event 'pgup' (did you mean PREV?)"},
+      {"Esc", "unknown event 'Esc' (did you mean F4?)"},
+      {"ENTR", "unknown event 'ENTR' (did you mean ENTER?)"},
+      {"enter", "unknown event 'enter' (did you mean ENTER?)"},
+      {"tpye abc", "unknown event 'tpye' (did you mean type?)"},
+      {"expect-rwo 1 x", "unknown expectation 'expect-rwo' (did you mean expect-row?)"},
+      {"expect-beep 1", "unknown expectation 'expect-beep' (did you mean expect-beeps?)"},
+      {"PRESS", "unknown event 'PRESS'"},
+      {"ENTER 5", "ENTER takes nothing after it: one key a line"},
+  };
+  for (const auto& [line, message] : cases) {
+    ScriptError error;
+    EXPECT_FALSE(parse_script(line, error)) << line;
+    EXPECT_EQ(error.message, message);
+  }
+}
+
 TEST(Script, KeyCodesAreDecimalOrHexNeverOctal) {
   const std::pair<const char*, int> cases[] = {
       {"key 015", 15}, {"key 13", 13}, {"key 0x0d", 13}, {"key 0X1F", 31}, {"key 08", 8}, {"key 255", 255}, {"key 0", 0},

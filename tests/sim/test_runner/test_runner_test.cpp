@@ -11,6 +11,7 @@
 #include "sim/test_runner/snapshot_update.h"
 #include "sim/test_runner/test_file.h"
 #include "support/harness.h"
+#include "support/missing_part.h"
 #include "support/process.h"
 
 namespace {
@@ -76,12 +77,13 @@ TEST(TestRunner, PrintsOneLineATestAndTheSummaryLastAndFailsWhenOneFailed) {
     std::vector<std::string> heads;  // the PASS and FAIL lines and the summary
     for (std::string line; std::getline(lines, line);)
       if (line.rfind("  ", 0) != 0) heads.push_back(line);
+    const std::string again = std::string(" (run again: ") + DCTERM_BINARY + " test ";
     const std::vector<std::string> expected = {
         "PASS t/a_pass.test",
-        "FAIL t/b_fail.test: t/b_fail.test:4: expected field 1.1 \"6\" but it is \"5\"",
-        "FAIL t/c_spin.test: --timeout 1 reached at 0 GOTO (spin.dcm:1)",
+        "FAIL t/b_fail.test: t/b_fail.test:4: expected field 1.1 \"6\" but it is \"5\"" + again + "t/b_fail.test)",
+        "FAIL t/c_spin.test: --timeout 1 reached at 0 GOTO (spin.dcm:1)" + again + "t/c_spin.test)",
         "PASS t/more/d_pass.test",
-        "FAIL t/more/e_bad.test: t/more/e_bad.test:2: unknown event 'PRESS'",
+        "FAIL t/more/e_bad.test: t/more/e_bad.test:2: unknown event 'PRESS'" + again + "t/more/e_bad.test)",
         "2 passed, 3 failed",
     };
     EXPECT_EQ(heads, expected) << o.out;
@@ -98,13 +100,96 @@ TEST(TestRunner, PrintsOneLineATestAndTheSummaryLastAndFailsWhenOneFailed) {
   EXPECT_EQ(passing.out.substr(passing.out.rfind("\n", passing.out.size() - 2) + 1), "2 passed, 0 failed\n");
 }
 
+// The lines of a report that begin with PASS or FAIL.
+std::vector<std::string> outcome_lines(const std::string& report) {
+  std::istringstream lines(report);
+  std::vector<std::string> kept;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("PASS ", 0) == 0 || line.rfind("FAIL ", 0) == 0) kept.push_back(line.substr(0, line.find(':')));
+  return kept;
+}
+
+TEST(TestRunner, DashKPicksTestsByPathAndListShowsThemWithoutRunning) {
+  Suite s;
+  struct Case {
+    const char* arguments;
+    int status;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"-k PASS t", 0, {"PASS t/a_pass.test", "PASS t/more/d_pass.test"}},
+      {"-k more t", 1, {"PASS t/more/d_pass.test", "FAIL t/more/e_bad.test"}},
+      {"-k b_fail -k d_ t", 1, {"FAIL t/b_fail.test", "PASS t/more/d_pass.test"}},
+      {"-k nothing t", 5, {}},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = dcterm_test(s.h.disk, c.arguments);
+    EXPECT_EQ(o.status, c.status) << c.arguments << "\n" << o.out << o.err;
+    EXPECT_EQ(outcome_lines(o.out), c.shown) << c.arguments;
+  }
+  const Outcome none = dcterm_test(s.h.disk, "-k nothing t");
+  EXPECT_EQ(none.err, "dcterm test: no test ran (none matched -k)\n");
+  const Outcome list = dcterm_test(s.h.disk, "--list -k pass t");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out, "t/a_pass.test\nt/more/d_pass.test\n");
+  EXPECT_FALSE(s.h.file_exists("t/.out.trace"));
+  mkdir((s.h.disk + "/empty").c_str(), 0755);
+  const Outcome empty = dcterm_test(s.h.disk, "empty");
+  EXPECT_EQ(empty.status, 5);
+  EXPECT_EQ(empty.out, "0 passed, 0 failed\n");
+  EXPECT_EQ(empty.err, "dcterm test: no test ran (no .test file found)\n");
+  EXPECT_EQ(dcterm_test(s.h.disk, "--list empty").status, 5);
+}
+
+TEST(TestRunner, TheTraceAndTheDiskOfEachFailedTestAreKeptWhereAsked) {
+  Suite s;
+  s.h.write_file("store.dcm", "DATADEF\nFIELD CONST, 0, \"x\"\nPUTDATA 1\nSTOREDATA 1\nWAITKEY\nEND\n");
+  s.h.write_file("t/f_store.test", "program ../store.dcm\ndisk ../fixture\nexpect-no-file DATA\n");
+  const Outcome o = dcterm_test(s.h.disk, "--trace traces --keep-disks disks -k _pass -k store t");
+  EXPECT_EQ(o.status, 1) << o.out << o.err;
+  EXPECT_NE(o.out.find("  kept: trace traces/t_f_store.trace\n  kept: disk disks/t_f_store\n"), std::string::npos) << o.out;
+  EXPECT_NE(s.h.read_file("traces/t_f_store.trace").find("8 STOREDATA 1 [store.dcm:4] -> create DATA;"),
+            std::string::npos);
+  EXPECT_EQ(s.h.read_file("disks/t_f_store/DATA"), "x\r\n");
+  EXPECT_EQ(s.h.read_file("disks/t_f_store/NOTE"), "kept");
+  // Passing tests keep nothing.
+  EXPECT_FALSE(s.h.file_exists("traces/t_a_pass.trace"));
+  EXPECT_FALSE(s.h.file_exists("disks/t_a_pass"));
+  // The command on the FAIL line runs the test again, failing as before.
+  const std::string line = o.out.substr(o.out.find("FAIL t/f_store.test"));
+  const size_t from = line.find("(run again: ") + 12;
+  const std::string again = line.substr(from, line.find(")\n") - from);
+  EXPECT_EQ(again, std::string(DCTERM_BINARY) + " test t/f_store.test");
+  const Outcome rerun = run_in(s.h.disk, again);
+  EXPECT_EQ(rerun.status, 1);
+  EXPECT_NE(rerun.out.find("FAIL t/f_store.test: t/f_store.test:3: expected no file DATA"), std::string::npos);
+}
+
+TEST(TestRunner, EachProgramShowsItsWarningsOnceAndDashWnoHidesThem) {
+  Harness h;
+  h.write_file("p.dcm", "unused: BEEP\n  END\n");
+  for (const char* name : {"one.test", "two.test"}) h.write_file(name, "program p.dcm\n");
+  const std::string warning = "p.dcm:1:1: warning: label 'unused' is never used: no GOTO or IF names it [-Wunused-label]\n";
+  const Outcome o = dcterm_test(h.disk, "--jobs 2 one.test two.test");
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(o.err, warning);
+  EXPECT_EQ(o.out, "PASS one.test\nPASS two.test\n2 passed, 0 failed\n");
+  const Outcome quiet = dcterm_test(h.disk, "-Wno-unused-label one.test two.test");
+  EXPECT_EQ(quiet.err, "");
+  const Outcome wrong = dcterm_test(h.disk, "-Wno-unused-lable one.test");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err.substr(0, wrong.err.find('\n') + 1),
+            "dcterm test: -Wno-unused-lable: no warning is named 'unused-lable' (did you mean unused-label?)\n");
+}
+
 TEST(TestRunner, AnEventTheProgramDoesNotTakeFailsNamingTheCommandAndShowingTheDisplay) {
   Harness h;
   h.write_file("loop.dcm", kLoop);
   h.write_file("scan.test", "program loop.dcm\nscan 123\n");
   const Outcome o = dcterm_test(h.disk, "scan.test");
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.out.find("does not take the event of script line 2 (scan 123 0)\n"
+  EXPECT_NE(o.out.find("FAIL scan.test: the wait at 5 INPUT does not take the event of script line 2 (scan 123 0) (run again: " + std::string(DCTERM_BINARY) +
+                       " test scan.test)\n"
                        "  the program waits at 5 INPUT (loop.dcm:3); the display:\n  |                |\n"),
             std::string::npos)
       << o.out;
@@ -208,7 +293,7 @@ TEST(TestRunner, JunitFileIsWellFormedAndCountsTheFailures) {
   EXPECT_NE(xml.find("<testcase classname=\"t.more\" name=\"d_pass\" file=\"t/more/d_pass.test\""), std::string::npos);
   EXPECT_NE(xml.find("<failure message=\"--timeout 1 reached at 0 GOTO (spin.dcm:1)\">"), std::string::npos);
   EXPECT_NE(xml.find("&lt;&amp;&quot;?&gt;"), std::string::npos) << xml;
-  if (std::system("command -v xmllint >/dev/null") != 0) GTEST_SKIP() << "xmllint is not installed";
+  if (std::system("command -v xmllint >/dev/null") != 0) SKIP_FOR_MISSING_PART("xmllint is not installed (package libxml2-utils)");
   const Outcome lint = run_in(s.h.disk, "xmllint --noout out.xml");
   EXPECT_EQ(lint.status, 0) << lint.err;
 }
@@ -226,7 +311,7 @@ TEST(TestRunner, JunitToADashGoesToStdoutAndTheReportToStderr) {
   const Outcome both = dcterm_test(s.h.disk, "--junit - --coverage - t/a_pass.test");
   EXPECT_EQ(both.status, 2);
   EXPECT_EQ(both.out, "");
-  EXPECT_EQ(both.err, "dcterm test: --junit - and --coverage - cannot both write to stdout\n");
+  EXPECT_EQ(both.err.substr(0, both.err.find('\n')), "dcterm test: --junit - and --coverage - cannot both write to stdout");
 }
 
 // INPUT three times (two digits, then F4), the IF each time after it: taken
@@ -275,7 +360,7 @@ TEST(Coverage, TheRunnerSumsTheTestsAndMarksIfsThatNeverRan) {
   EXPECT_NE(h.read_file("none.info").find("BRDA:4,0,0,-\nBRDA:4,0,1,-\nBRF:2\nBRH:0\n"), std::string::npos)
       << h.read_file("none.info");
 
-  if (std::system("command -v genhtml >/dev/null") != 0) GTEST_SKIP() << "genhtml (lcov) is not installed";
+  if (std::system("command -v genhtml >/dev/null") != 0) SKIP_FOR_MISSING_PART("genhtml is not installed (package lcov)");
   const Outcome html = run_in(h.disk, "genhtml --branch-coverage -o html all.info");
   EXPECT_EQ(html.status, 0) << html.out << html.err;
   EXPECT_TRUE(h.file_exists("html/index.html"));
@@ -310,17 +395,18 @@ TEST(Coverage, TracefilesReadBackAndMergeByLineAndBranch) {
 TEST(TestFile, HeadersComeFirstAndTheScriptKeepsItsLineNumbers) {
   Harness h;
   h.write_file("a.test", "\xEF\xBB\xBFprogram p.dcm\r\n# fixture\ndisk fix\nclock 2024-03-07T14:05:09\n"
-                         "max-commands 50\ntimeout 2.5\n\nENTER\nclock 2025-01-01T00:00:00\nprogram x\n");
+                         "max-commands 50\ntimeout 2.5\ndisk-read-only\ndisk-full-after 21\n\nENTER\nclock 2025-01-01T00:00:00\nprogram x\n");
   std::string error;
   const std::optional<TestFile> t = read_test_file(h.disk + "/a.test", error);
   ASSERT_TRUE(t) << error;
   EXPECT_EQ(t->program, h.disk + "/p.dcm");
   EXPECT_EQ(t->disk, h.disk + "/fix");
   EXPECT_EQ(t->timeout, 2.5);
-  EXPECT_EQ(t->arguments, (std::vector<std::string>{"--clock", "2024-03-07T14:05:09", "--max-commands", "50"}));
+  EXPECT_EQ(t->arguments, (std::vector<std::string>{"--clock", "2024-03-07T14:05:09", "--max-commands", "50",
+                                                    "--disk-read-only", "--disk-full-after", "21"}));
   // Behind the first script line, clock is an event and program no header.
-  EXPECT_EQ(t->script, "\n# fixture\n\n\n\n\n\nENTER\nclock 2025-01-01T00:00:00\nprogram x\n");
-  for (const char* bad : {"program\n", "timeout 0\n", "timeout x\n"}) {
+  EXPECT_EQ(t->script, "\n# fixture\n\n\n\n\n\n\n\nENTER\nclock 2025-01-01T00:00:00\nprogram x\n");
+  for (const char* bad : {"program\n", "timeout 0\n", "timeout x\n", "disk-read-only yes\n"}) {
     h.write_file("b.test", bad);
     EXPECT_FALSE(read_test_file(h.disk + "/b.test", error)) << bad;
     EXPECT_NE(error.find("b.test:1: "), std::string::npos) << error;

@@ -2,6 +2,7 @@
 
 #include "sim/window/window.h"
 #include "sim/window/key_map.h"
+#include "sim/script/script.h"
 
 namespace {
 
@@ -29,6 +30,24 @@ TEST(KeyMap, DefaultsCoverEveryTerminalKeyWithAlternates) {
     const KeyAction got = keys.action_of(name);
     EXPECT_EQ(got.kind, action.kind) << name;
     EXPECT_EQ(got.code, action.code) << name;
+  }
+}
+
+// A script that names a key of the PC keyboard is pointed to the terminal
+// key the window binds it to: the two tables are kept in step here.
+TEST(KeyMap, AScriptNamingAWindowKeyIsToldTheTerminalKeyItStandsFor) {
+  const KeyMap keys;
+  for (const char* host_key : {"Right", "PgDn", "Left", "PgUp", "Esc", "Backspace", "Delete"}) {
+    std::string word = host_key;
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ScriptError error;
+    ASSERT_FALSE(parse_script(word, error)) << word;
+    const size_t from = error.message.find("(did you mean ");
+    ASSERT_NE(from, std::string::npos) << error.message;
+    const std::string meant = error.message.substr(from + 14, error.message.size() - from - 16);
+    const auto events = parse_script(meant, error);
+    ASSERT_TRUE(events && events->size() == 1) << meant;
+    EXPECT_EQ(keys.action_of(host_key), key((*events)[0].key)) << host_key << " -> " << meant;
   }
 }
 

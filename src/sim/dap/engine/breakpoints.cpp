@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/program_area.h"
 #include "language/constant_names.h"
+#include "sim/dap/arguments.h"
 #include "sim/dap/engine/program_memory.h"
 
 using nlohmann::json;
@@ -64,7 +66,7 @@ json Breakpoints::set_source(const json& requested, const std::string& path, con
   json list = json::array();
   const bool ours = !map.empty() && same_source(path, map.path());
   for (const json& request : requested) {
-    const int line = request.value("line", 0);
+    const int line = static_cast<int>(integer_argument(request, "line", 1, INT32_MAX, 1));
     const language::CommandPlace* command = ours ? map.command_at_or_after(line) : nullptr;
     json b = place(Kind::Source, request, command ? std::optional<uint32_t>(command->offset) : std::nullopt, map);
     if (!ours) {
@@ -105,8 +107,8 @@ json Breakpoints::set_instructions(const json& requested, const SourceMap& map) 
   json list = json::array();
   for (const json& request : requested) {
     std::optional<long> offset = program_memory::parse_reference(text_of(request, "instructionReference"));
-    if (offset) *offset += request.value("offset", 0L);
-    bool starts_command = offset && *offset >= 0 && *offset < 4096;
+    if (offset) *offset += integer_argument(request, "offset", -int64_t{kProgramCapacity}, int64_t{kProgramCapacity});
+    bool starts_command = offset && *offset >= 0 && *offset < static_cast<long>(kProgramCapacity);
     if (starts_command && !map.empty()) {
       starts_command = false;
       for (const language::CommandPlace& c : map.commands()) starts_command |= static_cast<long>(c.offset) == *offset;
