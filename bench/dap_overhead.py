@@ -2,10 +2,13 @@
 """The cost of running under the debug adapter, and of stepping back.
 
 Figures, each beside its baseline:
-  commands   seconds for 2,000,000 commands of a counting loop (SET and GOTO)
-             launched by `dcterm --dap` with no breakpoint, which records the
-             state before every command for stepping back, against the same
-             run headless with --max-commands and no adapter;
+  commands   seconds for 2,000,000 commands of a counting loop (SET, IF and
+             GOTO, ending at END) launched by `dcterm --dap` with no
+             breakpoint, which records the state before every command for
+             stepping back, against the same run headless with no adapter
+             and no option that observes commands; the two run by turns,
+             pinned to the same cores, and the ratio is the median of the
+             ratios of the pairs;
   memory     the adapter's peak resident size after that run (its history
              full: 16,384 undo steps), against the same adapter after 100
              commands;
@@ -13,7 +16,7 @@ Figures, each beside its baseline:
              share of the commands figure that as many commands take forwards.
 Medians of --runs runs.
 
-usage: bench/dap_overhead.py [--build DIR] [--runs N]
+usage: bench/dap_overhead.py [--build DIR] [--runs N] [--cpus LIST]
 """
 import argparse
 import json
@@ -25,16 +28,20 @@ import tempfile
 import time
 
 COMMANDS = 2_000_000
+# Three commands a pass: SET, IF, GOTO; END after the last pass.
 LOOP = """        DATADEF
         FIELD   NUMERIC, 0, 9, 0 = "0"
 loop:   SET     1.1 + "1"
+        IF      1.1 == "{passes}" GOTO done
         GOTO    loop
+done:   END
 """
 
 
 class Adapter:
-    def __init__(self, dcterm):
-        self.process = subprocess.Popen([dcterm, '--dap'], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    def __init__(self, dcterm, cpus=None):
+        pinned = ['taskset', '-c', cpus] if cpus else []
+        self.process = subprocess.Popen([*pinned, dcterm, '--dap'], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL)
         self.seq = 0
 
@@ -69,10 +76,10 @@ class Adapter:
         self.process.wait()
 
 
-def run_under_adapter(dcterm, program, commands):
-    adapter = Adapter(dcterm)
+def run_under_adapter(dcterm, program, commands=None, cpus=None):
+    adapter = Adapter(dcterm, cpus)
     adapter.send('initialize')
-    adapter.send('launch', {'program': program, 'maxCommands': commands})
+    adapter.send('launch', {'program': program, **({'maxCommands': commands} if commands else {})})
     adapter.until('event', 'initialized')
     start = time.monotonic()
     adapter.send('configurationDone')
@@ -83,10 +90,10 @@ def run_under_adapter(dcterm, program, commands):
     return seconds, peak
 
 
-def run_plain(dcterm, program, commands, script):
+def run_plain(dcterm, program, script, cpus):
     start = time.monotonic()
-    subprocess.run([dcterm, '--program', program, '--script', script, '--max-commands', str(commands)],
-                   stderr=subprocess.DEVNULL, check=False)
+    subprocess.run(['taskset', '-c', cpus, dcterm, '--program', program, '--script', script],
+                   stderr=subprocess.DEVNULL, check=True)
     return time.monotonic() - start
 
 
@@ -112,21 +119,28 @@ def step_back_over_history(dcterm, program):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--build', default='build')
-    parser.add_argument('--runs', type=int, default=3)
+    parser.add_argument('--runs', type=int, default=5)
+    parser.add_argument('--cpus', default='2,3')
     args = parser.parse_args()
     dcterm = os.path.abspath(os.path.join(args.build, 'src', 'dcterm'))
     with tempfile.TemporaryDirectory() as folder:
         program = os.path.join(folder, 'loop.dcm')
-        script = os.path.join(folder, 'empty.script')
-        open(program, 'w').write(LOOP)
-        open(script, 'w').write('')
-        adapter = [run_under_adapter(dcterm, program, COMMANDS) for _ in range(args.runs)]
-        plain = [run_plain(dcterm, program, COMMANDS, script) for _ in range(args.runs)]
+        script = os.path.join(folder, 'end.script')
+        open(program, 'w').write(LOOP.format(passes=COMMANDS // 3))
+        open(script, 'w').write('ENTER\n')
+        adapter, plain, ratios = [], [], []
+        for run in range(args.runs):
+            turns = [lambda: adapter.append(run_under_adapter(dcterm, program, cpus=args.cpus)),
+                     lambda: plain.append(run_plain(dcterm, program, script, args.cpus))]
+            for turn in (turns if run % 2 == 0 else reversed(turns)):
+                turn()
+            ratios.append(adapter[-1][0] / plain[-1])
         small = [run_under_adapter(dcterm, program, 100)[1] for _ in range(args.runs)]
         back = [step_back_over_history(dcterm, program) for _ in range(args.runs)]
     seconds = statistics.median(s for s, _ in adapter)
     baseline = statistics.median(plain)
-    print(f'commands  {seconds:.3f} s under the adapter, {baseline:.3f} s without: {seconds / baseline:.1f} times')
+    print(f'commands  {seconds:.3f} s under the adapter, {baseline:.3f} s without: '
+          f'{statistics.median(ratios):.2f} times (goal 2)')
     peak = statistics.median(p for _, p in adapter)
     start = statistics.median(small)
     print(f'memory    {peak} KB with a full history, {start} KB after 100 commands: {peak / start:.2f} times')

@@ -52,7 +52,9 @@ class RecordDisk {
  public:
   RecordDisk() : directory_(make_directory()), terminal_({0, 0, 0}, Disk(directory_)) {
     // FIND's file in no order (every 7919th code); LOOKUPV's sorted by code.
-    write("FIND1M", kFindRecords, [](int32_t i) { return record_of(int32_t(int64_t{i} * 7919 % kFindRecords), i); });
+    const auto find_record = [](int32_t i) { return record_of(int32_t(int64_t{i} * 7919 % kFindRecords), i); };
+    write("FIND1M", kFindRecords, find_record);
+    write_by_records("FIND1M.40", kFindRecords, find_record);
     write("SORTED1M", kLookupRecords, [](int32_t i) { return record_of(i * 2, i); });
     install_terminal(&terminal_);
     reset_runtime_state();
@@ -78,11 +80,25 @@ class RecordDisk {
     if (dir == nullptr) std::abort();
     return dir;
   }
+  // The whole file in one write(): the page cache holds it in large folios,
+  // which a read pass goes through fastest.
   template <typename Record>
   void write(const char* name, int32_t count, Record record) const {
-    FILE* f = std::fopen(path(name).c_str(), "wb");
-    for (int32_t i = 0; i < count; ++i) std::fputs(record(i).c_str(), f);
-    std::fclose(f);
+    std::string bytes;
+    for (int32_t i = 0; i < count; ++i) bytes += record(i);
+    const int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    ::close(fd);
+  }
+  // The same a record at a time, as a program's STOREDATA writes it (small folios).
+  template <typename Record>
+  void write_by_records(const char* name, int32_t count, Record record) const {
+    const int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int32_t i = 0; i < count && fd >= 0; ++i) {
+      const std::string line = record(i);
+      if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
+    }
+    ::close(fd);
   }
 
   std::string directory_;
@@ -139,19 +155,24 @@ long read_pass(const std::string& path) {
 }
 
 // Each FIND is followed by a read pass over the same file, timed apart, so
-// that both meet the same load of the machine.
-void find_absent(benchmark::State& state, uint8_t field, const std::string& key) {
+// that both meet the same load of the machine; then by a read pass over the
+// same bytes written a record at a time, reported beside it. The search ends
+// with result (255: a miss) after reading records.
+void find_in_pass(benchmark::State& state, uint8_t field, const std::string& key, uint8_t result, int32_t records) {
   RecordDisk& d = disk();
   const std::string path = d.path("FIND1M");
+  const std::string by_records = d.path("FIND1M.40");
   double find = 0;
   double pass = 0;
+  double pass_by_records = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     run_search(14, key, "FIND1M", field);
     const auto found = std::chrono::steady_clock::now();
     state.PauseTiming();
-    if (ResultCode != 255 || SearchRecordsRead != uint32_t(kFindRecords)) state.SkipWithError("not a full miss");
+    if (ResultCode != result || SearchRecordsRead != uint32_t(records)) state.SkipWithError("not the search meant");
     pass += mean_seconds(1, [&] { benchmark::DoNotOptimize(read_pass(path)); });
+    pass_by_records += mean_seconds(1, [&] { benchmark::DoNotOptimize(read_pass(by_records)); });
     find += std::chrono::duration<double>(found - start).count();
     state.ResumeTiming();
   }
@@ -159,14 +180,20 @@ void find_absent(benchmark::State& state, uint8_t field, const std::string& key)
   state.counters["records_read"] = SearchRecordsRead;
   state.counters["find_ms"] = find / iterations * 1e3;
   state.counters["read_pass_ms"] = pass / iterations * 1e3;
+  state.counters["read_pass_by_records_ms"] = pass_by_records / iterations * 1e3;
   state.counters["ratio"] = find / pass;
 }
 
-void BM_FindAbsentCode(benchmark::State& state) { find_absent(state, 1, code_of(999999999)); }
+void BM_FindAbsentCode(benchmark::State& state) { find_in_pass(state, 1, code_of(999999999), 255, kFindRecords); }
 BENCHMARK(BM_FindAbsentCode)->Unit(benchmark::kMillisecond);
 
-void BM_FindAbsentNumber(benchmark::State& state) { find_absent(state, 2, "99999999"); }
+void BM_FindAbsentNumber(benchmark::State& state) { find_in_pass(state, 2, "99999999", 255, kFindRecords); }
 BENCHMARK(BM_FindAbsentNumber)->Unit(benchmark::kMillisecond);
+
+// A key with as many digits as the values: nearly every record has enough
+// digits, and many hold the key's "999"; found in record 999,000, the last but 1,000.
+void BM_FindNumberAsLongAsTheValues(benchmark::State& state) { find_in_pass(state, 2, "999000", 0, 999001); }
+BENCHMARK(BM_FindNumberAsLongAsTheValues)->Unit(benchmark::kMillisecond);
 
 // The records bisection reads for the code 2 * k + odd in SORTED1M (record i
 // holds code 2 * i), the read after a miss included.

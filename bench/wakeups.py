@@ -14,7 +14,7 @@ settle, then counts its voluntary context switches over a quiet spell:
 Shown per case: wake-ups per second beside cat's, and the difference (the
 goal is at most 1 a second).
 
-Then a headless run's peak memory (ru_maxrss) for a program that waits for a
+Then a headless run's peak memory (GNU time's %M) for a program that waits for a
 key 100,000 times, beside the same script given to a program that ends after
 one wait (the parsed script alone); the goal is a ratio of 1.
 
@@ -161,9 +161,11 @@ def case_web(build, work, seconds, source, options=()):
 
 
 def peak_resident_kb(command):
-    """Peak resident set of a finished run, in KiB."""
-    run = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return os.wait4(run.pid, 0)[2].ru_maxrss
+    """Peak resident set of a finished run, in KiB, as GNU time reports it: a
+    child forked from this interpreter would count the interpreter's pages."""
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", *command], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True)
+    return int(done.stderr.strip().splitlines()[-1])
 
 
 def case_memory(build, work, waits=100000):

@@ -11,7 +11,8 @@
 #include "platform/dos.h"
 
 uint32_t CommandLimit = 0;
-CommandObserver command_observer = nullptr;
+std::atomic<CommandObserver> command_observer = nullptr;
+uint32_t CommandOffset = kNoCommand;
 
 namespace {
 
@@ -62,6 +63,7 @@ void show_unknown(uint8_t opcode, uint32_t offset) {
 
 void show_end() {
   clear_screen();
+  mark_settings_change();
   text_copy(Settings.StatusText, "22220000");
   show_line(1, "End of program");
   wait_key();
@@ -81,10 +83,10 @@ void run_program() {
   uint32_t commands = 0;
   for (;;) {
     // Told before the fetch, so an observer may move pc (a debugger stepping back).
-    if (command_observer != nullptr) command_observer(pc);
+    if (const CommandObserver observer = command_observer.load(std::memory_order_relaxed)) observer(pc);
+    const uint32_t offset = CommandOffset = pc;
     if (fetch_opcode() == OP_END) break;
     if (CommandLimit != 0 && commands++ >= CommandLimit) break;
-    const uint32_t offset = pc;
     const uint8_t opcode = ProgramImage.program[pc++];
     if (DebugMode == 1 && trace_command(opcode, offset) == TraceOutcome::End) break;
     const CommandLayout* op = kDispatch[opcode];

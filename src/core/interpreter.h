@@ -1,6 +1,7 @@
 #pragma once
 // The interpreter loop: fetch the opcode at pc, show the command trace while
 // DebugMode is on, dispatch through the command table, stop at END.
+#include <atomic>
 #include <cstdint>
 
 #include "core/opcodes.h"
@@ -16,9 +17,14 @@ extern uint32_t CommandLimit;
 
 // The one hook for observers outside the runtime (trace, coverage, run limits,
 // debugger): told the offset of each command before it runs, END included;
-// nullptr for none.
+// nullptr for none, which costs the loop one test. Atomic so that a signal
+// handler may set it.
 using CommandObserver = void (*)(uint32_t offset);
-extern CommandObserver command_observer;
+extern std::atomic<CommandObserver> command_observer;
+// The offset of the command running now (END's while the run ends), set
+// after the hook is told; kNoCommand before the first.
+constexpr uint32_t kNoCommand = UINT32_MAX;
+extern uint32_t CommandOffset;
 
 void run_program();
 void toggle_debug();

@@ -25,6 +25,7 @@ bool head_saved = false;
 }  // namespace
 
 void reset_program_image() {
+  mark_settings_change();
   if (!head_saved) {
     std::memcpy(saved_head, &ProgramImage, sizeof saved_head);
     head_saved = true;

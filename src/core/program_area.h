@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/opcodes.h"
+#include "platform/change_marks.h"
 
 constexpr size_t kProgramCapacity = 4096;
 using command_layout::kEndOpcode;
@@ -36,8 +37,9 @@ static_assert(offsetof(RuntimeImage, program) == 10);
 static_assert(offsetof(RuntimeImage, settings) == 4108);
 
 extern RuntimeImage ProgramImage;
-// The settings of this run.
+// The settings of this run; whoever changes them marks them first.
 inline SettingsBlock& Settings = ProgramImage.settings;
+inline void mark_settings_change() { mark_change(&ProgramImage.settings, sizeof(SettingsBlock)); }
 
 // Puts the block back as the executable stores it: the empty program and the
 // default settings (for tests; a run starts from the stored block).

@@ -71,6 +71,7 @@ void prepare_terminal() {
 }  // namespace
 
 void set_firmware_switch(int16_t value) {
+  mark_settings_change();
   Settings.FirmwareSwitch = value;
   fw_setting(0, value != 0 ? 1 : 0, 0);
 }

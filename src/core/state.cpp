@@ -21,6 +21,7 @@ void reset_runtime_state() {
   std::memset(ScratchText, 0, sizeof ScratchText);
   CommandLimit = 0;
   command_observer = nullptr;
+  CommandOffset = kNoCommand;
   reset_program_image();
   reset_record_tables();
 }

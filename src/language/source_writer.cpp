@@ -133,17 +133,30 @@ std::string source_line(std::string_view word, std::string_view operands) {
 }
 
 std::string string_literal(std::string_view bytes) {
-  std::string text = "\"";
-  for (char c : bytes) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') text += std::string("\\") + c;
-    else if (u >= 0x20 && u < 0x7F) text += c;
-    else if (c == '\n') text += "\\n";
+  std::string text;
+  append_string_literal(text, bytes);
+  return text;
+}
+
+void append_string_literal(std::string& text, std::string_view bytes) {
+  text += '"';
+  size_t plain = 0;  // the first byte of the run of plain ones not yet appended
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F && c != '"' && c != '\\') continue;
+    text.append(bytes.data() + plain, i - plain);
+    plain = i + 1;
+    if (c == '"' || c == '\\') {
+      text += '\\';
+      text += c;
+    } else if (c == '\n') text += "\\n";
     else if (c == '\r') text += "\\r";
     else if (c == '\t') text += "\\t";
     else text += "\\x" + hex(u).substr(2);
   }
-  return text + "\"";
+  text.append(bytes.data() + plain, bytes.size() - plain);
+  text += '"';
 }
 
 std::string data_source(const uint8_t* bytes, size_t size) {

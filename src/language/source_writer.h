@@ -20,6 +20,8 @@ std::vector<std::string> instruction_source(const Instruction& instruction, cons
 std::string operand_source(const Instruction& instruction, const TargetNames& targets);
 std::string data_source(const uint8_t* bytes, size_t size);
 std::string string_literal(std::string_view bytes);
+// The same, appended to text (the trace writes many).
+void append_string_literal(std::string& text, std::string_view bytes);
 // A command word and its operands in the columns of the disassembler's output.
 std::string source_line(std::string_view word, std::string_view operands);
 

@@ -44,12 +44,14 @@ constexpr char kHighlightOff[4] = {0x1B, '0', 'r', '['};
 }  // namespace
 
 void Display::clear() {
+  mark_cells();
   for (auto& row : cells_) row.fill(Cell{});
   column_ = 0;
   row_ = 0;
 }
 
 void Display::set_cursor(int column, int row) {
+  mark_cells();
   column_ = column < 0 ? 0 : (column >= kColumns ? kColumns - 1 : column);
   row_ = row < 0 ? 0 : (row >= kRows ? kRows - 1 : row);
 }
@@ -77,6 +79,7 @@ void Display::flush_escape() {
 }
 
 int Display::write(const char* bytes, size_t count) {
+  mark_cells();
   int bells = 0;
   for (size_t i = 0; i < count; ++i) {
     const char c = bytes[i];
@@ -104,6 +107,7 @@ int Display::write(const char* bytes, size_t count) {
 }
 
 void Display::define_glyph(uint8_t code, const uint8_t bitmap[7]) {
+  mark_change(&defined_glyphs_[code], sizeof defined_glyphs_[code]);
   defined_glyphs_[code] = kUnknownGlyph;
   for (const auto& known : kKnownGlyphs) {
     if (std::memcmp(known.bitmap, bitmap, 7) == 0) defined_glyphs_[code] = known.text;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/change_marks.h"
+
 class Display {
  public:
   static constexpr int kColumns = 16;
@@ -21,7 +23,10 @@ class Display {
   void clear();
   // Positions beyond the display are held at its last column and row.
   void set_cursor(int column, int row);
-  void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
+  void set_cursor_visible(bool visible) {
+    mark_cells();
+    cursor_visible_ = visible;
+  }
   // Returns the number of BEL bytes met.
   int write(const char* bytes, size_t count);
   void define_glyph(uint8_t code, const uint8_t bitmap[7]);
@@ -40,16 +45,21 @@ class Display {
   static const char* code_page_text(uint8_t code);
 
  private:
+  // Marks what every change but a glyph's may touch: the cells, the cursor and the escape.
+  void mark_cells() const {
+    mark_change(this, reinterpret_cast<const char*>(&defined_glyphs_) - reinterpret_cast<const char*>(this));
+  }
   void put(uint8_t code);
   void line_feed();
   void flush_escape();
 
+  // Everything before defined_glyphs_ is what mark_cells marks.
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
-  std::array<const char*, 256> defined_glyphs_{};
   int column_ = 0;
   int row_ = 0;
   bool cursor_visible_ = true;
   bool highlight_ = false;
   char escape_[4] = {};
   int escape_length_ = 0;
+  std::array<const char*, 256> defined_glyphs_{};
 };

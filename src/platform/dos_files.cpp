@@ -20,23 +20,28 @@
 namespace {
 
 struct OpenFile {
-  int fd = -1;
+  // The descriptor, -1 when closed. Kept plus one, so that the table starts
+  // all zeros and closed, in memory that start-up never writes.
+  int fd() const { return fd_plus_one - 1; }
+  void set_fd(int fd) { fd_plus_one = fd + 1; }
+  // What every open and read touches comes first, on one page.
+  int fd_plus_one = 0;
   bool append = false;
   bool is_new = false;   // a file of dos_create_beside, at new_path
-  DiskPath new_path;
-  char name[16] = {};    // the DOS name it was opened by, for observers
   bool keepable = false;  // a reader of a disk file, kept open when closed
+  char name[16] = {};    // the DOS name it was opened by, for observers
   FileIdentity identity;  // of a keepable file, as it was opened
   int64_t position = 0;  // logical position of the next read or write
+  int64_t buffer_start = 0;  // file offset of buffer[0]
+  int32_t buffer_length = 0;
+  DiskPath new_path;
   // Large enough that a search over a record file pays about what one plain
   // pass of reads over it costs.
   char buffer[65536];
-  int64_t buffer_start = 0;  // file offset of buffer[0]
-  int32_t buffer_length = 0;
 };
 
 constexpr int kMaxFiles = 8;
-OpenFile files[kMaxFiles];
+constinit OpenFile files[kMaxFiles];
 
 // A file one command reads, the next often reads again (a LOOKUPV per scan
 // in the same table). A closed reader stays open here, and opening the same
@@ -78,7 +83,7 @@ void close_kept_readers() {
 }
 
 OpenFile* file_of(int32_t handle) {
-  if (handle < 0 || handle >= kMaxFiles || files[handle].fd < 0) return nullptr;
+  if (handle < 0 || handle >= kMaxFiles || files[handle].fd() < 0) return nullptr;
   return &files[handle];
 }
 
@@ -127,15 +132,15 @@ void report_failure(FileAction action, const char* name, int error = errno) {
 
 bool has_free_handle() {
   for (const OpenFile& f : files) {
-    if (f.fd < 0) return true;
+    if (f.fd() < 0) return true;
   }
   return false;
 }
 
 int32_t take_handle(int fd, bool append, const DiskPath* new_path = nullptr) {
   for (int32_t h = 0; h < kMaxFiles; ++h) {
-    if (files[h].fd < 0) {
-      files[h].fd = fd;
+    if (files[h].fd() < 0) {
+      files[h].set_fd(fd);
       files[h].append = append;
       files[h].is_new = new_path != nullptr;
       files[h].keepable = false;
@@ -198,7 +203,7 @@ bool within_reach(const OpenFile& f, int32_t count) {
   int64_t at = f.position;
   if (f.append) {
     struct stat st {};
-    if (fstat(f.fd, &st) != 0) return false;
+    if (fstat(f.fd(), &st) != 0) return false;
     at = st.st_size;
   }
   return at + count <= INT32_MAX;
@@ -210,7 +215,7 @@ bool fill(OpenFile& f, size_t want = sizeof OpenFile::buffer) {
   if (want > sizeof f.buffer) want = sizeof f.buffer;
   ssize_t n;
   do {
-    n = pread(f.fd, f.buffer, want, f.position);
+    n = pread(f.fd(), f.buffer, want, f.position);
   } while (n < 0 && errno == EINTR);
   f.buffer_start = f.position;
   f.buffer_length = n > 0 ? static_cast<int32_t>(n) : 0;
@@ -236,7 +241,7 @@ int32_t bytes_that_fit(const OpenFile& f, int32_t count) {
   const int64_t left = faults().space_left;
   if (left < 0 || count == 0) return count;
   struct stat st {};
-  if (fstat(f.fd, &st) != 0) return count;
+  if (fstat(f.fd(), &st) != 0) return count;
   const int64_t at = f.append ? st.st_size : f.position;
   const int64_t growth = at + count - st.st_size;
   if (growth <= left) return count;
@@ -412,7 +417,7 @@ int32_t dos_read_at(int32_t handle, void* out, int32_t count, int32_t offset) {
   if (f == nullptr || count < 0 || offset < 0) return -1;
   ssize_t n;
   do {
-    n = pread(f->fd, out, count, offset);
+    n = pread(f->fd(), out, count, offset);
   } while (n < 0 && errno == EINTR);
   if (n < 0) report_failure(FileAction::Read, f->name);
   else report(FileAction::Read, f->name, n, offset, count);
@@ -429,26 +434,26 @@ int32_t dos_write(int32_t handle, const void* in, int32_t count) {
   }
   f->buffer_length = 0;
   struct stat before {};
-  if (faults().space_left >= 0) fstat(f->fd, &before);
+  if (faults().space_left >= 0) fstat(f->fd(), &before);
   const int32_t fit = bytes_that_fit(*f, count);
   ssize_t n = fit;
   if (fit > 0) {
     do {
-      n = f->append ? write(f->fd, in, fit) : pwrite(f->fd, in, fit, f->position);
+      n = f->append ? write(f->fd(), in, fit) : pwrite(f->fd(), in, fit, f->position);
     } while (n < 0 && errno == EINTR);
   }
   if (n < 0) {
     report(FileAction::Write, f->name, 0, f->position, count, errno);
     return -1;
   }
-  f->position = f->append ? lseek(f->fd, 0, SEEK_CUR) : f->position + n;
+  f->position = f->append ? lseek(f->fd(), 0, SEEK_CUR) : f->position + n;
   if (faults().space_left >= 0 && f->position > before.st_size) count_space(f->position - before.st_size);
   report(FileAction::Write, f->name, n, f->position - n, count);
   // A new file is put in place after an fsync; starting the disk on it while
   // it grows leaves that fsync little to do.
   constexpr int64_t kWritebackStep = 1 << 20;
   if (f->is_new && f->position / kWritebackStep != (f->position - n) / kWritebackStep)
-    sync_file_range(f->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    sync_file_range(f->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
   return static_cast<int32_t>(n);
 }
 
@@ -459,7 +464,7 @@ int32_t dos_seek(int32_t handle, int32_t offset, DosSeek whence) {
   if (whence == DosSeek::Current) base = f->position;
   if (whence == DosSeek::End) {
     struct stat st {};
-    if (fstat(f->fd, &st) != 0) return -1;
+    if (fstat(f->fd(), &st) != 0) return -1;
     // A file of 2 GiB or more reports the largest size a 32-bit program
     // can hold, so that it still counts as holding data.
     base = st.st_size > INT32_MAX ? INT32_MAX : st.st_size;
@@ -473,7 +478,7 @@ int32_t dos_seek(int32_t handle, int32_t offset, DosSeek whence) {
 int dos_commit(int32_t handle) {
   OpenFile* f = file_of(handle);
   if (f == nullptr) return 0;
-  if (fsync(f->fd) != 0) {
+  if (fsync(f->fd()) != 0) {
     report_failure(FileAction::Commit, f->name);
     return 0;
   }
@@ -487,7 +492,7 @@ int dos_truncate(int32_t handle, int32_t length) {
   // The end of a larger file is out of reach: a cut-back to a length read
   // through the clamped size would remove its data.
   struct stat st {};
-  if (fstat(f->fd, &st) != 0) {
+  if (fstat(f->fd(), &st) != 0) {
     report_failure(FileAction::Truncate, f->name);
     return 0;
   }
@@ -499,7 +504,7 @@ int dos_truncate(int32_t handle, int32_t length) {
   f->buffer_length = 0;
   const bool no_room = faults().space_left >= 0 && length - st.st_size > faults().space_left;
   if (no_room) errno = ENOSPC;
-  if (no_room || ftruncate(f->fd, length) != 0) {
+  if (no_room || ftruncate(f->fd(), length) != 0) {
     report_failure(FileAction::Truncate, f->name);
     return 0;
   }
@@ -511,9 +516,9 @@ int dos_truncate(int32_t handle, int32_t length) {
 void dos_close(int32_t handle) {
   OpenFile* f = file_of(handle);
   if (f == nullptr) return;
-  if (f->keepable) keep_reader(f->fd, f->identity);
-  else close(f->fd);
-  f->fd = -1;
+  if (f->keepable) keep_reader(f->fd(), f->identity);
+  else close(f->fd());
+  f->set_fd(-1);
   f->keepable = false;
   f->is_new = false;
   f->name[0] = 0;
@@ -588,14 +593,14 @@ namespace {
 
 void remove_new_file(const OpenFile& f) {
   struct stat st {};
-  if (fstat(f.fd, &st) == 0) count_space(-st.st_size);
+  if (fstat(f.fd(), &st) == 0) count_space(-st.st_size);
   remove_entry(f.new_path);
 }
 
 // Puts the new file of f in place of target while its lock is still held;
 // reports what failed.
 bool put_in_place(const OpenFile& f, const char* target) {
-  if (fsync(f.fd) != 0) {
+  if (fsync(f.fd()) != 0) {
     report_failure(FileAction::Commit, target);
     return false;
   }

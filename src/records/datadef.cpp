@@ -98,7 +98,7 @@ void read_field_definition(FieldDef& field, bool trace) {
 void handle_datadef() {
   // Past the tenth table nothing is defined and DefinedTables stays at 10,
   // so that it can never wrap round to an already defined table.
-  RecordTable* table = DefinedTables < kTableCount ? &Tables[DefinedTables] : nullptr;
+  RecordTable* table = DefinedTables < kTableCount ? table_at(static_cast<uint8_t>(DefinedTables + 1)) : nullptr;
   int16_t count = 0;
   int16_t length = 2;
   do {

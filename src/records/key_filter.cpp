@@ -64,8 +64,10 @@ void number_filter(KeyFilter& filter, const FieldDef& field, int32_t position, c
   filter.kind = KeyFilter::Kind::Any;
   // A field of an invalid format keeps its value whatever the record holds.
   if (number->magnitude == 0 || field.format >= FORMAT_INVALID) return;
-  int32_t count = number->length;
-  while (count > 0 && number->digits[count - 1] == '0') --count;
+  // The key's digits as the parsed number keeps them: no leading zeros, no
+  // trailing zeros of a fraction. A value equal to it writes its integer
+  // digits in the text's order, its zeros at the end included.
+  const int32_t count = number->length;
   std::memcpy(filter.digits, number->digits, static_cast<size_t>(count));
   filter.digit_count = count;
   filter.field_offset = position;
@@ -74,6 +76,12 @@ void number_filter(KeyFilter& filter, const FieldDef& field, int32_t position, c
   const auto all = [](int32_t) { return true; };
   const auto none = [](int32_t) { return '\0'; };
   if (add_windows(filter, position, end, all, none)) filter.kind = KeyFilter::Kind::Number;
+  // The places in a single window where all of the key's digits lie in the field.
+  filter.key_starts = 0;
+  if (filter.window_count != 1 || count > kWindow) return;
+  filter.key_starts = filter.windows[0].mask & 0x8080808080808080u;
+  for (int32_t i = 1; i < count; ++i) filter.key_starts &= filter.windows[0].mask >> (8 * i);
+  filter.first_digit = 0x0101010101010101u * static_cast<unsigned char>(filter.digits[0]);
 }
 
 bool windows_match(const KeyFilter& filter, const char* record) {
@@ -84,21 +92,50 @@ bool windows_match(const KeyFilter& filter, const char* record) {
   return true;
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101u;
+
+// 0x80 in each byte of word that is a digit.
+uint64_t digit_flags(uint64_t word) {
+  const uint64_t x = word ^ (kOnes * '0');  // a digit becomes 0 to 9
+  const uint64_t low = x & (kOnes * 0x7F);
+  return ~((low + kOnes * 0x76) | x) & (kOnes * 0x80);
+}
+
 // The digit bytes under the windows' masks, eight at a time.
 int32_t digit_bytes(const KeyFilter& filter, const char* record) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
   int32_t count = 0;
   for (int i = 0; i < filter.window_count; ++i) {
     const KeyFilter::Window& w = filter.windows[i];
-    const uint64_t x = load(record + w.offset) ^ (kOnes * '0');  // a digit becomes 0 to 9
-    const uint64_t low = x & (kOnes * 0x7F);
-    const uint64_t below_ten = ~((low + kOnes * 0x76) | x) & (kOnes * 0x80);
-    count += static_cast<int32_t>((((below_ten & w.mask) >> 7) * kOnes) >> 56);  // the bytes' sum
+    count += static_cast<int32_t>((((digit_flags(load(record + w.offset)) & w.mask) >> 7) * kOnes) >> 56);  // the bytes' sum
   }
   return count;
 }
 
+// 0x80 in each byte of word that is 0.
+uint64_t zero_flags(uint64_t word) {
+  constexpr uint64_t kLow = kOnes * 0x7F;
+  return ~(((word & kLow) + kLow) | word) & (kOnes * 0x80);
+}
+
+// A field in one window, decided in the word where its digits stand
+// together (as in "  999000" or "000123"): whether the key's digits stand
+// at some place among them. Undecided (-1) when other bytes stand between
+// its digits, whose digits then follow each other across them.
+inline int one_window_digits_follow(const KeyFilter& filter, uint64_t word) {
+  // 0x80 where the key's digits begin, each byte of it in the field.
+  uint64_t found = filter.key_starts & zero_flags(word ^ filter.first_digit);
+  for (int i = 1; found != 0 && i < filter.digit_count; ++i)
+    found &= zero_flags((word >> (8 * i)) ^ (kOnes * static_cast<unsigned char>(filter.digits[i])));
+  if (found != 0) return 1;
+  const uint64_t digits = ((digit_flags(word) & filter.windows[0].mask) >> 7) * 0xFF;
+  return ((digits + (digits & (~digits + 1))) & digits) == 0 ? 0 : -1;
+}
+
 bool digits_follow(const KeyFilter& filter, const char* record) {
+  if (filter.key_starts != 0) {
+    const int decided = one_window_digits_follow(filter, load(record + filter.windows[0].offset));
+    if (decided >= 0) return decided == 1;
+  }
   if (digit_bytes(filter, record) < filter.digit_count) return false;
   char digits[kRecordLineSize];
   int32_t count = 0;
@@ -122,6 +159,17 @@ int32_t first_passing(const KeyFilter& filter, const char* records, int32_t coun
   return count;
 }
 
+// Numbers in one window, the records' words read in one loop.
+int32_t first_number_in_one_window(const KeyFilter& filter, const char* records, int32_t count) {
+  const char* at = records + filter.windows[0].offset;
+  const int32_t length = filter.record_length;
+  for (int32_t i = 0; i < count; ++i, at += length) {
+    const int decided = one_window_digits_follow(filter, load(at));
+    if (decided == 1 || (decided < 0 && digits_follow(filter, records + int64_t{i} * length))) return i;
+  }
+  return count;
+}
+
 }  // namespace
 
 void key_filter_for(KeyFilter& filter, const FieldDef& field, int32_t position, int32_t record_length,
@@ -130,6 +178,7 @@ void key_filter_for(KeyFilter& filter, const FieldDef& field, int32_t position, 
   filter.record_length = record_length;
   filter.window_count = 0;
   filter.digit_count = 0;
+  filter.key_starts = 0;
   if (field.type == 'A') text_filter(filter, field, position, key);
   if (field.type == 'N') number_filter(filter, field, position, number);
 }
@@ -139,7 +188,9 @@ int32_t next_candidate(const KeyFilter& filter, const char* records, int32_t cou
     case KeyFilter::Kind::None: return count;
     case KeyFilter::Kind::Any: return 0;
     case KeyFilter::Kind::Text: return first_passing(filter, records, count, windows_match);
-    case KeyFilter::Kind::Number: return first_passing(filter, records, count, digits_follow);
+    case KeyFilter::Kind::Number:
+      if (filter.key_starts != 0) return first_number_in_one_window(filter, records, count);
+      return first_passing(filter, records, count, digits_follow);
   }
   return 0;
 }

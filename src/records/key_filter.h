@@ -25,8 +25,10 @@ struct KeyFilter {
   int32_t record_length = 0;
   Window windows[kScratchSize];  // Text: over the key's characters; Number: over the field
   int window_count = 0;
-  char digits[DECIMAL_DIGITS + 1];  // Number: significant digits, no zeros at either end
+  char digits[DECIMAL_DIGITS + 1];  // Number: the key's digits, no leading zeros nor trailing zeros of a fraction
   int32_t digit_count = 0;
+  uint64_t first_digit = 0;  // Number, one window: the key's first digit in every byte
+  uint64_t key_starts = 0;  // Number, one window: 0x80 in each byte where all of the key's digits lie in the field
   int32_t field_offset = 0;  // Number: the field's bytes within the record
   int32_t field_length = 0;
 };

@@ -67,6 +67,7 @@ constexpr ConfigAction kConfigActions[] = {
 }  // namespace
 
 void handle_config() {
+  mark_settings_change();
   const uint8_t code = read_byte();
   const char* text = read_literal();
   for (const ConfigAction& action : kConfigActions) {

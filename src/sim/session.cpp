@@ -5,9 +5,7 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "core/program_area.h"
 #include "core/startup.h"
@@ -15,8 +13,6 @@
 #include "sim/dap/dap_server.h"
 #include "sim/headless/headless.h"
 #include "sim/input_file.h"
-#include "sim/observe/coverage.h"
-#include "sim/observe/failure_report.h"
 #include "sim/observe/option_observers.h"
 #include "sim/observe/run_observer.h"
 #include "sim/program_source.h"
@@ -60,16 +56,13 @@ void check_disk_program(const Disk& disk) {
   DiskPath path;
   // Only a regular file is a program: a FIFO would hold start-up up here.
   const bool found = disk.resolve("MACRO", path) && path.entry == DiskPath::Entry::Regular;
-  std::ifstream in(found ? path.c_str() : "", std::ios::binary);
-  if (!found || !in) {
+  const std::optional<std::string> head = found ? read_file_head(path.c_str(), 512) : std::nullopt;
+  if (!head) {
     if (ProgramImage.program[0] == kEndOpcode)
       warn("no MACRO on the disk " + disk.directory() + " and no program bound: the empty program runs");
     return;
   }
-  std::string head(512, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
-  if (looks_like_source(head))
+  if (looks_like_source(*head))
     warn("MACRO on the disk looks like macro source text; assemble it with dctool asm, or run it with --program");
   struct stat st {};
   if (stat(path.c_str(), &st) == 0)
@@ -220,14 +213,8 @@ int run_session(const Options& options) {
   if (debugger_listener >= 0)
     terminal.set_front_end(
         attach_debugger(debugger_listener, terminal, *terminal.front_end(), program_map, !stderr_is_the_window));
-  static FailureReport failures(program_map, report_failure);
-  ObserverHub& hub = ObserverHub::instance();
-  hub.add(&failures);
-  if (!options.coverage.empty()) {
-    static ProgramCoverage coverage(program_map, options.coverage);
-    hub.add(&coverage);
-  }
-  hub.attach(terminal);
+  install_report_observers(options, program_map, report_failure);
+  ObserverHub::instance().attach(terminal);
   install_terminal(&terminal);
   if (debugger_listener >= 0) run_attached();
   runtime_main();

@@ -1,11 +1,15 @@
 // After start-up the runtime, the platform and the headless front end
 // allocate nothing: a program that loops over every kind of command (file
 // commands, transfers and waits included) is run in-process with an
-// allocation counter, and every command after the first passes must leave
-// the count where it found it. The window allocates nothing either, neither
-// in passes that show nothing new nor for a key on its way to the terminal.
+// allocation counter and the observers dcterm installs for the run (headless
+// as users start it, and as the test runner starts its runs), and every
+// command after the first passes must leave the count where it found it. The
+// window allocates nothing either, neither in passes that show nothing new
+// nor for a key on its way to the terminal.
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +19,11 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "platform/terminal.h"
+#include "sim/dap/engine/run_history.h"
 #include "sim/headless/headless.h"
+#include "sim/observe/option_observers.h"
+#include "sim/observe/run_observer.h"
+#include "sim/options.h"
 #include "sim/window/window.h"
 #include "sim/window/layout.h"
 #include "sim/script/script.h"
@@ -68,15 +76,58 @@ struct Step {
   uint32_t offset;
   uint64_t allocations;
 };
-// Filled by the observer; reserved before the run, so recording allocates nothing.
-std::vector<Step>* Steps = nullptr;
 
-void record_step(uint32_t offset) {
-  if (Steps->size() < Steps->capacity()) Steps->push_back(Step{offset, heap_allocations()});
+// Notes the allocation count before each command; reserved before the run,
+// so recording allocates nothing.
+class StepRecorder : public RunObserver {
+ public:
+  explicit StepRecorder(size_t most) { steps.reserve(most); }
+  void before_command(uint32_t offset) override {
+    if (steps.size() < steps.capacity()) steps.push_back(Step{offset, heap_allocations()});
+  }
+  bool wants_commands() const override { return true; }
+  std::vector<Step> steps;
+};
+
+// Records the state before each command as the debugger does for stepping back.
+class HistoryRecorder : public RunObserver {
+ public:
+  void before_command(uint32_t offset) override {
+    if (!history_) history_ = std::make_unique<RunHistory>(*installed_terminal);
+    history_->record(offset);
+  }
+  bool wants_commands() const override { return true; }
+
+ private:
+  std::unique_ptr<RunHistory> history_;
+};
+
+int failures_told = 0;
+
+// The observers dcterm installs for a run of these options (the failure
+// report counts what it would tell), and the recorder after them.
+void install_observers_of_a_run(const Options& options, Terminal& terminal, RunObserver* recorder) {
+  static const SourceMap no_map;
+  ObserverHub& hub = ObserverHub::instance();
+  hub.clear();
+  std::string error;
+  EXPECT_TRUE(install_option_observers(options, no_map, terminal, error)) << error;
+  failures_told = 0;
+  install_report_observers(options, no_map, [](const std::string&) { ++failures_told; });
+  if (recorder != nullptr) hub.add(recorder);
+  hub.attach(terminal);
 }
 
-// Runs the program as dcterm --script does, with the observer installed.
-int run_in_process(const Harness& h, const std::string& script) {
+void remove_observers() {
+  ObserverHub::instance().clear();
+  const itimerval no_timer{};
+  setitimer(ITIMER_REAL, &no_timer, nullptr);  // a --timeout's
+}
+
+// Runs the program as dcterm runs it with these options and script, and
+// with the history of stepping back when asked.
+int run_in_process(const Harness& h, const std::string& script, const Options& options, StepRecorder& recorder,
+                   bool with_history) {
   ScriptError error;
   auto events = parse_script(script, error, h.disk);
   EXPECT_TRUE(events.has_value()) << error.message;
@@ -85,16 +136,19 @@ int run_in_process(const Harness& h, const std::string& script) {
   terminal.clock = *parse_clock(h.clock);
   HeadlessFrontEnd front_end(std::move(*events));
   front_end.throw_on_end(true);
+  front_end.stop_at_script_end(!options.test_file.empty());
   terminal.set_front_end(&front_end);
+  install_observers_of_a_run(options, terminal, &recorder);
+  HistoryRecorder history;
+  if (with_history) ObserverHub::instance().add(&history);
   install_terminal(&terminal);
-  command_observer = record_step;
   int code = -1;
   try {
     runtime_main();
   } catch (const RunEnded& ended) {
     code = ended.code;
   }
-  command_observer = nullptr;
+  remove_observers();
   install_terminal(nullptr);
   return code;
 }
@@ -104,19 +158,41 @@ const char* name_at(uint32_t offset) {
   return op != nullptr ? op->name : "?";
 }
 
-TEST(Allocations, NoneAfterStartUpInALoopOverEveryKindOfCommand) {
-  Harness h;
-  h.write_source(kEveryCommand);
-  std::string script;
-  for (int pass = 0; pass < kPasses; ++pass) script += kPassEvents;
-  script += "ENTER\n";  // the key after "End of program"
-  std::vector<Step> steps;
-  steps.reserve(100000);
-  Steps = &steps;
-  ASSERT_EQ(run_in_process(h, script), 0);
-  Steps = nullptr;
+// A headless run as users start it, the same with the limits, and a run of
+// the test runner (a test file's script, its --timeout).
+Options headless_options() {
+  Options options;
+  options.script = "every.script";
+  return options;
+}
+Options limited_options() {
+  Options options = headless_options();
+  options.max_commands = 1000000;
+  options.timeout = "600";
+  return options;
+}
+Options test_runner_options() {
+  Options options;
+  options.test_file = "every.test";
+  options.timeout = "600";
+  return options;
+}
 
-  // Every command ran in every pass; the first two passes are the start-up.
+struct RunCase {
+  const char* what;
+  Options (*options)();
+  bool with_history;
+};
+const RunCase kRunCases[] = {
+    {"headless", headless_options, false},
+    {"headless with --max-commands and --timeout", limited_options, false},
+    {"a run of dcterm test", test_runner_options, false},
+    {"headless with the history of stepping back", headless_options, true},
+};
+
+// Every command ran in every pass, and none after the first two passes (the
+// start-up) allocated.
+void expect_no_allocation_after_start_up(const std::vector<Step>& steps) {
   const uint32_t top = steps[2].offset;  // after the two DATADEFs
   int passes = 0;
   std::string allocating;
@@ -130,6 +206,21 @@ TEST(Allocations, NoneAfterStartUpInALoopOverEveryKindOfCommand) {
   }
   EXPECT_EQ(passes, kPasses);
   EXPECT_EQ(after_start, 0u) << "commands that allocated:" << allocating;
+}
+
+TEST(Allocations, NoneAfterStartUpInALoopOverEveryKindOfCommand) {
+  for (const RunCase& c : kRunCases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.write_source(kEveryCommand);
+    std::string script;
+    for (int pass = 0; pass < kPasses; ++pass) script += kPassEvents;
+    script += "ENTER\n";  // the key after "End of program"
+    StepRecorder recorder(100000);
+    ASSERT_EQ(run_in_process(h, script, c.options(), recorder, c.with_history), 0);
+    EXPECT_EQ(failures_told, 0);
+    expect_no_allocation_after_start_up(recorder.steps);
+  }
 }
 
 // A window that brings no key for a while, then switches off; it notes the
@@ -163,11 +254,13 @@ void run_in_window(Harness& h, WindowFrontEnd& front_end, FILE* record = nullptr
   front_end.throw_on_end(true);
   front_end.record_to(record, terminal, "alloc test");
   terminal.set_front_end(&front_end);
+  install_observers_of_a_run(Options{}, terminal, nullptr);
   install_terminal(&terminal);
   try {
     runtime_main();
   } catch (const RunEnded&) {
   }
+  remove_observers();
   install_terminal(nullptr);
 }
 

@@ -68,6 +68,16 @@ function databaseRows(file) {
   return JSON.parse(execFileSync("sqlite3", ["-json", "-readonly", file, sql]).toString() || "[]");
 }
 
+// The log names earlier transfers too (a duplicate names its first): waits
+// for the database itself to hold count transfers, at most ten seconds.
+async function transfersRecorded(dir, count) {
+  for (let tries = 0; tries < 200; ++tries) {
+    const rows = databaseRows(path.join(dir, "inbox", "collect.sqlite"));
+    if (rows.reduce((sum, row) => sum + row.transfers, 0) >= count) return;
+    await new Promise((done) => setTimeout(done, 50));
+  }
+}
+
 // The pixels of an 8-bit RGB or RGBA PNG.
 function decodePng(bytes) {
   let at = 8, width = 0, height = 0, channels = 0;
@@ -132,6 +142,7 @@ async function main() {
     const hostile = "<img src=x onerror=window.pwned=1>";
     await sendRaw(port, "x\r\n\x02" + hostile + "\x02");
     await collector.waitFor(/(transfer \d+[^]*){3}/);
+    await transfersRecorded(dir, 3);
 
     userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "dcterm-collect-chromium-"));
     const args = ["--headless", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
@@ -172,7 +183,7 @@ async function main() {
 
     // A transfer after the page loaded shows up without a reload.
     execFileSync(dctool, ["send", file, "--line", "tcp:127.0.0.1:" + port]);
-    await collector.waitFor(/(transfer \d+[^]*){4}/);
+    await transfersRecorded(dir, 4);
     const after = await compare();
     check(after.length === 1 && after[0].transfers === 4, "the fourth transfer: " + JSON.stringify(after));
     check(await page.evaluate(() => window.loadedOnce === true), "the page was reloaded");

@@ -40,9 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; same && i < events->size(); ++i) {
     const ScriptEvent &a = (*events)[i], &b = (*back)[i];
     same = a.kind == b.kind && a.key == b.key && a.text == b.text && a.symbology == b.symbology &&
-           a.expect.kind == b.expect.kind && a.expect.number == b.expect.number &&
-           a.expect.columns == b.expect.columns && a.expect.column == b.expect.column &&
-           a.expect.hidden == b.expect.hidden && a.expect.to_fill == b.expect.to_fill;
+           (a.expect == nullptr) == (b.expect == nullptr);
+    if (same && a.expect != nullptr) {
+      const Expectation &x = *a.expect, &y = *b.expect;
+      same = x.kind == y.kind && x.number == y.number && x.columns == y.columns && x.column == y.column &&
+             x.hidden == y.hidden && x.to_fill == y.to_fill;
+    }
   }
   if (!same && again.size() <= kMaxScriptLine) {
     std::fprintf(stderr, "written lines read back differently:\n%s\n", again.c_str());

@@ -111,13 +111,26 @@ void DebugSession::before_command(uint32_t offset) {
   if (channel_ == nullptr || history_ == nullptr) return;
   history_->record(offset);
   at_command_ = true;
-  serve_pending();
+  if (queue_->pending()) serve_pending();
   const uint8_t opcode = offset < kProgramCapacity ? ProgramImage.program[offset] : kEndOpcode;
-  std::string reason, text;
-  std::vector<int> ids;
   evaluating_ = true;
   const bool at_breakpoint = breakpoints_.hit(offset);
   evaluating_ = false;
+  // Most commands are none to stop at or after: decided without more.
+  const bool unknown = opcode != kEndOpcode && find_opcode(opcode) == nullptr;
+  const bool before_end = pc >= kProgramCapacity || ProgramImage.program[pc] == kEndOpcode;
+  if (!at_breakpoint && !unknown && !before_end && mode_ == kRun && !pause_requested_ &&
+      after_unwind_ == AfterUnwind::kNothing && !(commands_ == 1 && stop_on_entry_)) {
+    at_command_ = false;
+    program_ended_ = false;
+    return;
+  }
+  decide_stop(offset, opcode, at_breakpoint);
+}
+
+void DebugSession::decide_stop(uint32_t offset, uint8_t opcode, bool at_breakpoint) {
+  std::string reason, text;
+  std::vector<int> ids;
   const AfterUnwind after_unwind = std::exchange(after_unwind_, AfterUnwind::kNothing);
   if (after_unwind == AfterUnwind::kReverse) {
     stopped_ = true;
@@ -264,14 +277,15 @@ void DebugSession::unwind_wait(const json& request, bool then_reverse) {
 // hands over to the hub, which no one else told of the first offset.
 void DebugSession::enter_at_resume(uint32_t) {
   DebugSession* self = resuming_;
-  command_observer = self->observer_;
+  const CommandObserver hub = self->observer_;
+  command_observer = hub;
   pc = self->resume_at_;
-  if (command_observer != nullptr) command_observer(pc);
+  if (hub != nullptr) hub(pc);
 }
 
 void DebugSession::resume_after_unwind() {
   resuming_ = this;
-  observer_ = command_observer;
+  observer_ = command_observer.load();
   command_observer = enter_at_resume;
   run_program();
   // The program met END. The start-up's own ending is out of reach from here,

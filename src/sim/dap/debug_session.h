@@ -55,6 +55,7 @@ class DebugSession : public RunObserver {
 
   // RunObserver
   void before_command(uint32_t offset) override;
+  bool wants_commands() const override { return true; }
   void file(const FileEvent& event) override;
   void line_failed(const char* what, int error) override;
   void run_ending(uint8_t code) override;
@@ -85,6 +86,8 @@ class DebugSession : public RunObserver {
   static const Route kRoutes[];
 
   void adopt_offered();
+  // The rest of before_command for a command that may be one to stop at.
+  void decide_stop(uint32_t offset, uint8_t opcode, bool at_breakpoint);
   void handle(const nlohmann::json& request);
   void serve_pending();
   void stop(const std::string& reason, const std::string& text, const std::vector<int>& ids = {});

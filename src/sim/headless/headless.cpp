@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/serial_line.h"
 #include "sim/headless/failure_display.h"
 #include "sim/input_wait.h"
 #include "sim/observe/command_place.h"
 #include "sim/observe/run_observer.h"
+#include "sim/observe/runtime_view.h"
 
 namespace {
 
@@ -25,9 +25,12 @@ std::string unread_host_bytes(Terminal& terminal) {
 
 }  // namespace
 
-// Written out at once; only the last is kept, unless an in-process run asks for all.
+// Written out at once; only the last is kept, unless an in-process run asks
+// for all. Made only for one of them: a run without --screens writes none.
 void HeadlessFrontEnd::snapshot(const Terminal& terminal) {
-  write_snapshot(terminal, ++snapshot_count_, last_);
+  ++snapshot_count_;
+  if (screens_file_ == nullptr && !keep_snapshots_) return;
+  write_snapshot(terminal, snapshot_count_, last_);
   if (screens_file_ != nullptr) {
     std::fwrite(last_.text, 1, last_.length, screens_file_);
     std::fflush(screens_file_);  // a killed run keeps every screen it showed
@@ -39,7 +42,7 @@ void HeadlessFrontEnd::snapshot(const Terminal& terminal) {
 void HeadlessFrontEnd::attached(Terminal& terminal) {
   auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
   const bool expects_sent = std::any_of(events_.begin(), events_.end(), [](const ScriptEvent& e) {
-    return e.kind == ScriptEvent::Kind::Expect && e.expect.kind == Expectation::Kind::Sent;
+    return e.kind == ScriptEvent::Kind::Expect && e.expect->kind == Expectation::Kind::Sent;
   });
   if (line != nullptr && expects_sent) line->keep_sent(true);
 }
@@ -82,8 +85,9 @@ void HeadlessFrontEnd::wait_pass(Terminal& terminal) {
 
 // The runtime waits for the key that acknowledges "End of program".
 static bool at_end_of_program() {
-  const ObserverHub& hub = ObserverHub::instance();
-  return hub.running_command() && std::strcmp(command_word_at(hub.current_offset()), "END") == 0;
+  if (!ObserverHub::running_command()) return false;
+  const uint32_t offset = ObserverHub::current_offset();
+  return offset >= runtime_view::program_capacity() || runtime_view::program()[offset] == OP_END;
 }
 
 void HeadlessFrontEnd::take_checks(Terminal& terminal, bool ended) {
@@ -96,17 +100,17 @@ void HeadlessFrontEnd::take_checks(Terminal& terminal, bool ended) {
 }
 
 void HeadlessFrontEnd::check(Terminal& terminal, const ScriptEvent& event, bool ended) {
-  if (update_file_ != nullptr && event.expect.kind == Expectation::Kind::Screen) {
+  if (update_file_ != nullptr && event.expect->kind == Expectation::Kind::Screen) {
     update_screen(terminal, event);
     return;
   }
-  if (update_file_ != nullptr && is_display_line(event.expect)) {
+  if (update_file_ != nullptr && is_display_line(*event.expect)) {
     update_line(terminal, event);
     return;
   }
   auto* line = dynamic_cast<RecordedSerialLine*>(&terminal.serial());
   const RunState state{terminal, ended, line != nullptr ? &line->sent() : nullptr};
-  const std::optional<std::string> failure = check_expectation(event.expect, state);
+  const std::optional<std::string> failure = check_expectation(*event.expect, state);
   if (failure) fail(terminal, event, *failure, ended);
 }
 
@@ -118,7 +122,7 @@ void HeadlessFrontEnd::update_screen(const Terminal& terminal, const ScriptEvent
 }
 
 void HeadlessFrontEnd::update_line(const Terminal& terminal, const ScriptEvent& event) {
-  const std::string line = std::to_string(event.line) + " " + display_line(event.expect, terminal) + "\n";
+  const std::string line = std::to_string(event.line) + " " + display_line(*event.expect, terminal) + "\n";
   std::fputs(line.c_str(), update_file_);
   std::fflush(update_file_);
 }
@@ -131,7 +135,7 @@ std::string HeadlessFrontEnd::where_the_program_stands(const Terminal& terminal)
 void HeadlessFrontEnd::fail(Terminal& terminal, const ScriptEvent& event, const std::string& message, bool ended) {
   std::string text = script_name_ + ":" + std::to_string(event.line) + ": " + message + "\n";
   text += ended ? "  the program has ended" : "  the program waits at " + where_the_program_stands(terminal);
-  text += "; the display:\n" + failure_display(terminal, event.expect);
+  text += "; the display:\n" + failure_display(terminal, *event.expect);
   end_reason_ = text;
   stopped_ = true;
   if (!throw_on_end_) (void)!write(2, text.data(), text.size());

@@ -41,7 +41,6 @@ class HeadlessFrontEnd : public FrontEnd {
   // In-process runs: keep every snapshot, not only the last one.
   void keep_snapshots(bool on) { keep_snapshots_ = on; }
   const std::vector<std::string>& snapshots() const { return snapshots_; }
-  const SnapshotText& last_snapshot() const { return last_; }
   // Why the run ended early, empty when the program ended by itself.
   const std::string& end_reason() const { return end_reason_; }
 
@@ -68,7 +67,7 @@ class HeadlessFrontEnd : public FrontEnd {
   bool stopped_ = false;  // ended by this front end, not by the program
   std::string script_name_ = "script";
   const SourceMap* map_ = nullptr;
-  SnapshotText last_;
+  SnapshotText last_;  // the snapshot being written out
   int snapshot_count_ = 0;
   bool keep_snapshots_ = false;
   std::vector<std::string> snapshots_;

@@ -14,6 +14,7 @@ class ProgramCoverage : public RunObserver {
   ProgramCoverage(const SourceMap& map, std::string output);
 
   void before_command(uint32_t offset) override;
+  bool wants_commands() const override { return true; }
   void run_ending(uint8_t code) override;
 
   // The counts so far, under the source file's absolute path.

@@ -25,6 +25,7 @@ class FailureReport : public RunObserver {
   void file(const FileEvent& event) override;
   void line_failed(const char* what, int error) override;
   void before_command(uint32_t) override { tell_held(); }
+  bool wants_commands() const override { return !held_.empty(); }
   void waiting() override { tell_held(); }
   void run_ending(uint8_t) override { tell_held(); }
 

@@ -25,15 +25,20 @@ class RunLimits : public RunObserver {
       : settings_(std::move(settings)), map_(map), terminal_(terminal) {}
 
   void before_command(uint32_t offset) override;
-  void waiting() override { check(); }
+  // Each command while a command limit is set or a stop was asked for; a
+  // timeout and the stop signals take the hook when they come.
+  bool wants_commands() const override;
+  void waiting() override { check(ObserverHub::current_offset()); }
 
   // Exit statuses of a run ended here.
   static constexpr uint8_t kLimitStatus = 4;
   static uint8_t signal_status(int signal_number) { return static_cast<uint8_t>(128 + signal_number); }
 
  private:
-  void check();
-  [[noreturn]] void end(const std::string& why, uint8_t status);
+  // Out of line, so that the test before each command stays a few instructions.
+  [[gnu::noinline]] void limit_reached(uint32_t offset);
+  [[gnu::noinline]] void check(uint32_t offset);
+  [[noreturn]] void end(const std::string& why, uint8_t status, uint32_t offset);
 
   RunLimitSettings settings_;
   const SourceMap& map_;

@@ -5,10 +5,17 @@
 
 #include <cmath>
 
+#include "sim/observe/run_observer.h"
+
+namespace stop_flags {
+volatile std::sig_atomic_t requested_signal = 0;
+volatile std::sig_atomic_t time_is_up = 0;
+}  // namespace stop_flags
+
 namespace {
 
-volatile sig_atomic_t requested_signal = 0;
-volatile sig_atomic_t time_is_up = 0;
+using stop_flags::requested_signal;
+using stop_flags::time_is_up;
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
@@ -23,6 +30,7 @@ int index_of(int signal_number) {
 void on_stop_signal(int signal_number) {
   if (requested_signal == 0) {
     requested_signal = signal_number;
+    ObserverHub::take_hook_for_signal();
     return;
   }
   // Asked again while the run has not ended yet: the old way out, taken as
@@ -31,7 +39,10 @@ void on_stop_signal(int signal_number) {
   raise(signal_number);
 }
 
-void on_alarm(int) { time_is_up = 1; }
+void on_alarm(int) {
+  time_is_up = 1;
+  ObserverHub::take_hook_for_signal();
+}
 
 }  // namespace
 
@@ -47,8 +58,6 @@ void catch_stop_signals() {
   }
 }
 
-int stop_signal() { return requested_signal; }
-
 bool start_wall_clock_limit(double seconds) {
   struct sigaction action {};
   action.sa_handler = on_alarm;
@@ -62,5 +71,3 @@ bool start_wall_clock_limit(double seconds) {
   if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0) timer.it_value.tv_usec = 1;
   return setitimer(ITIMER_REAL, &timer, nullptr) == 0;
 }
-
-bool wall_clock_limit_reached() { return time_is_up != 0; }

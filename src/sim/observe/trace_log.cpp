@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "language/byte_codec.h"
 #include "language/source_writer.h"
 #include "platform/terminal.h"
+#include "sim/observe/change_listeners.h"
 #include "sim/observe/command_place.h"
 #include "sim/observe/runtime_view.h"
 
@@ -18,6 +20,9 @@ namespace {
 // A command that keeps taking keys or reading files still gets a line of
 // bounded length.
 constexpr size_t kMaxItems = 64;
+constexpr size_t kWriteAt = 64 * 1024;  // bytes of finished lines written together
+
+TraceLog* marking = nullptr;  // the trace the runtime's marks go to
 
 std::string counted(const char* what, uint64_t count) {
   return std::string(what) + " " + std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -30,7 +35,26 @@ TraceLog::TraceLog(int fd, std::string name, const SourceMap& map)
       name_(std::move(name)),
       map_(map),
       heads_(runtime_view::program_capacity()),
-      if_next_(runtime_view::program_capacity(), -2) {}
+      if_next_(runtime_view::program_capacity(), -2) {
+  out_.reserve(kWriteAt + 4096);
+  marking = this;
+  change_listeners::listen(on_mark);
+}
+
+TraceLog::~TraceLog() {
+  flush();
+  if (marking != this) return;
+  change_listeners::stop(on_mark);
+  marking = nullptr;
+}
+
+void TraceLog::on_mark(const void* address, size_t size) {
+  StateSnapshot::mark(address, size, marking->marked_);
+  if (installed_terminal == nullptr) return;
+  const auto* bytes = static_cast<const uint8_t*>(address);
+  const auto* display = reinterpret_cast<const uint8_t*>(&installed_terminal->display);
+  if (bytes >= display && bytes < display + sizeof(Display)) marking->display_marked_ = true;
+}
 
 std::string TraceLog::command_head(uint32_t offset) const {
   std::string head = std::to_string(offset) + " " + command_word_at(offset);
@@ -92,14 +116,16 @@ void TraceLog::before_command(uint32_t offset) {
   if (offset < heads_.size()) {
     std::string& cached = heads_[offset];
     if (cached.empty()) cached = command_head(offset);
-    head_ = cached;
+    head_ = &cached;
   } else {
-    head_ = command_head(offset);
+    uncached_head_ = command_head(offset);
+    head_ = &uncached_head_;
   }
   pending_ = true;
   waited_ = false;
   record_length_ = record_length_moved(offset);
-  before_.take();
+  if (!snapshot_taken_) before_.take();
+  snapshot_taken_ = true;
   const Terminal& t = terminal();
   if (!display_kept_) display_.keep(t.display);
   display_kept_ = true;
@@ -157,9 +183,11 @@ void TraceLog::line_failed(const char* what, int error) {
 // last pass, and where the cursor stood when the command began to wait (the
 // runtime shows it only while it waits, and hides it before the command ends).
 void TraceLog::waiting() {
+  flush();
   if (!pending_) return;
   const Display& d = terminal().display;
-  display_.tell_and_keep(d, seen_at_wait_);
+  if (display_marked_) display_.tell_and_keep(d, seen_at_wait_);
+  display_marked_ = false;
   for (std::string& row : seen_at_wait_) add(std::move(row));
   seen_at_wait_.clear();
   if (waited_) return;
@@ -169,7 +197,8 @@ void TraceLog::waiting() {
 
 void TraceLog::run_ending(uint8_t code) {
   finish_line();
-  put("# exit " + std::to_string(code) + "\n");
+  out_ += "# exit " + std::to_string(code) + "\n";
+  flush();
 }
 
 void TraceLog::finish_line() {
@@ -182,30 +211,39 @@ void TraceLog::finish_line() {
   if (t.line_bytes_received != received_) add(counted("received", t.line_bytes_received - received_));
   const int beeps = t.beeps - beeps_;
   if (beeps > 0) add(beeps == 1 ? "beep" : std::to_string(beeps) + " beeps");
-  display_.tell_and_keep(t.display, items_);
-  before_.changes_since(items_);
-  std::string line = head_;
-  for (size_t i = 0; i < items_.size(); ++i) line += (i == 0 ? " -> " : "; ") + items_[i];
-  if (items_left_out_ > 0) line += "; and " + std::to_string(items_left_out_) + " more";
+  if (display_marked_) display_.tell_and_keep(t.display, items_);
+  display_marked_ = false;
+  out_ += *head_;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    out_ += i == 0 ? " -> " : "; ";
+    out_ += items_[i];
+  }
+  before_.tell_and_keep(marked_, out_, items_.size());
+  std::fill(std::begin(marked_), std::end(marked_), 0);
+  if (items_left_out_ > 0) out_ += "; and " + std::to_string(items_left_out_) + " more";
+  out_ += '\n';
   items_.clear();
   items_left_out_ = 0;
-  put(line + "\n");
+  if (out_.size() >= kWriteAt) flush();
 }
 
-void TraceLog::put(const std::string& line) {
+void TraceLog::flush() {
   size_t done = 0;
-  while (done < line.size() && !write_failed_) {
-    const ssize_t n = write(fd_, line.data() + done, line.size() - done);
+  while (done < out_.size() && !write_failed_) {
+    const ssize_t n = write(fd_, out_.data() + done, out_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       write_failed_ = true;
       const int error = n < 0 ? errno : ENOSPC;
       // The piece of a line that got onto a disk that then filled is taken back: the trace ends on a whole line.
+      const size_t last_line_end = done > 0 ? out_.rfind('\n', done - 1) : std::string::npos;
+      const size_t kept = last_line_end == std::string::npos ? 0 : last_line_end + 1;
       const off_t end = done > 0 ? lseek(fd_, 0, SEEK_CUR) : -1;
-      if (end >= static_cast<off_t>(done)) (void)!ftruncate(fd_, end - static_cast<off_t>(done));
+      if (end >= static_cast<off_t>(done - kept)) (void)!ftruncate(fd_, end - static_cast<off_t>(done - kept));
       terminal().output_failed("the trace " + name_ + ": " + std::strerror(error));
       break;
     }
     done += static_cast<size_t>(n);
   }
+  out_.clear();
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The trace log: one line per command run, in order, written with one
-// write() as soon as the command is over (when the next one begins or the
-// run ends), so a killed run loses at most the command it was in:
+// The trace log: one line per command run, in order:
 //   179 SET 1.2 + "1" [stock.dcm:42] -> 1.2 = "6."
+// Finished lines are gathered and written together at each wait, at the end
+// of the run (also one ended by a limit or a stop signal) and whenever 64 KiB
+// have gathered; a run killed outright (SIGKILL) loses those not yet written.
+// Only the tables and the display the runtime marked as written are compared.
 // The format is described in the trace section of docs/testing.md.
 #include <cstdint>
 #include <string>
@@ -20,8 +22,12 @@ class TraceLog : public RunObserver {
   // the run (status 2) and ends the trace after its last whole line. The bytes
   // on the line and the beeps are those of the installed terminal.
   TraceLog(int fd, std::string name, const SourceMap& map);
+  ~TraceLog() override;
+  TraceLog(const TraceLog&) = delete;
+  TraceLog& operator=(const TraceLog&) = delete;
 
   void before_command(uint32_t offset) override;
+  bool wants_commands() const override { return true; }
   void file(const FileEvent& event) override;
   void key_taken(uint8_t key) override;
   void scan_taken(const char* code, uint8_t symbology) override;
@@ -37,23 +43,30 @@ class TraceLog : public RunObserver {
   static int64_t if_fall_through(uint32_t offset);
 
  private:
+  static void on_mark(const void* address, size_t size);
   void add(std::string item);
   bool told_open_again(const FileEvent& event);
   void end_file_run();
   void finish_line();
-  void put(const std::string& line);
+  // Writes out the finished lines.
+  void flush();
 
   int fd_;
   std::string name_;
   const SourceMap& map_;
   bool pending_ = false;  // a command's line is open
-  std::string head_;
+  const std::string* head_ = nullptr;  // of the open line
+  std::string uncached_head_;          // for a command outside the program
   std::vector<std::string> items_;
   size_t items_left_out_ = 0;
   FileRun file_run_;
   StateSnapshot before_;
+  bool snapshot_taken_ = false;
+  StateSnapshot::TableParts marked_[kTableCount] = {};  // the parts of each table marked since the last line
+  bool display_marked_ = true;
   DisplayChanges display_;
   bool display_kept_ = false;
+  std::string out_;  // finished lines not yet written
   bool waited_ = false;  // the command has begun a wait: its cursor is told
   std::vector<std::string> seen_at_wait_;
   uint64_t sent_ = 0, received_ = 0;

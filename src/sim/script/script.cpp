@@ -130,7 +130,8 @@ bool parse_line(const std::string& line, int number, const std::string& base,
   }
   if (word.rfind("expect-", 0) == 0) {
     event.kind = ScriptEvent::Kind::Expect;
-    if (!parse_expectation(word, rest, base, event.expect, message)) return false;
+    event.expect = std::make_shared<Expectation>();
+    if (!parse_expectation(word, rest, base, *event.expect, message)) return false;
     events.push_back(event);
     return true;
   }
@@ -225,6 +226,8 @@ bool parse_scan(std::string_view rest, ScriptEvent& event, std::string& message)
 std::optional<std::vector<ScriptEvent>> parse_script(const std::string& text, ScriptError& error,
                                                      const std::string& base, std::vector<ScriptError>* warnings) {
   std::vector<ScriptEvent> events;
+  // Room for a line's event, at most: a replay of many keys grows no copy.
+  events.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   int number = 0;
   // A byte-order mark that an editor put at the start is no part of the first line.
   const size_t first = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -245,8 +248,8 @@ std::optional<std::vector<ScriptEvent>> parse_script(const std::string& text, Sc
       return std::nullopt;
     }
     if (!events.empty() && events.back().kind == ScriptEvent::Kind::Expect &&
-        events.back().expect.kind == Expectation::Kind::Screen &&
-        !read_screen_rows(text, at, number, events.back().expect.rows, error))
+        events.back().expect->kind == Expectation::Kind::Screen &&
+        !read_screen_rows(text, at, number, events.back().expect->rows, error))
       return std::nullopt;
   }
   return events;
@@ -281,7 +284,7 @@ void append_script_line(const ScriptEvent& event, std::string& out) {
       out.append("clock ").append(event.text);
       return;
     case ScriptEvent::Kind::Expect:
-      out += expectation_line(event.expect);
+      out += expectation_line(*event.expect);
       return;
   }
 }

@@ -4,6 +4,7 @@
 // in order.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,16 +12,18 @@
 
 #include "sim/script/expectation.h"
 
+// A script of many keys is many events: an expectation, far larger than a
+// key, is held apart, so that a key or a scan takes 56 bytes.
 struct ScriptEvent {
   // Key, Scan and Host are input the runtime takes; Clock and Expect are
   // handled by the front end where they stand.
-  enum class Kind { Key, Scan, Host, Clock, Expect };
+  enum class Kind : uint8_t { Key, Scan, Host, Clock, Expect };
+  std::string text;  // scan code, host bytes, or the clock as YYYY-MM-DDTHH:MM:SS
+  std::shared_ptr<Expectation> expect;  // Expect only
+  int line = 0;      // line of the script, for messages
   Kind kind = Kind::Key;
   uint8_t key = 0;
-  std::string text;  // scan code, host bytes, or the clock as YYYY-MM-DDTHH:MM:SS
   uint8_t symbology = 0;
-  Expectation expect;
-  int line = 0;      // line of the script, for messages
   bool is_input() const { return kind == Kind::Key || kind == Kind::Scan || kind == Kind::Host; }
 };
 

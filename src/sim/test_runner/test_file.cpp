@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 
@@ -73,16 +72,20 @@ std::string folder_of(const std::string& path) {
 }
 
 std::optional<TestFile> read_test_file(const std::string& path, std::string& error) {
-  const std::optional<std::string> content = read_input(path, command_line::kScriptCap, "test", error);
-  if (!content) return std::nullopt;
-  std::istringstream in(*content);
+  // Read without a stream: each test's run reads its file at start-up.
+  const std::optional<std::string> text = read_input(path, command_line::kScriptCap, "test", error);
+  if (!text) return std::nullopt;
   TestFile test;
   test.path = path;
   const std::string folder = path == "-" ? "." : folder_of(path);
   std::string raw;
   bool in_headers = true;
   std::vector<const Header*> taken;
-  for (int number = 1; std::getline(in, raw); ++number) {
+  size_t at = 0;
+  for (int number = 1; at < text->size(); ++number) {
+    const size_t end = std::min(text->find('\n', at), text->size());
+    raw.assign(*text, at, end - at);
+    at = end + 1;
     // A byte-order mark that an editor put at the start is no part of the first line.
     if (number == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
     const std::string line = trim(raw.substr(0, kMaxScriptLine));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,9 +31,12 @@ std::string read_whole(const std::string& path) {
 
 constexpr char kFolderPrefix[] = "dcterm-test-";
 
+// TMPDIR, else the memory file system where there is one: a folder made
+// and removed there costs a few microseconds, on a disk's a few hundred.
 std::string temporary_base() {
   const char* base = std::getenv("TMPDIR");
-  return base != nullptr && *base != 0 ? base : "/tmp";
+  if (base != nullptr && *base != 0) return base;
+  return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
 }
 
 // The runner's PID in the name tells a later runner whose folder it is.
@@ -131,18 +135,21 @@ bool TestProcess::start(const std::string& executable) {
   argv.push_back(nullptr);
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return fail(std::string("cannot make a pipe: ") + std::strerror(errno)), false;
-  pid_ = fork();
-  if (pid_ == 0) {
-    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    dup2(null, 0);
-    dup2(pipe_fds[1], 1);
-    dup2(pipe_fds[1], 2);
-    execv(executable.c_str(), argv.data());
-    _exit(127);
-  }
+  // Spawned, not forked: the child shares the runner's memory until it execs,
+  // so starting it costs no copy of the runner's page tables.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  const int spawned = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
   output_fd_ = pipe_fds[0];
-  if (pid_ < 0) return fail(std::string("cannot start the test: ") + std::strerror(errno)), false;
+  if (spawned != 0) {
+    pid_ = -1;
+    return fail(std::string("cannot start the test: ") + std::strerror(spawned)), false;
+  }
   process_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   constexpr double kGraceSeconds = 5;
   deadline_ = started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

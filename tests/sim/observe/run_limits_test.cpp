@@ -64,6 +64,24 @@ TEST(RunLimits, TimeoutEndsALoopingRunWithStatusFour) {
   EXPECT_NE(o.err.find(" (loop.dcm:"), std::string::npos) << o.err;
 }
 
+// A loop that never waits and that nothing observes runs without the
+// observers' hook: the limit takes it when it comes, alone or beside a
+// trace that had it already.
+TEST(RunLimits, TimeoutEndsALoopThatNeverWaits) {
+  Harness h;
+  h.write_file("spin.dcm", "        DATADEF\n        FIELD   NUMERIC, 0, 5, 0 = \"0\"\ntop:    SET     1.1 + \"1\"\n"
+                           "        GOTO    top\n");
+  h.write_file("s", "ENTER\n");
+  for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--trace", "/dev/null"}}) {
+    std::vector<std::string> arguments = {"--disk", ".", "--program", "spin.dcm", "--script", "s", "--timeout", "0.2"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    const ProcessOutcome o = run_dcterm_process(h.disk, arguments);
+    EXPECT_EQ(o.status, 4) << o.err;
+    EXPECT_EQ(o.err.rfind("dcterm: --timeout 0.2 reached at ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(" (spin.dcm:"), std::string::npos) << o.err;
+  }
+}
+
 // Nothing connects to the pseudo-terminal: the run waits on the live line,
 // where the limit must reach it too.
 TEST(RunLimits, TimeoutEndsARunThatWaitsOnALiveLine) {

@@ -325,10 +325,10 @@ TEST(Expectations, ScreenBlocksTakeTheirRowsAndLeaveTheLinesAfterThem) {
   const auto events = parse_script(text, error);
   ASSERT_TRUE(events) << error.message;
   ASSERT_EQ(events->size(), 4u);
-  EXPECT_EQ((*events)[0].expect.rows.size(), 8u);
-  EXPECT_EQ((*events)[0].expect.rows[7], "|                |");
+  EXPECT_EQ((*events)[0].expect->rows.size(), 8u);
+  EXPECT_EQ((*events)[0].expect->rows[7], "|                |");
   EXPECT_EQ((*events)[1].line, 10);
-  EXPECT_TRUE((*events)[2].expect.rows.empty());
+  EXPECT_TRUE((*events)[2].expect->rows.empty());
   EXPECT_EQ((*events)[3].line, 13);
 }
 

@@ -1,0 +1,3 @@
+#include "platform/change_marks.h"
+
+ChangeObserver change_observer = nullptr;
