@@ -47,7 +47,8 @@ std::vector<std::string> names_in(const std::string& path) {
   return names;
 }
 
-// Hidden files anywhere under the inbox (a half-written transfer).
+// Hidden files anywhere under the inbox (a half-written transfer) but a
+// folder's file naming its source.
 std::vector<std::string> hidden_files(const std::string& inbox) {
   std::vector<std::string> found;
   DIR* top = opendir(inbox.c_str());
@@ -56,7 +57,7 @@ std::vector<std::string> hidden_files(const std::string& inbox) {
     DIR* inner = opendir((inbox + "/" + folder->d_name).c_str());
     for (dirent* entry; inner != nullptr && (entry = readdir(inner)) != nullptr;) {
       const std::string name = entry->d_name;
-      if (name[0] == '.' && name != "." && name != "..") found.push_back(std::string(folder->d_name) + "/" + name);
+      if (name[0] == '.' && name != "." && name != ".." && name != ".source") found.push_back(std::string(folder->d_name) + "/" + name);
     }
     if (inner != nullptr) closedir(inner);
   }

@@ -27,6 +27,9 @@ struct CollectOptions {
   int timeout_seconds = 60;  // silence that breaks off a transfer under way
   std::string name;          // put before each source's name, for databases that several sites share
   std::string http;          // [HOST:]PORT of the metrics and the status page; empty: none
+  int idle_timeout_seconds = 300;  // silence outside a transfer that closes a connection
+  uint64_t buffer_limit = uint64_t{256} << 20;  // bytes of transfers held in memory over all sources
+  bool confirm = false;      // a line back on a connection once its transfer is kept or refused
 };
 
 extern const char* const kCollectUsage;

@@ -48,6 +48,20 @@ std::chrono::system_clock::time_point stamp_of(const std::string& name) {
   return std::chrono::system_clock::from_time_t(timegm(&parts));
 }
 
+// The folder's source as its source file names it, else as the transfers
+// recorded from it do, else the folder's own name.
+std::string source_of_folder(const std::string& path, const std::string& folder,
+                             const std::map<std::string, std::string>& recorded) {
+  struct stat st {};
+  const std::string file = path + "/" + kSourceFile;
+  if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<size_t>(st.st_size) <= kSourceFileLimit) {
+    if (const std::optional<std::string> named = host::read_file(file)) return *named;
+  }
+  const auto found = recorded.find(folder);
+  return found != recorded.end() ? found->second : folder;
+}
+
 }  // namespace
 
 bool adopt_unrecorded_files(const Inbox& inbox, Database& database, const std::vector<RecordLayout>& layouts,
@@ -59,14 +73,16 @@ bool adopt_unrecorded_files(const Inbox& inbox, Database& database, const std::v
   const std::map<std::string, std::string> sources = sources_of_folders(*recorded);
   for (const std::string& folder : names_in(inbox.directory(), true)) {
     if (folder == kRejectedFolder) continue;
+    const std::string path = inbox.directory() + "/" + folder;
+    std::optional<std::string> source;
     for (const std::string& name : names_in(inbox.directory() + "/" + folder, false)) {
       const std::string file = folder + "/" + name;
       if (!is_transfer_file_name(name) || known.count(file) != 0) continue;
       const std::optional<std::string> content = host::read_file(inbox.directory() + "/" + file);
       if (!content) continue;
       ReceivedTransfer transfer;
-      const auto source = sources.find(folder);
-      transfer.source = source != sources.end() ? source->second : folder;
+      if (!source) source = source_of_folder(path, folder, sources);
+      transfer.source = *source;
       transfer.content = *content;
       transfer.outcome.status = host::TransferStatus::Verified;
       transfer.outcome.bytes = content->size();

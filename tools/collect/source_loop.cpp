@@ -3,7 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <list>
 
 #include "collect/log.h"
+#include "collect/memory_budget.h"
 #include "collect/metrics.h"
 #include "collect/transfer_feed.h"
 #include "platform/serial_device.h"
@@ -29,9 +32,13 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kReadBlock = 1 << 16;
 constexpr std::chrono::seconds kLineRetry{2};
 constexpr size_t kConnectionLimit = 1024;
+// Descriptors kept from the connections for the lines, the inbox's files,
+// the database, the HTTP port and the loop's own.
+constexpr size_t kReservedDescriptors = 128;
+constexpr std::chrono::seconds kAcceptPause{1};
 constexpr int kListenBacklog = 128;
 
-enum class Kind { Signal, Listener, Line, Connection };
+enum class Kind { Signal, Listener, Line, Connection, Confirm };
 
 struct Watched {
   explicit Watched(Kind k) : kind(k) {}
@@ -45,7 +52,26 @@ struct Watched {
   std::string given;                 // lines and listeners: as the settings name it
   bool dropped = false;              // no longer in the settings: goes once its transfer ended
   bool renamed = false;              // the name changed: a new feed once its transfer ended
+  uint64_t id = 0;                   // connections: for the words back
 };
+
+// The soft limit of descriptors raised to the hard one, so that the cap of
+// connections is what counts; the connections the descriptors then allow.
+size_t connections_allowed() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return kConnectionLimit;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return kConnectionLimit;
+  const size_t room = limit.rlim_cur > 2 * kReservedDescriptors ? limit.rlim_cur - kReservedDescriptors
+                                                                  : limit.rlim_cur / 2;
+  return std::min(kConnectionLimit, room);
+}
+
+std::string seconds_text(long long seconds) { return std::to_string(seconds) + " s"; }
 
 std::string peer_name(const sockaddr_storage& peer) {
   char host[INET6_ADDRSTRLEN] = "?";
@@ -81,24 +107,36 @@ struct SourceLoop::State {
   CollectOptions options;
   TransferStore& store;
   Reread reread;
+  ConfirmChannel* confirmations;
   int epoll = -1;
   std::list<Watched> watched;
   size_t connections = 0;
+  size_t connection_limit = kConnectionLimit;
+  uint64_t last_id = 0;
+  int spare = -1;                       // a descriptor given up to turn away a connection when none is left
+  Clock::time_point accept_again{};     // accepting paused until then: no descriptor was left
+  bool accept_paused = false;
   bool stopping = false;
   std::function<void()> tick;
   std::chrono::milliseconds tick_period{0};
   Clock::time_point next_tick{};
 
-  State(const CollectOptions& o, TransferStore& s, Reread r) : options(o), store(s), reread(std::move(r)) {}
+  State(const CollectOptions& o, TransferStore& s, Reread r, ConfirmChannel* c)
+      : options(o), store(s), reread(std::move(r)), confirmations(c) {}
 
   std::string source_name(const std::string& name) const {
     return options.name.empty() ? name : options.name + ":" + name;
   }
 
-  std::unique_ptr<TransferFeed> feed_for(const std::string& name) {
+  // id: the connection's, for the words back when they are asked for.
+  std::unique_ptr<TransferFeed> feed_for(const std::string& name, uint64_t id = 0) {
     const std::string source = source_name(name);
     return std::make_unique<TransferFeed>(
-        source, [this](ReceivedTransfer transfer) { store.hand_over(std::move(transfer)); },
+        source,
+        [this, id](ReceivedTransfer transfer) {
+          if (options.confirm && confirmations != nullptr) transfer.connection = id;
+          store.hand_over(std::move(transfer));
+        },
         [source] { log_event(source + ": a transfer begins"); });
   }
 
@@ -186,9 +224,14 @@ struct SourceLoop::State {
       sockaddr_storage peer{};
       socklen_t size = sizeof peer;
       const int fd = accept4(listener.fd, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;
-      if (connections >= kConnectionLimit) {
-        log_warning(peer_name(peer) + ": refused, " + std::to_string(kConnectionLimit) + " connections are open");
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE) out_of_descriptors(listener);
+        return;
+      }
+      if (connections >= connection_limit && !make_room(peer_name(peer))) {
+        log_warning(peer_name(peer) + ": refused, " + std::to_string(connections) +
+                    " connections are open, each inside a transfer");
+        metrics().overload("connection_refused");
         close(fd);
         continue;
       }
@@ -196,7 +239,8 @@ struct SourceLoop::State {
       Watched w(Kind::Connection);
       w.fd = fd;
       w.name = peer_name(peer);
-      w.feed = feed_for(w.name);
+      w.id = ++last_id;
+      w.feed = feed_for(w.name, w.id);
       Watched& added = watched.emplace_back(std::move(w));
       std::string error;
       if (!watch(added, error)) {
@@ -210,12 +254,103 @@ struct SourceLoop::State {
     }
   }
 
+  // The longest idle connection outside a transfer gives way; false when every one is inside a transfer.
+  bool make_room(const std::string& newcomer) {
+    Watched* idlest = nullptr;
+    for (Watched& w : watched)
+      if (w.kind == Kind::Connection && w.fd >= 0 && !w.feed->inside_transfer() &&
+          (idlest == nullptr || w.feed->last_byte() < idlest->feed->last_byte()))
+        idlest = &w;
+    if (idlest == nullptr) return false;
+    const auto idle = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - idlest->feed->last_byte());
+    log_warning(idlest->name + ": closed, idle for " + seconds_text(idle.count()) + ", to make room for " + newcomer +
+                " (" + std::to_string(connection_limit) + " connections are open)");
+    metrics().overload("gave_way");
+    close_connection(*idlest);
+    return true;
+  }
+
+  // The waiting connection is turned away with the spare descriptor, so that
+  // the listener does not stay ready; accepting pauses a moment.
+  void out_of_descriptors(Watched& listener) {
+    const int failure = errno;
+    if (spare >= 0) {
+      close(spare);
+      const int fd = accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) close(fd);
+      spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    if (!accept_paused)
+      log_error(std::string("cannot accept connections (") + std::strerror(failure) + "); pausing for " +
+                seconds_text(kAcceptPause.count()) + " at a time until descriptors are free");
+    metrics().overload("accept_paused");
+    accept_paused = true;
+    accept_again = Clock::now() + kAcceptPause;
+    for (Watched& w : watched)
+      if (w.kind == Kind::Listener && w.fd >= 0) set_events(w, 0);
+  }
+
+  void resume_accepting() {
+    for (Watched& w : watched)
+      if (w.kind == Kind::Listener && w.fd >= 0) set_events(w, EPOLLIN);
+  }
+
+  void set_events(Watched& w, uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.ptr = &w;
+    epoll_ctl(epoll, EPOLL_CTL_MOD, w.fd, &event);
+  }
+
+  void close_connection(Watched& w) {
+    w.feed->break_off("the collector closed the connection");
+    forget(w);
+    metrics().connections(--connections);
+    w.feed.reset();
+  }
+
+  // Past the bound of buffered bytes the connection holding the most goes,
+  // its transfer under way with it: a flood, not a terminal's file.
+  void keep_within_budget() {
+    while (memory_budget().over()) {
+      Watched* greediest = nullptr;
+      for (Watched& w : watched)
+        if (w.kind == Kind::Connection && w.fd >= 0 && w.feed->buffered() > 0 &&
+            (greediest == nullptr || w.feed->buffered() > greediest->feed->buffered()))
+          greediest = &w;
+      if (greediest == nullptr) return;
+      log_warning(greediest->name + ": closed, holding " + std::to_string(greediest->feed->buffered() >> 20) +
+                  " MiB of a transfer, the most of the " + std::to_string(memory_budget().used() >> 20) +
+                  " MiB held (the limit is " + std::to_string(memory_budget().limit() >> 20) +
+                  " MiB); its transfer is dropped");
+      metrics().overload("memory_closed");
+      greediest->feed->discard();
+      close_connection(*greediest);
+    }
+  }
+
+  void confirm_all(Watched& channel) {
+    (void)channel;
+    for (const auto& [id, line] : confirmations->take()) {
+      for (Watched& w : watched) {
+        if (w.kind != Kind::Connection || w.id != id || w.fd < 0) continue;
+        const std::string text = line + "\n";
+        // A short line into an idle connection's buffer; a sender that reads nothing loses it.
+        if (send(w.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+          log_warning(w.name + ": the word back could not be written (" + std::strerror(errno) + ")");
+        }
+        break;
+      }
+    }
+  }
+
   // One block at a time, so that every ready source gets its turn.
   void read_source(Watched& w, uint32_t events) {
     uint8_t block[kReadBlock];
     const ssize_t n = read(w.fd, block, sizeof block);
     if (n > 0) {
       w.feed->take(block, static_cast<size_t>(n));
+      if (memory_budget().over()) keep_within_budget();
       return;
     }
     const bool failed = (events & (EPOLLHUP | EPOLLERR)) != 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
@@ -262,6 +397,15 @@ struct SourceLoop::State {
     if (fresh.timeout_seconds != options.timeout_seconds)
       changes.push_back("timeout " + std::to_string(options.timeout_seconds) + " s -> " +
                         std::to_string(fresh.timeout_seconds) + " s");
+    if (fresh.idle_timeout_seconds != options.idle_timeout_seconds)
+      changes.push_back("idle timeout " + seconds_text(options.idle_timeout_seconds) + " -> " +
+                        seconds_text(fresh.idle_timeout_seconds));
+    if (fresh.buffer_limit != options.buffer_limit) {
+      memory_budget().set_limit(fresh.buffer_limit);
+      changes.push_back("buffer limit " + std::to_string(options.buffer_limit >> 20) + " MiB -> " +
+                        std::to_string(fresh.buffer_limit >> 20) + " MiB");
+    }
+    if (fresh.confirm != options.confirm) changes.push_back(fresh.confirm ? "confirm on" : "confirm off");
     if (fresh.name != options.name) {
       for (Watched& w : watched) w.renamed = w.feed != nullptr;
       changes.push_back("name '" + options.name + "' -> '" + fresh.name + "'");
@@ -326,8 +470,22 @@ struct SourceLoop::State {
       if (now >= next_tick) tick(), next_tick = now + tick_period;
       next = next_tick;
     }
+    if (accept_paused) {
+      if (now >= accept_again) accept_paused = false, resume_accepting();
+      else next = std::min(next, accept_again);
+    }
+    const auto idle_limit = std::chrono::seconds(options.idle_timeout_seconds);
     for (Watched& w : watched) {
       if (w.dropped || w.renamed) settle(w);
+      if (w.kind == Kind::Connection && w.fd >= 0 && !w.feed->inside_transfer()) {
+        if (now - w.feed->last_byte() >= idle_limit) {
+          log_event(w.name + ": closed, idle for " + seconds_text(options.idle_timeout_seconds));
+          metrics().overload("idle_closed");
+          close_connection(w);
+          continue;
+        }
+        next = std::min(next, w.feed->last_byte() + idle_limit);
+      }
       if (w.dropped && (w.kind == Kind::Line || w.kind == Kind::Listener) && w.fd < 0 && !w.line) continue;
       if (w.kind == Kind::Line && !w.line && now >= w.retry_at) open_line(w);
       if (w.kind == Kind::Line && !w.line) next = std::min(next, w.retry_at);
@@ -347,18 +505,31 @@ struct SourceLoop::State {
   }
 };
 
-SourceLoop::SourceLoop(const CollectOptions& options, TransferStore& store, Reread reread)
-    : state_(std::make_unique<State>(options, store, std::move(reread))) {}
+SourceLoop::SourceLoop(const CollectOptions& options, TransferStore& store, Reread reread,
+                       ConfirmChannel* confirmations)
+    : state_(std::make_unique<State>(options, store, std::move(reread), confirmations)) {}
 
 SourceLoop::~SourceLoop() {
-  for (Watched& w : state_->watched) state_->forget(w);
+  for (Watched& w : state_->watched)
+    if (w.kind != Kind::Confirm) state_->forget(w);
   if (state_->epoll >= 0) close(state_->epoll);
+  if (state_->spare >= 0) close(state_->spare);
 }
 
 bool SourceLoop::open(std::string& error) {
   state_->epoll = epoll_create1(EPOLL_CLOEXEC);
   if (state_->epoll < 0) return error = std::string("epoll: ") + std::strerror(errno), false;
   if (!state_->add_signals(error)) return false;
+  state_->connection_limit = connections_allowed();
+  if (state_->connection_limit < kConnectionLimit)
+    log_warning("the descriptor limit allows " + std::to_string(state_->connection_limit) + " connections, not " +
+                std::to_string(kConnectionLimit) + " (raise LimitNOFILE)");
+  state_->spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (state_->confirmations != nullptr && state_->confirmations->descriptor() >= 0) {
+    Watched w(Kind::Confirm);
+    w.fd = state_->confirmations->descriptor();
+    if (!state_->watch(state_->watched.emplace_back(std::move(w)), error)) return false;
+  }
   for (const std::string& listen : state_->options.listens)
     if (!state_->add_listener(listen, error)) return false;
   for (const std::string& line : state_->options.lines) state_->add_line(line);
@@ -385,6 +556,7 @@ void SourceLoop::run() {
         case Kind::Listener: state_->accept_connections(w); break;
         case Kind::Line:
         case Kind::Connection: state_->read_source(w, events[i].events); break;
+        case Kind::Confirm: state_->confirm_all(w); break;
       }
     }
   }

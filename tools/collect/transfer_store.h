@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "collect/database.h"
 #include "collect/inbox.h"
+#include "collect/memory_budget.h"
 #include "collect/record_layout.h"
 #include "collect/reject_budget.h"
 #include "host/transfer_reader.h"
@@ -27,7 +29,13 @@ struct ReceivedTransfer {
   host::TransferOutcome outcome;
   std::string why_incomplete;  // for a broken-off transfer: what broke it off
   std::chrono::system_clock::time_point at;
+  MemoryShare share;             // the content's bytes in the collector's budget
+  uint64_t connection = 0;       // the connection to confirm to; 0: none
 };
+
+// What the sender of a transfer is told, when it asked (see --confirm):
+// its connection and one line.
+using Confirm = std::function<void(uint64_t connection, const std::string& line)>;
 
 // The row of a transfer kept in the inbox as file, with its lines and
 // records cut by the layouts; summary gets the log line (without the
@@ -40,11 +48,14 @@ TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& fi
 void log_recorded(const std::string& summary, const Recorded& recorded, bool verified);
 
 // One store thread: its own database connection, its queue, and the
-// transfers kept in the inbox but not yet recorded, in their order.
+// transfers kept in the inbox but not yet recorded, in their order. A
+// verified transfer the inbox has no room for (a full disk, a quota) is held
+// in memory, within half the memory budget, and kept once there is room
+// again; the transfers of its sources after it wait behind it.
 class StoreWorker {
  public:
   StoreWorker(Inbox& inbox, std::unique_ptr<Database> database, const std::vector<RecordLayout>& layouts,
-              RejectBudget& rejects);
+              RejectBudget& rejects, Confirm confirm = {});
   ~StoreWorker();  // stores what was handed over before it returns
   StoreWorker(const StoreWorker&) = delete;
   StoreWorker& operator=(const StoreWorker&) = delete;
@@ -56,22 +67,30 @@ class StoreWorker {
     TransferRow row;
     std::string summary;  // the log line, without the transfer number
     std::string reason;   // a rejected transfer's: what was wrong
+    uint64_t connection = 0;
   };
+  enum class Kept { Yes, NoRoom, No };
   void run();
   bool admit(const ReceivedTransfer& transfer);
-  void keep(ReceivedTransfer& transfer);
+  void take(ReceivedTransfer& transfer);
+  Kept keep(ReceivedTransfer& transfer, std::string& error);
+  bool keep_held();
+  void hold(ReceivedTransfer& transfer, const std::string& why);
   bool record_pending();
+  void tell(uint64_t connection, const std::string& line) const;
 
   Inbox& inbox_;
   std::unique_ptr<Database> database_;
   const std::vector<RecordLayout>& layouts_;
   RejectBudget& rejects_;
+  Confirm confirm_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<ReceivedTransfer> queue_;
   bool stopping_ = false;
-  bool failing_ = false;         // the database failed; reported once until it works again
-  std::deque<Pending> pending_;  // store thread only
+  bool failing_ = false;                // the database failed; reported once until it works again
+  std::deque<Pending> pending_;         // store thread only
+  std::deque<ReceivedTransfer> held_;   // store thread only: verified, waiting for room in the inbox
   std::thread thread_;
 };
 
@@ -81,7 +100,7 @@ class StoreWorker {
 class TransferStore {
  public:
   TransferStore(Inbox& inbox, std::vector<std::unique_ptr<Database>> connections,
-                const std::vector<RecordLayout>& layouts);
+                const std::vector<RecordLayout>& layouts, Confirm confirm = {});
   ~TransferStore();  // stores what was handed over, then logs the rejected transfers counted
   void hand_over(ReceivedTransfer transfer);
 
