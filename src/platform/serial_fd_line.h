@@ -56,6 +56,9 @@ class FdSerialLine : public SerialLine {
   size_t read_some(uint8_t* out, size_t capacity, int timeout_ms);
   // Bytes dropped because the line stalled (or failed) before taking them.
   uint64_t dropped() const { return dropped_; }
+  // The line took no byte for the stall limit: after finish, bytes that the
+  // peer has not taken may remain.
+  bool stalled() const { return stalled_; }
   // Every byte sent also goes to this file (not owned).
   void record_to(FILE* file) { record_ = file; }
   int fd() const { return fd_; }

@@ -315,6 +315,41 @@ TEST(CollectPostgres, TransfersWhileTheServerIsDownAreKeptAndRecordedWhenItIsBac
             (Rows{{"during"}, {"still during"}}));
 }
 
+// Killed before the server came back, the collector leaves the transfer
+// whole in the inbox; the next start records it under its source's name
+// (not the folder's), and a sender that waited was told it is kept.
+TEST(CollectPostgres, ATransferKeptWhileTheServerWasDownIsRecordedAtTheNextStartUnderItsSourcesName) {
+  collect_test::PostgresServer& server = postgres_server();
+  if (!server.installed()) GTEST_SKIP() << "the PostgreSQL server programs are not installed";
+  ASSERT_TRUE(server.running());
+  ScratchDirectory dir;
+  const std::string url = server.new_database("collect_adopted");
+  const std::vector<std::string> arguments = {"--inbox", dir.file("inbox"), "--db", url, "--listen", "0",
+                                              "--name", "site/7", "--confirm"};
+  std::string source;
+  {
+    Collector collector(arguments);
+    const int port = collector.port();
+    ASSERT_TRUE(server.stop());
+    dir.write("DATA", "kept\r\n");
+    transfer_test::Child sender = transfer_test::start(
+        {DCTOOL_BINARY, "send", dir.file("DATA"), "--line", "tcp:127.0.0.1:" + std::to_string(port), "--wait-confirm", "20"});
+    EXPECT_EQ(transfer_test::finish(sender, 60), 0) << sender.stderr_text;
+    EXPECT_NE(sender.stderr_text.find("kept in the collector's inbox as site_7_127.0.0.1_"), std::string::npos)
+        << sender.stderr_text;
+    const std::string failed = collector.wait_for_error("but not recorded");
+    source = failed.substr(failed.find("site/7:"), failed.find(": kept as") - failed.find("site/7:"));
+    collector.kill_now();
+  }
+  ASSERT_TRUE(server.start());
+  Collector restarted(arguments);
+  ASSERT_TRUE(restarted.wait_for_transfers(1)) << restarted.errors();
+  EXPECT_EQ(restarted.stop(), 0);
+  EXPECT_EQ(collect_test::postgres_rows(url, "SELECT t.source, l.text FROM transfers t JOIN lines l ON l.transfer_id = t.id"),
+            (Rows{{source, "kept"}}));
+  EXPECT_EQ(source.rfind("site/7:127.0.0.1:", 0), 0u) << source;
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, CollectTest, testing::Values("sqlite", "postgresql"));
 
 }  // namespace

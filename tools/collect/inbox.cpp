@@ -74,8 +74,9 @@ bool Inbox::prepare(std::string& error) {
 
 namespace {
 
-// A file size limit (EFBIG) stays as it is: that file never fits, and it is refused.
-bool lacks_room(int error) { return error == ENOSPC || error == EDQUOT; }
+// Space or descriptors, which come back; a file size limit (EFBIG) stays:
+// that file never fits, and it is refused.
+bool lacks_room(int error) { return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE; }
 
 }  // namespace
 

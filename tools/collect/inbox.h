@@ -26,8 +26,8 @@ class Inbox {
   bool prepare(std::string& error);
   // content as a new file in folder, named after stamp ("20261224T011500Z")
   // and a sequence number; the path relative to the inbox, or nothing with
-  // the reason in error, no_room set when it is a lack of space (a full disk,
-  // a quota) that may pass. A folder made for it does not stay empty.
+  // the reason in error, no_room set when it lacks what may come back (space on
+  // a full disk, a quota, descriptors). A folder made for it does not stay empty.
   // source, when given, goes into the folder's kSourceFile with its first file.
   std::optional<std::string> keep(const std::string& folder, const std::string& source, std::string_view content,
                                   const std::string& stamp, std::string& error, bool* no_room = nullptr);
