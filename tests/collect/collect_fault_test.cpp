@@ -132,6 +132,27 @@ TEST(CollectFaults, AVerifiedFileThatAKilledRunDidNotRecordIsRecordedAtTheNextSt
                   {"dev_ttyUSB0", "ok", "198", "2026-12-24T08:00:00.000Z", "2", "C"}}));
 }
 
+TEST(CollectFaults, AFileFoundAtStartNamedForAMomentNoClockHoldsIsRecordedAsReceivedNow) {
+  ScratchDirectory dir;
+  const std::string inbox = dir.file("inbox");
+  ASSERT_EQ(mkdir(inbox.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((inbox + "/cradle").c_str(), 0755), 0);
+  std::ofstream(inbox + "/cradle/90811224T080000Z-000001", std::ios::binary) << "far\r\n";
+  std::ofstream(inbox + "/cradle/20261399T080000Z-000002", std::ios::binary) << "odd\r\n";
+  Collector collector({"--inbox", inbox, "--listen", "0"});
+  ASSERT_TRUE(collector.wait_for_transfers(2)) << collector.errors();
+  EXPECT_EQ(collector.stop(), 0);
+  const std::string year = std::to_string(1900 + [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    return parts.tm_year;
+  }());
+  EXPECT_EQ(collect_test::sqlite_rows(inbox + "/collect.sqlite",
+                                      "SELECT count(*) FROM transfers WHERE substr(received_at, 1, 4) = '" + year + "'"),
+            (Rows{{"2"}}));
+}
+
 TEST(CollectFaults, AFullInboxDiskRefusesTheTransferWithAMessageAndTheServiceGoesOn) {
   ScratchDirectory dir;
   const std::string inbox = dir.file("inbox");

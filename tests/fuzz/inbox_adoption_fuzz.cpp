@@ -2,14 +2,15 @@
 // files named as transfers or not, hidden ones, rejected/, a folder's source
 // file of any content. Every transfer file of a source's folder, and only
 // those, is recorded once, under the name its folder's source file gives
-// (when that is a file of 1 to 4096 bytes) or else its folder's; a second
-// start records nothing again.
+// (when that is a file of 1 to 4096 bytes without control bytes) or else
+// its folder's; a second start records nothing again.
 //   input: entries, each: kind, folder, name and content, the three as a
 //   length byte and that many bytes
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +60,8 @@ struct Reader {
   bool more() const { return at < size; }
   std::string piece() {
     if (at >= size) return "";
-    const size_t n = std::min<size_t>(data[at++], size - at);
+    const size_t n = std::min<size_t>(data[at], size - at - 1);
+    ++at;
     std::string text(reinterpret_cast<const char*>(data + at), n);
     at += n;
     return text;
@@ -116,7 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!seen.insert(file).second) fail("recorded twice", file);
     const std::string folder = file.substr(0, file.find('/'));
     const auto named = sources.find(folder);
-    const bool by_file = named != sources.end() && !named->second.empty() && named->second.size() <= collect::kSourceFileLimit;
+    const bool by_file = named != sources.end() && !named->second.empty() &&
+                         named->second.size() <= collect::kSourceFileLimit &&
+                         std::none_of(named->second.begin(), named->second.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
     if (source != (by_file ? named->second : folder)) fail("the source of an adopted file", file + " as " + source);
   }
   if (seen.size() != files.size()) fail("a transfer file left out");

@@ -15,7 +15,8 @@ namespace collect {
 
 constexpr const char* kRejectedFolder = "rejected";
 // The name of the source whose transfers a folder holds, as a file in it, for
-// a run that finds transfers there unrecorded.
+// a run that finds transfers there unrecorded (taken when it is 1 to
+// kSourceFileLimit bytes without control bytes).
 constexpr const char* kSourceFile = ".source";
 constexpr size_t kSourceFileLimit = 4096;
 
