@@ -329,8 +329,7 @@ struct SourceLoop::State {
     }
   }
 
-  void confirm_all(Watched& channel) {
-    (void)channel;
+  void confirm_all() {
     for (const auto& [id, line] : confirmations->take()) {
       for (Watched& w : watched) {
         if (w.kind != Kind::Connection || w.id != id || w.fd < 0) continue;
@@ -556,7 +555,7 @@ void SourceLoop::run() {
         case Kind::Listener: state_->accept_connections(w); break;
         case Kind::Line:
         case Kind::Connection: state_->read_source(w, events[i].events); break;
-        case Kind::Confirm: state_->confirm_all(w); break;
+        case Kind::Confirm: state_->confirm_all(); break;
       }
     }
   }
