@@ -41,6 +41,22 @@ std::vector<std::unique_ptr<Terminal>> silent_connections(int port, int count) {
   return connections;
 }
 
+// One sample of the collector's /metrics (its --http port given), or -1.
+double metric(Collector& collector, const std::string& name_and_labels) {
+  const std::string line = collector.wait_for_error("status page on http://127.0.0.1:");
+  const int port = std::atoi(line.c_str() + line.rfind(':') + 1);
+  Terminal http(port);
+  if (!http.send("GET /metrics HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n")) return -1;
+  std::string text;
+  for (bool closed = false; !closed;) {
+    const std::string more = http.receive(5000, &closed);
+    if (more.empty() && !closed) break;
+    text += more;
+  }
+  const size_t at = text.find("\n" + name_and_labels + " ");
+  return at == std::string::npos ? -1 : std::atof(text.c_str() + at + name_and_labels.size() + 2);
+}
+
 Rows recorded(const std::string& db) {
   return collect_test::sqlite_rows(db, "SELECT status, bytes FROM transfers ORDER BY id");
 }
@@ -48,7 +64,7 @@ Rows recorded(const std::string& db) {
 TEST(CollectOverload, SilentConnectionsBeyondTheCapGiveWayToATerminalAndTheRefusalAtTheCapIsLogged) {
   ScratchDirectory dir;
   const std::string inbox = dir.file("inbox");
-  Collector collector({"--inbox", inbox, "--listen", "0"});
+  Collector collector({"--inbox", inbox, "--listen", "0", "--http", "0"});
   const int port = collector.port();
   const auto idle = silent_connections(port, 1030);
   ASSERT_TRUE(collector.wait_for_errors(": connected", 1030)) << "every newcomer finds a slot";
@@ -69,6 +85,9 @@ TEST(CollectOverload, SilentConnectionsBeyondTheCapGiveWayToATerminalAndTheRefus
   Terminal late(port);
   EXPECT_NE(collector.wait_for_error("connections are open, each inside a transfer").find("refused, 1024 connections"),
             std::string::npos);
+  EXPECT_GE(metric(collector, "dctool_collect_overload_events_total{event=\"gave_way\"}"), 7);
+  EXPECT_EQ(metric(collector, "dctool_collect_overload_events_total{event=\"connection_refused\"}"), 1);
+  EXPECT_EQ(metric(collector, "dctool_collect_open_connections"), 1024);
   EXPECT_EQ(collector.stop(), 0);
   EXPECT_EQ(recorded(inbox + "/collect.sqlite").front(), (std::vector<std::string>{"ok", "10"}));
 }
@@ -139,7 +158,7 @@ TEST(CollectOverload, FloodsWithoutStxUnderAMemoryLimitCloseTheGreediestAndTermi
   const std::string inbox = dir.file("inbox");
   Launch launch;
   if (!kAddressSanitizer) launch.address_space = 1024ul << 20;
-  Collector collector({"--inbox", inbox, "--listen", "0"}, launch);
+  Collector collector({"--inbox", inbox, "--listen", "0", "--http", "0"}, launch);
   const int port = collector.port();
   ASSERT_GT(port, 0) << collector.errors();
   const std::string flood(1 << 20, 'F');
@@ -159,6 +178,8 @@ TEST(CollectOverload, FloodsWithoutStxUnderAMemoryLimitCloseTheGreediestAndTermi
   for (std::thread& t : senders) t.join();
   ASSERT_TRUE(collector.wait_for_transfers(kTerminals, 60000)) << collector.errors().substr(0, 3000);
   EXPECT_NE(collector.errors().find("MiB of a transfer, the most of the"), std::string::npos);
+  EXPECT_GE(metric(collector, "dctool_collect_overload_events_total{event=\"memory_closed\"}"), 1);
+  EXPECT_LE(metric(collector, "dctool_collect_buffered_bytes"), 256 << 20);
   EXPECT_EQ(collector.stop(), 0) << "alive to the end";
   Rows expected;
   for (const std::string& content : contents) expected.push_back({collect_test::sha256_hex(content), "ok"});
