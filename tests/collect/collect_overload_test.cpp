@@ -321,6 +321,28 @@ TEST(CollectConfirm, SendWaitsForTheCollectorsWordWhereItWasAskedFor) {
   EXPECT_EQ(silent.stop(), 0);
 }
 
+TEST(CollectConfirm, SighupTurnsTheWordBackOnAndShortensTheIdleTimeoutAtOnce) {
+  ScratchDirectory dir;
+  const std::string inbox = dir.file("inbox");
+  dir.write("collect.conf", "inbox = " + inbox + "\nlisten = 0\n");
+  Collector collector({"--config", dir.file("collect.conf")});
+  const int port = collector.port();
+  Terminal silent(port);
+  dir.write("collect.conf", "inbox = " + inbox + "\nlisten = 0\nconfirm = yes\nidle-timeout = 1\nbuffer-limit = 64\n");
+  collector.reload();
+  const std::string changes = collector.wait_for_error("SIGHUP: settings read again");
+  for (const char* change : {"idle timeout 300 s -> 1 s", "buffer limit 256 MiB -> 64 MiB", "confirm on"})
+    EXPECT_NE(changes.find(change), std::string::npos) << change << "\n" << changes;
+  bool closed = false;
+  silent.receive(10000, &closed);
+  EXPECT_TRUE(closed) << "the connection open before the reload closes at the new idle timeout";
+  const std::string file = write_file(dir, "DATA", "after the reload\r\n");
+  std::string said;
+  EXPECT_EQ(send_file(file, port, {"--wait-confirm", "20"}, said), 0) << said;
+  EXPECT_NE(said.find("recorded as transfer 1"), std::string::npos) << said;
+  EXPECT_EQ(collector.stop(), 0);
+}
+
 TEST(CollectConfirm, SendDoesNotSaySentOfBytesAPeerThatNeverReadsDidNotTake) {
   ScratchDirectory dir;
   const std::string file = write_file(dir, "DATA", collect_test::data_lines("unread", 26214));
