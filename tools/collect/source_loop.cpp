@@ -1,6 +1,7 @@
 #include "collect/source_loop.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -32,8 +33,9 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kReadBlock = 1 << 16;
 constexpr std::chrono::seconds kLineRetry{2};
 constexpr size_t kConnectionLimit = 1024;
-// Descriptors kept from the connections for the lines, the inbox's files,
-// the database, the HTTP port and the loop's own.
+// Descriptors kept from the connections, beside those open at start, for
+// lines that open later, the inbox's files, the database and the HTTP port's
+// clients (a quarter of a smaller limit).
 constexpr size_t kReservedDescriptors = 128;
 constexpr std::chrono::seconds kAcceptPause{1};
 constexpr int kListenBacklog = 128;
@@ -55,8 +57,17 @@ struct Watched {
   uint64_t id = 0;                   // connections: for the words back
 };
 
+size_t descriptors_in_use() {
+  size_t count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;) count += entry->d_name[0] != '.';
+  if (dir != nullptr) closedir(dir);
+  return count;
+}
+
 // The soft limit of descriptors raised to the hard one, so that the cap of
-// connections is what counts; the connections the descriptors then allow.
+// connections is what counts; the connections the descriptors then allow
+// beside those open now and kReservedDescriptors for the work to come.
 size_t connections_allowed() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return kConnectionLimit;
@@ -66,9 +77,8 @@ size_t connections_allowed() {
     getrlimit(RLIMIT_NOFILE, &limit);
   }
   if (limit.rlim_cur == RLIM_INFINITY) return kConnectionLimit;
-  const size_t room = limit.rlim_cur > 2 * kReservedDescriptors ? limit.rlim_cur - kReservedDescriptors
-                                                                  : limit.rlim_cur / 2;
-  return std::min(kConnectionLimit, room);
+  const size_t kept = descriptors_in_use() + std::min<size_t>(kReservedDescriptors, limit.rlim_cur / 4);
+  return std::min(kConnectionLimit, limit.rlim_cur > kept ? limit.rlim_cur - kept : 1);
 }
 
 std::string seconds_text(long long seconds) { return std::to_string(seconds) + " s"; }
@@ -264,16 +274,18 @@ struct SourceLoop::State {
     if (idlest == nullptr) return false;
     const auto idle = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - idlest->feed->last_byte());
     log_warning(idlest->name + ": closed, idle for " + seconds_text(idle.count()) + ", to make room for " + newcomer +
-                " (" + std::to_string(connection_limit) + " connections are open)");
+                " (" + std::to_string(connections) + " connections are open)");
     metrics().overload("gave_way");
     close_connection(*idlest);
     return true;
   }
 
-  // The waiting connection is turned away with the spare descriptor, so that
-  // the listener does not stay ready; accepting pauses a moment.
+  // An idle connection gives its descriptor to the waiting one; with none,
+  // the waiting connection is turned away with the spare descriptor, so that
+  // the listener does not stay ready, and accepting pauses a moment.
   void out_of_descriptors(Watched& listener) {
     const int failure = errno;
+    if (make_room("a waiting connection")) return;
     if (spare >= 0) {
       close(spare);
       const int fd = accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
