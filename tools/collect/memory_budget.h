@@ -14,11 +14,18 @@ class MemoryBudget {
  public:
   void set_limit(uint64_t bytes) { limit_ = bytes; }
   uint64_t limit() const { return limit_; }
+  // What the sources' transfers under way hold: this is what the bound closes
+  // connections for. Ended transfers on their way to the inbox are counted
+  // apart (stored), as no source can be made to give them up.
   uint64_t used() const { return used_; }
+  uint64_t stored() const { return stored_; }
   bool over() const { return used_ > limit_; }
-  // Verified transfers waiting for room in the inbox: at most half the bound,
-  // so that the sources always have the other half.
-  bool may_hold(uint64_t bytes) const { return held_ + bytes <= limit_ / 2; }
+  // Verified transfers waiting for room in the inbox, and the rows of kept
+  // ones waiting for the database: at most half the bound, so that the
+  // sources always have the other half.
+  bool may_hold(uint64_t bytes) const { return held_ + rows_ + bytes <= limit_ / 2; }
+  void keep_row(uint64_t bytes) { rows_ += bytes; }
+  void drop_row(uint64_t bytes) { rows_ -= bytes; }
   uint64_t held() const { return held_; }
   uint64_t held_transfers() const { return held_transfers_; }
   void hold(uint64_t bytes) { held_ += bytes, ++held_transfers_; }
@@ -28,8 +35,10 @@ class MemoryBudget {
   friend class MemoryShare;
   std::atomic<uint64_t> limit_{kDefaultBufferLimit};
   std::atomic<uint64_t> used_{0};
+  std::atomic<uint64_t> stored_{0};
   std::atomic<uint64_t> held_{0};
   std::atomic<uint64_t> held_transfers_{0};
+  std::atomic<uint64_t> rows_{0};
 };
 
 // The collector's one budget.
@@ -39,22 +48,30 @@ class MemoryShare {
  public:
   MemoryShare() = default;
   ~MemoryShare() { set(0); }
-  MemoryShare(MemoryShare&& other) noexcept : bytes_(other.bytes_) { other.bytes_ = 0; }
+  MemoryShare(MemoryShare&& other) noexcept : bytes_(other.bytes_), stored_(other.stored_) { other.bytes_ = 0; }
   MemoryShare& operator=(MemoryShare&& other) noexcept {
-    if (this != &other) set(0), bytes_ = other.bytes_, other.bytes_ = 0;
+    if (this != &other) set(0), bytes_ = other.bytes_, stored_ = other.stored_, other.bytes_ = 0;
     return *this;
   }
   MemoryShare(const MemoryShare&) = delete;
   MemoryShare& operator=(const MemoryShare&) = delete;
   // Now holding bytes (the capacity of the buffer it stands for).
   void set(uint64_t bytes) {
-    memory_budget().used_ += bytes - bytes_;
+    (stored_ ? memory_budget().stored_ : memory_budget().used_) += bytes - bytes_;
     bytes_ = bytes;
+  }
+  // The transfer ended: its bytes count as stored from now on.
+  void to_store() {
+    const uint64_t bytes = bytes_;
+    set(0);
+    stored_ = true;
+    set(bytes);
   }
   uint64_t bytes() const { return bytes_; }
 
  private:
   uint64_t bytes_ = 0;
+  bool stored_ = false;
 };
 
 }  // namespace collect

@@ -73,7 +73,7 @@ void Metrics::overload(const char* event) {
 MetricsSnapshot Metrics::snapshot() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   MetricsSnapshot copy = counts_;
-  copy.buffered_bytes = memory_budget().used();
+  copy.buffered_bytes = memory_budget().used() + memory_budget().stored();
   copy.held_transfers = memory_budget().held_transfers();
   const std::string today = local_date(std::chrono::system_clock::now());
   for (auto& [source, counts] : copy.sources)

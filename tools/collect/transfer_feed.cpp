@@ -59,6 +59,7 @@ void TransferFeed::finished(const host::TransferOutcome& outcome) {
   }
   transfer.content.swap(content_);
   transfer.share = std::move(share_);
+  transfer.share.to_store();
   too_long_ = false;
   why_.clear();
   finished_(std::move(transfer));

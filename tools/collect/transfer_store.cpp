@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "collect/line_text.h"
+#include "host/file_access.h"
 #include "collect/log.h"
 #include "collect/metrics.h"
 
@@ -169,6 +170,21 @@ StoreWorker::Kept StoreWorker::keep(ReceivedTransfer& transfer, std::string& err
   else if (transfer.outcome.status == host::TransferStatus::Incomplete)
     pending.reason = transfer.why_incomplete;
   for (const std::string& misfit : misfits) log_warning(misfit);
+  for (const std::string& line : pending.row.lines) pending.bytes += line.size();
+  for (const TypedRecords& records : pending.row.records)
+    for (const auto& record : records.rows)
+      for (const std::string& value : record.second) pending.bytes += value.size();
+  if (memory_budget().may_hold(pending.bytes)) {
+    memory_budget().keep_row(pending.bytes);
+  } else {
+    pending.light = true;
+    pending.bytes = 0;
+    std::vector<std::string>().swap(pending.row.lines);
+    std::vector<TypedRecords>().swap(pending.row.records);
+    pending.transfer.source = transfer.source;
+    pending.transfer.outcome = transfer.outcome;
+    pending.transfer.at = transfer.at;
+  }
   pending_.push_back(std::move(pending));
   return Kept::Yes;
 }
@@ -258,11 +274,30 @@ void log_recorded(const std::string& summary, const Recorded& recorded, bool ver
   log_line(verified ? Priority::Info : Priority::Warning, line);
 }
 
+// A light row's lines and records, cut again from its file; false when the file is gone.
+bool StoreWorker::make_whole(Pending& pending) {
+  if (!pending.light) return true;
+  const std::optional<std::string> content = host::read_file(inbox_.directory() + "/" + pending.row.file);
+  if (!content) return false;
+  pending.transfer.content = *content;
+  std::string summary;
+  std::vector<std::string> misfits;
+  pending.row = transfer_row(pending.transfer, pending.row.file, layouts_, summary, misfits);
+  std::string().swap(pending.transfer.content);
+  pending.light = false;
+  return true;
+}
+
 // In order; the first that fails stays first for the next attempt.
 bool StoreWorker::record_pending() {
   while (!pending_.empty()) {
     Pending& next = pending_.front();
     std::string error;
+    if (!make_whole(next)) {
+      log_error(next.row.source + ": " + next.row.file + " is gone from the inbox before it was recorded");
+      pending_.pop_front();
+      continue;
+    }
     const std::optional<Recorded> recorded = database_->record(next.row, error);
     if (!recorded) {
       metrics().database_failed(error, failing_);
@@ -280,6 +315,7 @@ bool StoreWorker::record_pending() {
     failing_ = false;
     log_recorded(next.summary, *recorded, next.row.status == "ok");
     tell(next.connection, (next.row.status == "ok" ? "recorded " : "rejected ") + std::to_string(recorded->id));
+    memory_budget().drop_row(next.bytes);
     pending_.pop_front();
   }
   return true;

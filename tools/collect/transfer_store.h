@@ -63,11 +63,16 @@ class StoreWorker {
   void hand_over(ReceivedTransfer transfer);
 
  private:
+  // A row waiting for the database. Past the memory budget a verified one
+  // keeps no lines and records (light), which are cut again from its file.
   struct Pending {
     TransferRow row;
     std::string summary;  // the log line, without the transfer number
     std::string reason;   // a rejected transfer's: what was wrong
     uint64_t connection = 0;
+    uint64_t bytes = 0;   // the lines' and records' bytes in the budget
+    bool light = false;
+    ReceivedTransfer transfer;  // light ones: what cuts the row again, without content
   };
   enum class Kept { Yes, NoRoom, No };
   void run();
@@ -77,6 +82,7 @@ class StoreWorker {
   bool keep_held();
   void hold(ReceivedTransfer& transfer, const std::string& why);
   bool record_pending();
+  bool make_whole(Pending& pending);
   void tell(uint64_t connection, const std::string& line) const;
 
   Inbox& inbox_;
