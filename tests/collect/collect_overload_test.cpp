@@ -282,6 +282,25 @@ TEST(CollectOverload, AFullInboxPastTheHoldingBoundRefusesWithALogLineAndLeavesN
   EXPECT_TRUE(empty_folders(inbox).empty());
 }
 
+TEST(CollectOverload, ADatabaseOnAReadOnlyFileSystemEndsTheStartWithStatus4AndItsName) {
+  ScratchDirectory dir;
+  SmallDisk disk(dir.file("disk"));
+  if (!disk.mounted) {
+    if (required()) FAIL() << "cannot mount a tmpfs: " << std::strerror(errno);
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << ")";
+  }
+  const std::string db = disk.path + "/collect.sqlite";
+  {
+    Collector first({"--inbox", dir.file("inbox"), "--db", "sqlite:" + db, "--listen", "0"});
+    ASSERT_GT(first.port(), 0) << first.errors();
+    EXPECT_EQ(first.stop(), 0);
+  }
+  ASSERT_EQ(mount(nullptr, disk.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+  Collector collector({"--inbox", dir.file("inbox"), "--db", "sqlite:" + db, "--listen", "0"});
+  EXPECT_EQ(collector.wait_exit(), 4) << collector.errors();
+  EXPECT_NE(collector.errors().find("collect: sqlite:" + db + ": "), std::string::npos) << collector.errors();
+}
+
 std::string write_file(const ScratchDirectory& dir, const std::string& name, const std::string& content) {
   dir.write(name, content);
   return dir.file(name);
