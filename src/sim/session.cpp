@@ -184,7 +184,7 @@ int run_session(const Options& options) {
     if (options.trace == "-" && stderr_is_the_window)
       return fail("--trace - would write into the window: give a file, or send stderr elsewhere");
     std::string error;
-    FrontEnd* front_end = start_interactive(options, terminal, screens, error);
+    FrontEnd* front_end = start_window(options, terminal, screens, error);
     if (front_end == nullptr) return fail(error);
     terminal.set_front_end(front_end);
   }

@@ -157,7 +157,7 @@ class IdleConsole : public Console {
 
 // Runs the harness's program in the window until the window switches off;
 // the session is recorded as a script when record is given.
-void run_in_window(Harness& h, InteractiveFrontEnd& front_end, FILE* record = nullptr) {
+void run_in_window(Harness& h, WindowFrontEnd& front_end, FILE* record = nullptr) {
   reset_runtime_state();
   Terminal terminal(h.identity, Disk(h.disk));
   front_end.throw_on_end(true);
@@ -176,7 +176,7 @@ TEST(Allocations, NoneInTheWindowsPassesWhileNothingChanges) {
   h.write_source("TEXT 0, 0, \"Waiting\"\nINKEY 0, 1, [KEY_ENTER]\nEND\n");
   auto console = std::make_unique<IdleConsole>();
   IdleConsole& idle = *console;
-  InteractiveFrontEnd front_end(std::move(console), KeyMap{});
+  WindowFrontEnd front_end(std::move(console), KeyMap{});
   run_in_window(h, front_end);
   EXPECT_EQ(idle.draws, 1);  // the screen was drawn once, then left as it was
   EXPECT_GT(idle.first, 0u);
@@ -280,7 +280,7 @@ TEST(Allocations, NoneOnAKeysWayThroughTheWindowAfterTheWarmUp) {
     h.write_source(kEntryLoop);
     auto console = std::make_unique<ScriptedConsole>(c.steps);
     ScriptedConsole& window = *console;
-    InteractiveFrontEnd front_end(std::move(console), KeyMap{});
+    WindowFrontEnd front_end(std::move(console), KeyMap{});
     FILE* record = c.recorded ? std::tmpfile() : nullptr;
     run_in_window(h, front_end, record);
     if (record != nullptr) std::fclose(record);

@@ -15,7 +15,7 @@
 
 namespace {
 
-InteractiveFrontEnd* running = nullptr;
+WindowFrontEnd* running = nullptr;
 
 void restore_window() {
   if (running != nullptr) running->console().restore();
@@ -65,7 +65,7 @@ std::string recording_head(const Options& options, const ClockSetting& clock) {
          " (on the disk as it was at the start)";
 }
 
-FrontEnd* start_interactive(const Options& options, Terminal& terminal, FILE* screens, std::string& error) {
+FrontEnd* start_window(const Options& options, Terminal& terminal, FILE* screens, std::string& error) {
   KeyMap keys;
   if (!load_key_map(options.keymap, keys, error)) return nullptr;
   std::unique_ptr<ScannerFeed> scanner;
@@ -78,7 +78,7 @@ FrontEnd* start_interactive(const Options& options, Terminal& terminal, FILE* sc
     return error = "cannot write " + options.record, nullptr;
   std::unique_ptr<Console> console = open_curses_console(options.mono || colours_refused(), error);
   if (console == nullptr) return nullptr;
-  static InteractiveFrontEnd front_end(std::move(console), std::move(keys));
+  static WindowFrontEnd front_end(std::move(console), std::move(keys));
   front_end.record_to(record, terminal, recording_head(options, terminal.clock));
   front_end.read_scans_from(std::move(scanner));
   front_end.write_screens_to(screens);

@@ -10,6 +10,6 @@
 
 // Nothing, with error set, when a file cannot be used or there is no window.
 // screens: each new screen goes there (may be null).
-FrontEnd* start_interactive(const Options& options, Terminal& terminal, FILE* screens, std::string& error);
+FrontEnd* start_window(const Options& options, Terminal& terminal, FILE* screens, std::string& error);
 // The comment a recording opens with: the program, the options, how to replay it.
 std::string recording_head(const Options& options, const ClockSetting& clock);

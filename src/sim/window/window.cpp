@@ -59,13 +59,13 @@ std::vector<LegendLine> key_legend(const KeyMap& keys) {
   return legend;
 }
 
-InteractiveFrontEnd::InteractiveFrontEnd(std::unique_ptr<Console> console, KeyMap keys)
+WindowFrontEnd::WindowFrontEnd(std::unique_ptr<Console> console, KeyMap keys)
     : console_(std::move(console)), keys_(std::move(keys)), legend_(key_legend(keys_)) {
   clock_problem_.reserve(64);
   feed_.change_clock_with([this](Terminal& terminal, const ScriptEvent& change) { change_clock(terminal, change.text); });
 }
 
-void InteractiveFrontEnd::record_to(FILE* file, Terminal& terminal, const std::string& head) {
+void WindowFrontEnd::record_to(FILE* file, Terminal& terminal, const std::string& head) {
   recorder_ = file != nullptr ? std::make_unique<ScriptRecorder>(file, head) : nullptr;
   feed_.record_to(recorder_.get());
   if (recorder_ == nullptr) return;
@@ -77,18 +77,18 @@ void InteractiveFrontEnd::record_to(FILE* file, Terminal& terminal, const std::s
   });
 }
 
-void InteractiveFrontEnd::wait_pass(Terminal& terminal) { pass(terminal, -1); }
+void WindowFrontEnd::wait_pass(Terminal& terminal) { pass(terminal, -1); }
 
 // A reception waits on the line as well. A live line that cannot be waited on
 // is looked at again after a short nap; a recorded line brings nothing.
-void InteractiveFrontEnd::serial_wait_pass(Terminal& terminal) {
+void WindowFrontEnd::serial_wait_pass(Terminal& terminal) {
   SerialLine& line = terminal.serial();
   const int descriptor = line.wait_descriptor();
   const bool live = dynamic_cast<RecordedSerialLine*>(&line) == nullptr;
   pass(terminal, descriptor >= 0 ? descriptor : live ? kNoLineDescriptor : -1);
 }
 
-void InteractiveFrontEnd::pass(Terminal& terminal, int line) {
+void WindowFrontEnd::pass(Terminal& terminal, int line) {
   feed_.note_taken(terminal);
   note_screen(terminal);
   draw(terminal);
@@ -99,7 +99,7 @@ void InteractiveFrontEnd::pass(Terminal& terminal, int line) {
 // How long a pass may sleep when nothing comes: until the beep's flash ends,
 // until a scanner feed at its end is looked at again, until the next second
 // of a running clock on the status line, or without end.
-int InteractiveFrontEnd::wait_limit_ms(int line) const {
+int WindowFrontEnd::wait_limit_ms(int line) const {
   constexpr int kFeedAtEndMs = 1000;
   int limit = kWaitForever;
   const auto shorten = [&limit](int ms) { limit = limit == kWaitForever || ms < limit ? ms : limit; };
@@ -127,7 +127,7 @@ bool hung_up(int descriptor) {
 // One poll on every source, and only when there is nothing to hand on: a
 // key the console has already read, or an event the feed could offer now,
 // goes first.
-void InteractiveFrontEnd::read_input(Terminal& terminal, int line) {
+void WindowFrontEnd::read_input(Terminal& terminal, int line) {
   const int console = console_->input_descriptor();
   std::string key = console_->read_key(console < 0 ? kPollMs : 0);
   if (key.empty() && console >= 0 && !feed_.can_offer(terminal)) {
@@ -145,7 +145,7 @@ void InteractiveFrontEnd::read_input(Terminal& terminal, int line) {
 }
 
 // A line of the scanner feed: the code, and after a tab its symbology code.
-void InteractiveFrontEnd::take_scanner_line(const std::string& line) {
+void WindowFrontEnd::take_scanner_line(const std::string& line) {
   ScriptEvent scan;
   scan.kind = ScriptEvent::Kind::Scan;
   const size_t tab = line.find('\t');
@@ -164,7 +164,7 @@ void InteractiveFrontEnd::take_scanner_line(const std::string& line) {
   feed_.push(scan);
 }
 
-void InteractiveFrontEnd::handle(const std::string& host_key, Terminal& terminal) {
+void WindowFrontEnd::handle(const std::string& host_key, Terminal& terminal) {
   if (host_key == "Resize") {
     drawn_.clear();
     return;
@@ -198,7 +198,7 @@ void InteractiveFrontEnd::handle(const std::string& host_key, Terminal& terminal
   }
 }
 
-void InteractiveFrontEnd::handle_prompt(const std::string& host_key, Terminal& terminal) {
+void WindowFrontEnd::handle_prompt(const std::string& host_key, Terminal& terminal) {
   if (clock_prompt_.is_open()) {
     ScriptEvent change;
     change.kind = ScriptEvent::Kind::Clock;
@@ -217,7 +217,7 @@ void InteractiveFrontEnd::handle_prompt(const std::string& host_key, Terminal& t
 }
 
 // A change from the clock prompt, once the events before it were taken.
-void InteractiveFrontEnd::change_clock(Terminal& terminal, const std::string& change) {
+void WindowFrontEnd::change_clock(Terminal& terminal, const std::string& change) {
   const std::time_t host_now = std::time(nullptr);
   const std::optional<ClockSetting> clock = changed_clock(change, terminal.clock, host_now, clock_problem_);
   if (!clock) return note_.set({clock_problem_});
@@ -228,14 +228,14 @@ void InteractiveFrontEnd::change_clock(Terminal& terminal, const std::string& ch
   if (recorder_ != nullptr) recorder_->clock(now);
 }
 
-void InteractiveFrontEnd::beeped(Terminal&) {
+void WindowFrontEnd::beeped(Terminal&) {
   console_->bell();
   alert_until_ = std::chrono::steady_clock::now() + kBeepFlash;
 }
 
 // The status line into status_, whose strings keep their room from pass to
 // pass: a pass that shows what the last one showed allocates nothing.
-void InteractiveFrontEnd::update_status(Terminal& terminal) {
+void WindowFrontEnd::update_status(Terminal& terminal) {
   if (prompt_.is_open()) return prompt_.status(status_);
   if (clock_prompt_.is_open()) return clock_prompt_.status(status_);
   StatusLine& line = status_;
@@ -257,7 +257,7 @@ void InteractiveFrontEnd::update_status(Terminal& terminal) {
   line.resize_right(count);
 }
 
-void InteractiveFrontEnd::draw(Terminal& terminal) {
+void WindowFrontEnd::draw(Terminal& terminal) {
   update_status(terminal);
   const StatusLine& line = status_;
   clock_ticks_ = terminal.clock.running && !key_table_shown_ && !prompt_.is_open() && !clock_prompt_.is_open();
@@ -290,7 +290,7 @@ void InteractiveFrontEnd::draw(Terminal& terminal) {
 }
 
 // Compared and kept in buffers that keep their room: only a new screen is written.
-void InteractiveFrontEnd::note_screen(const Terminal& terminal) {
+void WindowFrontEnd::note_screen(const Terminal& terminal) {
   if (!keep_screens_ && screens_file_ == nullptr) return;
   write_snapshot(terminal, 0, snapshot_);
   const std::string_view snapshot(snapshot_.text, snapshot_.length);
@@ -307,7 +307,7 @@ void InteractiveFrontEnd::note_screen(const Terminal& terminal) {
   }
 }
 
-void InteractiveFrontEnd::terminating(Terminal& terminal, uint8_t code) {
+void WindowFrontEnd::terminating(Terminal& terminal, uint8_t code) {
   if (!ended_) {
     ended_ = true;
     feed_.note_taken(terminal);

@@ -25,9 +25,9 @@
 #include "sim/window/key_map.h"
 #include "sim/script/snapshot.h"
 
-class InteractiveFrontEnd : public FrontEnd {
+class WindowFrontEnd : public FrontEnd {
  public:
-  InteractiveFrontEnd(std::unique_ptr<Console> console, KeyMap keys);
+  WindowFrontEnd(std::unique_ptr<Console> console, KeyMap keys);
 
   void wait_pass(Terminal& terminal) override;
   void serial_wait_pass(Terminal& terminal) override;

@@ -65,14 +65,14 @@ class LentConsole : public Console {
   Console& console_;
 };
 
-struct InteractiveRun {
+struct WindowRun {
   int code = -1;
   std::vector<std::string> screens;
   std::string recorded;
   std::string fw_log;
 };
 
-InteractiveRun run_interactive(const Harness& h, Console& console, KeyMap keys = {},
+WindowRun run_window(const Harness& h, Console& console, KeyMap keys = {},
                                std::unique_ptr<SerialLine> line = nullptr, const std::string& scanner = "") {
   reset_runtime_state();
   Terminal terminal(h.identity, Disk(h.disk));
@@ -83,7 +83,7 @@ InteractiveRun run_interactive(const Harness& h, Console& console, KeyMap keys =
   FILE* record = open_memstream(&record_text, &record_size);
   FILE* log = open_memstream(&log_text, &log_size);
   terminal.log_to(log);
-  InteractiveFrontEnd front_end{std::make_unique<LentConsole>(console), std::move(keys)};
+  WindowFrontEnd front_end{std::make_unique<LentConsole>(console), std::move(keys)};
   front_end.keep_screens(true);
   front_end.throw_on_end(true);
   front_end.record_to(record, terminal);
@@ -95,7 +95,7 @@ InteractiveRun run_interactive(const Harness& h, Console& console, KeyMap keys =
   }
   terminal.set_front_end(&front_end);
   install_terminal(&terminal);
-  InteractiveRun run;
+  WindowRun run;
   try {
     runtime_main();
   } catch (const RunEnded& ended) {
@@ -136,12 +136,12 @@ constexpr const char* kCounter = R"(
         END
 )";
 
-TEST(InteractiveSession, RecordingReplaysHeadlessWithTheSameScreens) {
+TEST(WindowSession, RecordingReplaysHeadlessWithTheSameScreens) {
   Harness h;
   h.write_source(kCounter);
   // A burst of three keys, idle passes between keys, then the trace screens.
   ScriptedConsole console({"Enter", "x", "Enter", "", "", "M-1", "", "Down", "Enter", "", "Enter", "Enter"});
-  const InteractiveRun live = run_interactive(h, console);
+  const WindowRun live = run_window(h, console);
   EXPECT_EQ(live.code, 0);
   EXPECT_EQ(live.recorded.substr(live.recorded.find('\n') + 1), "ENTER\ntype x\nENTER\nF1\nDOWN\nENTER\nENTER\nENTER\n");
   const RunResult replay = h.run(live.recorded);
@@ -150,25 +150,25 @@ TEST(InteractiveSession, RecordingReplaysHeadlessWithTheSameScreens) {
   EXPECT_GE(distinct_screens(live.screens).size(), 6u);
 }
 
-TEST(InteractiveSession, SwitchingOffEndsAtOnceWithoutShutdown) {
+TEST(WindowSession, SwitchingOffEndsAtOnceWithoutShutdown) {
   Harness h;
   h.write_source(kCounter);
   ScriptedConsole console({"Enter", "", "C-x", "Enter"});
-  const InteractiveRun run = run_interactive(h, console);
+  const WindowRun run = run_window(h, console);
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(console.restored, 1);
   EXPECT_EQ(run.fw_log.find("fw_terminal_mode 0x00"), std::string::npos);
   EXPECT_EQ(distinct_screens(run.screens).back().substr(0, 38), "|Press a key     |\n|Again           |\n");
 }
 
-TEST(InteractiveSession, ProgramEndRestoresTheWindowAfterShutdown) {
+TEST(WindowSession, ProgramEndRestoresTheWindowAfterShutdown) {
   Harness h;
   h.write_source("        TEXT 0, 0, \"Bye\"\n        END\n");
   ScriptedConsole console({"Enter"});
   KeyMap keys;
   std::string error;
   ASSERT_TRUE(keys.load("C-q none\n", error));  // nothing can switch off: the program must end
-  const InteractiveRun run = run_interactive(h, console, keys);
+  const WindowRun run = run_window(h, console, keys);
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(console.restored, 1);
   EXPECT_NE(run.fw_log.find("fw_terminal_mode 0x00"), std::string::npos);
@@ -176,11 +176,11 @@ TEST(InteractiveSession, ProgramEndRestoresTheWindowAfterShutdown) {
   EXPECT_NE(console.drawn.front().row_text(2).find("End of program"), std::string::npos);
 }
 
-TEST(InteractiveSession, BeepRingsAndFlashesTheStatusLine) {
+TEST(WindowSession, BeepRingsAndFlashesTheStatusLine) {
   Harness h;
   h.write_source(kCounter);
   ScriptedConsole console({"Enter", ""});
-  run_interactive(h, console);
+  run_window(h, console);
   EXPECT_EQ(console.bells, 1);
   const auto flashed = std::find_if(console.drawn.begin(), console.drawn.end(), [](const Canvas& c) {
     return c.cells[10][0].style == CellStyle::Alert && c.row_text(10).find("BEEP") != std::string::npos;
@@ -189,11 +189,11 @@ TEST(InteractiveSession, BeepRingsAndFlashesTheStatusLine) {
   EXPECT_NE(flashed->row_text(2).find("Again"), std::string::npos);
 }
 
-TEST(InteractiveSession, UnboundKeySaysSoAndScanPromptQueuesAScan) {
+TEST(WindowSession, UnboundKeySaysSoAndScanPromptQueuesAScan) {
   Harness h;
   h.write_source(kCounter);
   ScriptedConsole console({"Tab", "", "F5", "1", "2", "", "Enter", ""});
-  const InteractiveRun run = run_interactive(h, console);
+  const WindowRun run = run_window(h, console);
   const auto said = [&](const std::string& text) {
     return std::any_of(console.drawn.begin(), console.drawn.end(),
                        [&](const Canvas& c) { return c.row_text(10).find(text) != std::string::npos; });
@@ -225,7 +225,7 @@ fetch:  CLEAR
         END
 )";
 
-TEST(InteractiveSession, SessionWithTypingScansAClockChangeAndAReceptionReplaysHeadless) {
+TEST(WindowSession, SessionWithTypingScansAClockChangeAndAReceptionReplaysHeadless) {
   Harness h;
   h.write_source(kStamping);
   std::string error;
@@ -247,7 +247,7 @@ TEST(InteractiveSession, SessionWithTypingScansAClockChangeAndAReceptionReplaysH
     if (installed_terminal->display.row_text(0) != "Receiving ART   ") return false;
     return write(host, transfer.data(), transfer.size()) == static_cast<ssize_t>(transfer.size());
   };
-  const InteractiveRun live = run_interactive(h, console, KeyMap(), std::move(line));
+  const WindowRun live = run_window(h, console, KeyMap(), std::move(line));
   close(host);
   EXPECT_EQ(live.code, 0);
   const std::string data = h.read_file("DATA"), art = h.read_file("ART");
@@ -271,7 +271,7 @@ TEST(InteractiveSession, SessionWithTypingScansAClockChangeAndAReceptionReplaysH
   EXPECT_EQ(distinct_screens(replay.screens), distinct_screens(live.screens));
 }
 
-TEST(InteractiveSession, ScannerLinesCarryTheirSymbologyAfterATab) {
+TEST(WindowSession, ScannerLinesCarryTheirSymbologyAfterATab) {
   Harness h;
   h.write_source(R"(
         DATADEF
@@ -281,7 +281,7 @@ again:  INPUT   0, 0, SCANNER, 1.1
 )");
   h.write_file("codes", "4006381333931\t22\nX\tbad\nY\t256\nZ\t+1\n123\n");
   ScriptedConsole console({""});
-  const InteractiveRun run = run_interactive(h, console, KeyMap(), nullptr, h.disk + "/codes");
+  const WindowRun run = run_window(h, console, KeyMap(), nullptr, h.disk + "/codes");
   EXPECT_NE(run.recorded.find("\nscan 4006381333931 22\nscan 123 0\n"), std::string::npos) << run.recorded;
   for (const char* refused : {"scan X", "scan Y", "scan Z"}) EXPECT_EQ(run.recorded.find(refused), std::string::npos) << run.recorded;
   // The lines come in one read: the status line tells of the last refusal.
