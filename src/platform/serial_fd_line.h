@@ -59,6 +59,9 @@ class FdSerialLine : public SerialLine {
   // The errno of the first write the line refused (ECONNRESET from a peer
   // that reset the connection), 0 when none was; a stall is no failure.
   int write_error() const { return write_error_; }
+  // The line took no byte for the stall limit: after finish, bytes that the
+  // peer has not taken may remain.
+  bool stalled() const { return stalled_; }
   // Every byte sent also goes to this file (not owned).
   void record_to(FILE* file) { record_ = file; }
   int fd() const { return fd_; }

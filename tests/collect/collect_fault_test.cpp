@@ -47,7 +47,8 @@ std::vector<std::string> names_in(const std::string& path) {
   return names;
 }
 
-// Hidden files anywhere under the inbox (a half-written transfer).
+// Hidden files anywhere under the inbox (a half-written transfer) but a
+// folder's file naming its source.
 std::vector<std::string> hidden_files(const std::string& inbox) {
   std::vector<std::string> found;
   DIR* top = opendir(inbox.c_str());
@@ -56,7 +57,7 @@ std::vector<std::string> hidden_files(const std::string& inbox) {
     DIR* inner = opendir((inbox + "/" + folder->d_name).c_str());
     for (dirent* entry; inner != nullptr && (entry = readdir(inner)) != nullptr;) {
       const std::string name = entry->d_name;
-      if (name[0] == '.' && name != "." && name != "..") found.push_back(std::string(folder->d_name) + "/" + name);
+      if (name[0] == '.' && name != "." && name != ".." && name != ".source") found.push_back(std::string(folder->d_name) + "/" + name);
     }
     if (inner != nullptr) closedir(inner);
   }
@@ -129,6 +130,27 @@ TEST(CollectFaults, AVerifiedFileThatAKilledRunDidNotRecordIsRecordedAtTheNextSt
                                       "FROM transfers t JOIN lines l ON l.transfer_id = t.id ORDER BY l.line_no"),
             (Rows{{"dev_ttyUSB0", "ok", "198", "2026-12-24T08:00:00.000Z", "1", "AB"},
                   {"dev_ttyUSB0", "ok", "198", "2026-12-24T08:00:00.000Z", "2", "C"}}));
+}
+
+TEST(CollectFaults, AFileFoundAtStartNamedForAMomentNoClockHoldsIsRecordedAsReceivedNow) {
+  ScratchDirectory dir;
+  const std::string inbox = dir.file("inbox");
+  ASSERT_EQ(mkdir(inbox.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((inbox + "/cradle").c_str(), 0755), 0);
+  std::ofstream(inbox + "/cradle/90811224T080000Z-000001", std::ios::binary) << "far\r\n";
+  std::ofstream(inbox + "/cradle/20261399T080000Z-000002", std::ios::binary) << "odd\r\n";
+  Collector collector({"--inbox", inbox, "--listen", "0"});
+  ASSERT_TRUE(collector.wait_for_transfers(2)) << collector.errors();
+  EXPECT_EQ(collector.stop(), 0);
+  const std::string year = std::to_string(1900 + [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    return parts.tm_year;
+  }());
+  EXPECT_EQ(collect_test::sqlite_rows(inbox + "/collect.sqlite",
+                                      "SELECT count(*) FROM transfers WHERE substr(received_at, 1, 4) = '" + year + "'"),
+            (Rows{{"2"}}));
 }
 
 TEST(CollectFaults, AFullInboxDiskRefusesTheTransferWithAMessageAndTheServiceGoesOn) {

@@ -317,6 +317,78 @@ TEST(CollectPostgres, TransfersWhileTheServerIsDownAreKeptAndRecordedWhenItIsBac
             (Rows{{"during"}, {"still during"}}));
 }
 
+// Killed before the server came back, the collector leaves the transfer
+// whole in the inbox; the next start records it under its source's name
+// (not the folder's), and a sender that waited was told it is kept.
+TEST(CollectPostgres, ATransferKeptWhileTheServerWasDownIsRecordedAtTheNextStartUnderItsSourcesName) {
+  collect_test::PostgresServer& server = postgres_server();
+  if (!server.installed()) GTEST_SKIP() << "the PostgreSQL server programs are not installed";
+  ASSERT_TRUE(server.running());
+  ScratchDirectory dir;
+  const std::string url = server.new_database("collect_adopted");
+  const std::vector<std::string> arguments = {"--inbox", dir.file("inbox"), "--db", url, "--listen", "0",
+                                              "--name", "site/7", "--confirm"};
+  std::string source;
+  {
+    Collector collector(arguments);
+    const int port = collector.port();
+    ASSERT_TRUE(server.stop());
+    dir.write("DATA", "kept\r\n");
+    transfer_test::Child sender = transfer_test::start(
+        {DCTOOL_BINARY, "send", dir.file("DATA"), "--line", "tcp:127.0.0.1:" + std::to_string(port), "--wait-confirm", "20"});
+    EXPECT_EQ(transfer_test::finish(sender, 60), 0) << sender.stderr_text;
+    EXPECT_NE(sender.stderr_text.find("kept in the collector's inbox as site_7_127.0.0.1/"), std::string::npos)
+        << sender.stderr_text;
+    const std::string failed = collector.wait_for_error("but not recorded");
+    source = failed.substr(failed.find("site/7:"), failed.find(": kept as") - failed.find("site/7:"));
+    collector.kill_now();
+  }
+  ASSERT_TRUE(server.start());
+  Collector restarted(arguments);
+  ASSERT_TRUE(restarted.wait_for_transfers(1)) << restarted.errors();
+  EXPECT_EQ(restarted.stop(), 0);
+  EXPECT_EQ(collect_test::postgres_rows(url, "SELECT t.source, l.text FROM transfers t JOIN lines l ON l.transfer_id = t.id"),
+            (Rows{{source, "kept"}}));
+  EXPECT_EQ(source, "site/7:127.0.0.1") << "a TCP terminal is its peer's address, named by the site";
+}
+
+// Rows waiting for a database that is down stay within half the buffer
+// limit; past it they are cut again from their files when it is back.
+TEST(CollectPostgres, RowsPastTheMemoryBudgetWhileTheServerIsDownAreCutAgainFromTheirFiles) {
+  collect_test::PostgresServer& server = postgres_server();
+  if (!server.installed()) GTEST_SKIP() << "the PostgreSQL server programs are not installed";
+  ASSERT_TRUE(server.running());
+  ScratchDirectory dir;
+  const std::string url = server.new_database("collect_light_rows");
+  dir.write("layout.dcm", "        DATADEF\n        FIELD   ALPHA, FORMAT_PAD|FORMAT_LEFT, 38\n        END\n");
+  Collector collector({"--inbox", dir.file("inbox"), "--db", url, "--listen", "0", "--buffer-limit", "16",
+                       "--layout", dir.file("layout.dcm") + ":1"});
+  const int port = collector.port();
+  ASSERT_TRUE(server.stop());
+  std::vector<std::string> contents;
+  for (int i = 0; i < 12; ++i) {
+    contents.push_back(collect_test::data_lines("row" + std::to_string(i), 26214));
+    Terminal terminal(port);
+    ASSERT_TRUE(terminal.send(collect_test::framed(contents.back())));
+  }
+  ASSERT_TRUE(collector.wait_for_errors("but not recorded", 1)) << collector.errors();
+  ASSERT_TRUE(collector.wait_for_errors(": a transfer begins", 12)) << collector.errors();
+  ASSERT_TRUE(server.start());
+  ASSERT_TRUE(collector.wait_for_transfers(12, 60000)) << collector.errors();
+  EXPECT_EQ(collector.stop(), 0);
+  Rows expected;
+  for (const std::string& content : contents) expected.push_back({collect_test::sha256_hex(content), "26214", "26214"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(collect_test::postgres_rows(url, "SELECT t.sha256, (SELECT count(*) FROM lines WHERE transfer_id = t.id), "
+                                             "(SELECT count(*) FROM records_1 WHERE transfer_id = t.id) "
+                                             "FROM transfers t ORDER BY t.sha256"),
+            expected);
+  EXPECT_EQ(collect_test::postgres_rows(url, "SELECT count(*) FROM lines l JOIN transfers t ON t.id = l.transfer_id "
+                                             "WHERE t.sha256 = '" + collect_test::sha256_hex(contents[11]) +
+                                             "' AND l.line_no = 26214 AND l.text LIKE 'row11;26213;%'"),
+            (Rows{{"1"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, CollectTest, testing::Values("sqlite", "postgresql"));
 
 }  // namespace

@@ -38,6 +38,9 @@ struct Launch {
   unsigned long file_limit = 0;          // bytes, 0 for none: stands for a full disk
   std::vector<std::string> environment;  // NAME=VALUE added
   bool journal = false;                  // JOURNAL_STREAM names its stderr, as under systemd
+  unsigned long address_space = 0;       // bytes, 0 for none: a memory limit
+  unsigned long files = 0;               // descriptors (soft limit), 0 for as inherited
+  unsigned long files_hard = 0;          // the hard limit beside it; 0: the soft one
 };
 
 // dctool collect ARGUMENTS, stdout and stderr each in a pipe.
@@ -56,6 +59,14 @@ class Collector {
       if (file_limit > 0) {
         rlimit limit{file_limit, file_limit};
         setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      if (launch.address_space > 0) {
+        rlimit limit{launch.address_space, launch.address_space};
+        setrlimit(RLIMIT_AS, &limit);
+      }
+      if (launch.files > 0) {
+        rlimit limit{launch.files, launch.files_hard > 0 ? launch.files_hard : launch.files};
+        setrlimit(RLIMIT_NOFILE, &limit);
       }
       dup2(out[1], 1);
       dup2(err[1], 2);
@@ -210,6 +221,24 @@ class Terminal {
     return true;
   }
   bool connected() const { return connected_; }
+  // What the collector wrote back within timeout_ms; closed set when it closed the connection.
+  std::string receive(int timeout_ms, bool* closed = nullptr) {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return got;
+      char block[4096];
+      const ssize_t n = recv(fd_, block, sizeof block, 0);
+      if (n <= 0) {
+        if (closed != nullptr) *closed = true;
+        return got;
+      }
+      got.append(block, static_cast<size_t>(n));
+      if (got.find('\n') != std::string::npos) return got;
+    }
+  }
 
  private:
   int fd_;

@@ -76,7 +76,7 @@ TEST_F(DctoolCommandLine, VersionHelpAndCommands) {
       {"$DCTOOL send -V", 0, "dctool 0.1.0 (commit *"},
       {"$DCTOOL receive --version", 0, "dctool 0.1.0 (commit *"},
       {"$DCTOOL -h", 0, "usage: dctool COMMAND [ARGUMENTS]"},
-      {"$DCTOOL send -h", 0, "usage: dctool send FILE --line PATH [--baud N] [--no-checksum]"},
+      {"$DCTOOL send -h", 0, "usage: dctool send FILE --line PATH [--baud N] [--no-checksum] [--wait-confirm SECONDS]"},
       {"$DCTOOL", 2, "dctool: no command given"},
       {"$DCTOOL asmm p.dcm", 2, "dctool: unknown command 'asmm' (did you mean asm?)"},
       {"$DCTOOL --frobnicate", 2, "dctool: unknown command '--frobnicate'"},

@@ -545,10 +545,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int table = 0; table < kTables; ++table)
     if ((mask >> table) & 1) layouts.push_back(fixed_layouts()[table]);
   std::vector<ReceivedTransfer> transfers;
+  // A transfer's share of the memory budget stays with it; the copies hold none.
+  const auto copy_of = [](const ReceivedTransfer& t) {
+    ReceivedTransfer copy;
+    copy.source = t.source;
+    copy.content = t.content;
+    copy.outcome = t.outcome;
+    copy.why_incomplete = t.why_incomplete;
+    copy.at = t.at;
+    return copy;
+  };
   for (const ReceivedTransfer& t : store_limited ? limited : at_once) {
-    transfers.push_back(t);
+    transfers.push_back(copy_of(t));
     if (!two_sources) continue;
-    transfers.push_back(t);
+    transfers.push_back(copy_of(t));
     transfers.back().source = "/dev/ttyUSB0";
   }
   record_all(transfers, layouts);

@@ -19,7 +19,8 @@ const char* const kCollectUsage =
     "                      [--connect [rfc2217://]HOST:PORT]...\n"
     "                      [--baud N] [--layout PROGRAM:TABLE]... [--timeout SECONDS] [--name NAME]\n"
     "                      [--sources FILE] [--reply [SOURCE=]FILE]...\n"
-    "                      [--http [HOST:]PORT] [--config FILE]\n"
+    "                      [--http [HOST:]PORT] [--idle-timeout SECONDS] [--buffer-limit MIB]\n"
+    "                      [--confirm] [--config FILE]\n"
     "\n"
     "Takes the transfers of the terminals' SEND from every line at once, for as\n"
     "long as it runs: each verified transfer into DIR/SOURCE/ as a file and into\n"
@@ -63,6 +64,15 @@ const char* const kCollectUsage =
     "                       line, as dctool send sends it, recorded in replies\n"
     "  --http [HOST:]PORT   serve /metrics (Prometheus) and / (a status page)\n"
     "                       (HOST 127.0.0.1 unless given)\n"
+    "  --idle-timeout SECONDS  a connection with no byte for this long outside a\n"
+    "                       transfer is closed (default 300); at the limit of\n"
+    "                       connections the longest idle one gives way to a new one\n"
+    "  --buffer-limit MIB   transfers held in memory over all sources (default 256):\n"
+    "                       past it the connection holding the most is closed\n"
+    "  --confirm            write a line back on a TCP connection once its transfer\n"
+    "                       is kept (recorded N, rejected N, kept FILE) or refused\n"
+    "                       (refused WHY), for dctool send --wait-confirm; off by\n"
+    "                       default, as a terminal's RECEIVE would take it for a file\n"
     "  --config FILE        more settings, one 'name = value' a line (names as\n"
     "                       above without --; # begins a comment); the command\n"
     "                       line wins, and its list of a repeated setting\n"
@@ -86,6 +96,7 @@ struct Setting {
   const char* name;       // the option without "--", the key in a configuration file
   Apply apply;            // false, with the reason, when the value is wrong
   Clear clear = nullptr;  // a repeated setting, each use adding to a list: empties it
+  bool is_switch = false; // a flag without a value ("yes" or "no" in the file)
 };
 
 std::optional<int> parse_number(const std::string& text, int low, int high) {
@@ -107,6 +118,26 @@ bool apply_layout(CollectOptions& o, const std::string& value, std::string& erro
       colon == std::string::npos || colon == 0 ? std::nullopt : parse_number(value.substr(colon + 1), 1, 10);
   if (!table) return error = "needs PROGRAM:TABLE with TABLE 1 to 10, not " + value, false;
   o.layouts.push_back(LayoutChoice{value.substr(0, colon), *table});
+  return true;
+}
+
+bool apply_idle_timeout(CollectOptions& o, const std::string& value, std::string& error) {
+  const std::optional<int> seconds = parse_number(value, 1, 86400);
+  if (!seconds) return error = "needs 1 to 86400 seconds, not " + value, false;
+  o.idle_timeout_seconds = *seconds;
+  return true;
+}
+
+bool apply_buffer_limit(CollectOptions& o, const std::string& value, std::string& error) {
+  const std::optional<int> mib = parse_number(value, 16, 1 << 20);
+  if (!mib) return error = "needs 16 to 1048576 MiB, not " + value, false;
+  o.buffer_limit = static_cast<uint64_t>(*mib) << 20;
+  return true;
+}
+
+bool apply_confirm(CollectOptions& o, const std::string& value, std::string& error) {
+  if (value != "yes" && value != "no") return error = "needs yes or no, not " + value, false;
+  o.confirm = value == "yes";
   return true;
 }
 
@@ -182,6 +213,9 @@ constexpr Setting kSettings[] = {
     {"http", apply_http},
     {"sources", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::sources, o, v); }},
     {"reply", apply_reply, [](CollectOptions& o) { o.replies.clear(); }},
+    {"idle-timeout", apply_idle_timeout},
+    {"buffer-limit", apply_buffer_limit},
+    {"confirm", apply_confirm, nullptr, true},
 };
 constexpr int kHelp = 'h';
 
@@ -200,7 +234,7 @@ const Setting* setting_named(const std::string& name) {
 // The settings of the command line, in their order; false on a mistake.
 bool read_flags(const std::vector<std::string>& arguments, std::vector<Given>& given, bool& help, std::string& error) {
   std::vector<option> table;
-  for (const Setting& s : kSettings) table.push_back({s.name, required_argument, nullptr, 0});
+  for (const Setting& s : kSettings) table.push_back({s.name, s.is_switch ? no_argument : required_argument, nullptr, 0});
   table.push_back({"help", no_argument, nullptr, kHelp});
   table.push_back({nullptr, 0, nullptr, 0});
   std::vector<std::string> copies = {"collect"};
@@ -219,7 +253,8 @@ bool read_flags(const std::vector<std::string>& arguments, std::vector<Given>& g
     const std::string option = argv[optind - 1];
     if (c == ':') return error = "missing value: " + option, false;
     if (c == '?') return error = "unknown option: " + option, false;
-    given.push_back({&kSettings[index], optarg, std::string("--") + kSettings[index].name});
+    const Setting& setting = kSettings[index];
+    given.push_back({&setting, setting.is_switch ? "yes" : optarg, std::string("--") + setting.name});
   }
   if (optind < static_cast<int>(copies.size())) return error = std::string("unexpected argument: ") + argv[optind], false;
   return true;
@@ -296,6 +331,9 @@ OptionsRead read_collect_options(const std::vector<std::string>& arguments, Coll
   if (read.inbox.empty()) return error = "no inbox (--inbox)", OptionsRead::Wrong;
   if (read.lines.empty() && read.listens.empty() && read.connects.empty())
     return error = "no --line, --listen or --connect", OptionsRead::Wrong;
+  // The word back would reach a terminal's RECEIVE before its reply, as the start of a file.
+  if (read.confirm && !read.replies.empty())
+    return error = "--confirm and --reply go to the same connection: give one of them", OptionsRead::Wrong;
   options = std::move(read);
   return OptionsRead::Run;
 }

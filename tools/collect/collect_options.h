@@ -30,6 +30,9 @@ struct CollectOptions {
   std::string http;          // [HOST:]PORT of the metrics and the status page; empty: none
   std::string sources;       // the file of the site's names for its terminals; empty: none
   std::vector<std::pair<std::string, std::string>> replies;  // source ("" for all) and the file sent back
+  int idle_timeout_seconds = 300;  // silence outside a transfer that closes a connection
+  uint64_t buffer_limit = uint64_t{256} << 20;  // bytes of transfers held in memory over all sources
+  bool confirm = false;      // a line back on a connection once its transfer is kept or refused
 };
 
 extern const char* const kCollectUsage;

@@ -19,8 +19,10 @@ bool is_postgres_target(const std::string& target) {
 
 bool check_database_target(const std::string& target, std::string& error) {
   if (starts_with(target, "sqlite:")) {
-    if (target.size() > 7) return true;
-    return error = "sqlite: needs a file, sqlite:FILE", false;
+    // Both are SQLite's private databases, gone when the process ends.
+    if (target == "sqlite:" || target == "sqlite::memory:")
+      return error = target + " needs a file, sqlite:FILE (not SQLite's private database, lost at exit)", false;
+    return true;
   }
   if (!is_postgres_target(target))
     return error = redacted_url(target) + ": not sqlite:FILE, postgresql://... or libpq's key=value form", false;

@@ -99,42 +99,74 @@ bool Inbox::prepare(std::string& error, const std::string& holder) {
   return true;
 }
 
-std::optional<std::string> Inbox::keep(const std::string& folder, std::string_view content, const std::string& stamp,
-                                       std::string& error) {
-  const std::string folder_path = directory_ + "/" + folder;
-  if (!make_directory(folder_path)) {
-    error = folder_path + ": cannot create (" + std::strerror(errno) + ")";
-    return std::nullopt;
-  }
+namespace {
+
+// Space or descriptors, which come back; a file size limit (EFBIG) stays:
+// that file never fits, and it is refused.
+bool lacks_room(int error) { return error == ENOSPC || error == EDQUOT || error == EMFILE || error == ENFILE; }
+
+}  // namespace
+
+// Under a hidden name, forced to the disk, then renamed to name (never over
+// a file there); false with errno set.
+bool Inbox::write_whole(const std::string& folder_path, std::string_view content, const std::string& name,
+                        bool numbered, std::string& final_name, std::string& error) {
   const std::string incoming =
       folder_path + "/" + kIncomingPrefix + std::to_string(getpid()) + "-" + std::to_string(++sequence_);
   const int fd = open(incoming.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = incoming + ": cannot create (" + std::strerror(errno) + ")";
-    return std::nullopt;
+    return false;
   }
   const bool written = write_all(fd, content) && fsync(fd) == 0;
   const int write_errno = errno;
   if (close(fd) != 0 || !written) {
-    error = folder_path + ": cannot write " + std::to_string(content.size()) + " bytes (" +
-            std::strerror(written ? errno : write_errno) + ")";
+    const int failure = written ? errno : write_errno;
+    error = folder_path + ": cannot write " + std::to_string(content.size()) + " bytes (" + std::strerror(failure) + ")";
     unlink(incoming.c_str());
-    return std::nullopt;
+    errno = failure;
+    return false;
   }
   // A run started within the same second may have used the number: the
   // rename never replaces, the next number is tried instead.
   for (;;) {
-    const std::string name = stamp + "-" + sequence_text(++sequence_);
-    if (renameat2(AT_FDCWD, incoming.c_str(), AT_FDCWD, (folder_path + "/" + name).c_str(), RENAME_NOREPLACE) == 0) {
-      sync_directory(folder_path);
-      return folder + "/" + name;
-    }
-    if (errno != EEXIST) {
-      error = folder_path + "/" + name + ": cannot rename (" + std::strerror(errno) + ")";
+    final_name = numbered ? name + "-" + sequence_text(++sequence_) : name;
+    if (renameat2(AT_FDCWD, incoming.c_str(), AT_FDCWD, (folder_path + "/" + final_name).c_str(), RENAME_NOREPLACE) ==
+        0)
+      return true;
+    const int failure = errno;
+    if (failure != EEXIST || !numbered) {
       unlink(incoming.c_str());
-      return std::nullopt;
+      errno = failure;
+      if (failure == EEXIST) return true;  // the folder's source file is there already
+      error = folder_path + "/" + final_name + ": cannot rename (" + std::strerror(failure) + ")";
+      return false;
     }
   }
+}
+
+std::optional<std::string> Inbox::keep(const std::string& folder, const std::string& source, std::string_view content,
+                                       const std::string& stamp, std::string& error, bool* no_room) {
+  const std::string folder_path = directory_ + "/" + folder;
+  const bool made = mkdir(folder_path.c_str(), 0755) == 0;
+  if (!made && errno != EEXIST) {
+    if (no_room != nullptr) *no_room = lacks_room(errno);
+    error = folder_path + ": cannot create (" + std::strerror(errno) + ")";
+    return std::nullopt;
+  }
+  std::string name;
+  const bool kept = (source.empty() || access((folder_path + "/" + kSourceFile).c_str(), F_OK) == 0 ||
+                     write_whole(folder_path, source.substr(0, kSourceFileLimit), kSourceFile, false, name, error)) &&
+                    write_whole(folder_path, content, stamp, true, name, error);
+  if (!kept) {
+    const int failure = errno;
+    if (no_room != nullptr) *no_room = lacks_room(failure);
+    // Only a folder still empty but for its source file goes.
+    if (made) unlink((folder_path + "/" + kSourceFile).c_str()), rmdir(folder_path.c_str());
+    return std::nullopt;
+  }
+  sync_directory(folder_path);
+  return folder + "/" + name;
 }
 
 bool is_transfer_file_name(const std::string& name) {

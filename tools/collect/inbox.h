@@ -5,6 +5,7 @@
 // and the directory is forced after it. A hidden file that a killed run left
 // is removed at the next start. Several threads may keep files at once.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,11 @@
 namespace collect {
 
 constexpr const char* kRejectedFolder = "rejected";
+// The name of the source whose transfers a folder holds, as a file in it, for
+// a run that finds transfers there unrecorded (taken when it is 1 to
+// kSourceFileLimit bytes without control bytes).
+constexpr const char* kSourceFile = ".source";
+constexpr size_t kSourceFileLimit = 4096;
 
 class Inbox {
  public:
@@ -27,13 +33,17 @@ class Inbox {
   bool prepare(std::string& error, const std::string& holder = "");
   // content as a new file in folder, named after stamp ("20261224T011500Z")
   // and a sequence number; the path relative to the inbox, or nothing with
-  // the reason in error (a full disk, say).
-  std::optional<std::string> keep(const std::string& folder, std::string_view content, const std::string& stamp,
-                                  std::string& error);
+  // the reason in error, no_room set when it lacks what may come back (space on
+  // a full disk, a quota, descriptors). A folder made for it does not stay empty.
+  // source, when given, goes into the folder's kSourceFile with its first file.
+  std::optional<std::string> keep(const std::string& folder, const std::string& source, std::string_view content,
+                                  const std::string& stamp, std::string& error, bool* no_room = nullptr);
   const std::string& directory() const { return directory_; }
 
  private:
   bool take(const std::string& holder, std::string& error);
+  bool write_whole(const std::string& folder_path, std::string_view content, const std::string& name, bool numbered,
+                   std::string& final_name, std::string& error);
   std::string directory_;
   int lock_fd_ = -1;
   std::atomic<uint64_t> sequence_{0};  // shared by the store threads

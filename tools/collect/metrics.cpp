@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "collect/memory_budget.h"
+
 namespace collect {
 
 std::string local_date(std::chrono::system_clock::time_point at) {
@@ -62,9 +64,17 @@ void Metrics::connections(uint64_t open) {
   ++counts_.changes;
 }
 
+void Metrics::overload(const char* event) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  ++counts_.overload[event];
+  ++counts_.changes;
+}
+
 MetricsSnapshot Metrics::snapshot() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   MetricsSnapshot copy = counts_;
+  copy.buffered_bytes = memory_budget().used() + memory_budget().stored();
+  copy.held_transfers = memory_budget().held_transfers();
   const std::string today = local_date(std::chrono::system_clock::now());
   for (auto& [source, counts] : copy.sources)
     if (counts.today != today) counts.today = today, counts.today_count = 0;

@@ -38,8 +38,22 @@ struct MetricsSnapshot {
   std::string database_error;  // the last failure
   uint64_t open_connections = 0;
   uint64_t replies = 0;
+  std::map<std::string, uint64_t> overload;  // by kOverloadEvents' names
+  uint64_t buffered_bytes = 0;               // transfers' bytes held in memory
+  uint64_t held_transfers = 0;               // verified transfers waiting for room in the inbox
   uint64_t changes = 0;  // rises with every change, for a reader that reports only news
   std::chrono::system_clock::time_point started{};
+};
+
+// What the collector did to stay within its limits, each counted by name.
+constexpr const char* kOverloadEvents[] = {
+    "idle_closed",        // a connection outside a transfer silent past --idle-timeout
+    "gave_way",           // the longest-idle connection closed for a new one at the cap
+    "connection_refused", // a new connection refused: every slot inside a transfer
+    "memory_closed",      // the greediest connection closed at the bound of buffered bytes
+    "transfer_refused",   // a verified transfer neither kept nor held: memory or inbox
+    "accept_paused",      // accepting paused: no descriptor left
+    "inbox_full",         // a verified transfer held in memory: the inbox had no room
 };
 
 class Metrics {
@@ -53,6 +67,7 @@ class Metrics {
   void database_failed(const std::string& error, bool retry);
   void database_works();
   void connections(uint64_t open);
+  void overload(const char* event);
   MetricsSnapshot snapshot() const;
 
  private:

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "collect/copy_text.h"
 #include "collect/database.h"
 
 namespace collect {
@@ -97,19 +98,6 @@ struct Result {
   Result& operator=(const Result&) = delete;
   bool is(ExecStatusType status) const { return PQresultStatus(result) == status; }
 };
-
-// One value of COPY's text format.
-void append_copy_value(std::string& out, const std::string& value) {
-  for (const char c : value) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
-    }
-  }
-}
 
 // What every session of the collector runs with, also after a reconnection.
 void settle_session(PGconn* connection) {

@@ -1,9 +1,12 @@
 #include "collect/source_loop.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 
 #include "collect/dialled_source.h"
 #include "collect/log.h"
+#include "collect/memory_budget.h"
 #include "collect/metrics.h"
 #include "collect/source_names.h"
 #include "collect/transfer_feed.h"
@@ -32,9 +36,14 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kReadBlock = 1 << 16;
 constexpr std::chrono::seconds kLineRetry{2};
 constexpr size_t kConnectionLimit = 1024;
+// Descriptors kept from the connections, beside those open at start, for
+// lines that open later, the inbox's files, the database and the HTTP port's
+// clients (a quarter of a smaller limit).
+constexpr size_t kReservedDescriptors = 128;
+constexpr std::chrono::seconds kAcceptPause{1};
 constexpr int kListenBacklog = 128;
 
-enum class Kind { Signal, Listener, Line, Connection, Dialled };
+enum class Kind { Signal, Listener, Line, Connection, Dialled, Confirm };
 
 struct Watched {
   explicit Watched(Kind k) : kind(k) {}
@@ -51,7 +60,34 @@ struct Watched {
   std::string given;                 // lines and listeners: as the settings name it
   bool dropped = false;              // no longer in the settings: goes once its transfer ended
   bool renamed = false;              // the name changed: a new feed once its transfer ended
+  uint64_t id = 0;                   // connections: for the words back
 };
+
+size_t descriptors_in_use() {
+  size_t count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  for (dirent* entry; dir != nullptr && (entry = readdir(dir)) != nullptr;) count += entry->d_name[0] != '.';
+  if (dir != nullptr) closedir(dir);
+  return count;
+}
+
+// The soft limit of descriptors raised to the hard one, so that the cap of
+// connections is what counts; the connections the descriptors then allow
+// beside those open now and kReservedDescriptors for the work to come.
+size_t connections_allowed() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return kConnectionLimit;
+  if (limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) return kConnectionLimit;
+  const size_t kept = descriptors_in_use() + std::min<size_t>(kReservedDescriptors, limit.rlim_cur / 4);
+  return std::min(kConnectionLimit, limit.rlim_cur > kept ? limit.rlim_cur - kept : 1);
+}
+
+std::string seconds_text(long long seconds) { return std::to_string(seconds) + " s"; }
 
 }  // namespace
 
@@ -73,28 +109,37 @@ struct SourceLoop::State {
   CollectOptions options;
   TransferStore& store;
   Reread reread;
+  ConfirmChannel* confirmations;
   int epoll = -1;
   std::list<Watched> watched;
   size_t connections = 0;
+  size_t connection_limit = kConnectionLimit;
+  uint64_t last_id = 0;
+  int spare = -1;                       // a descriptor given up to turn away a connection when none is left
+  Clock::time_point accept_again{};     // accepting paused until then: no descriptor was left
+  bool accept_paused = false;
   bool stopping = false;
   std::function<void()> tick;
   std::chrono::milliseconds tick_period{0};
   Clock::time_point next_tick{};
   SourceNames names;
 
-  State(const CollectOptions& o, TransferStore& s, Reread r) : options(o), store(s), reread(std::move(r)) {}
+  State(const CollectOptions& o, TransferStore& s, Reread r, ConfirmChannel* c)
+      : options(o), store(s), reread(std::move(r)), confirmations(c) {}
 
   std::string source_name(const std::string& name) const {
     return options.name.empty() ? name : options.name + ":" + name;
   }
 
-  // Watched entries stay where they are in the list, so the feed may keep one.
+  // Watched entries stay where they are in the list, so the feed may keep
+  // one: its reply line, and its id for the words back when they are asked for.
   std::unique_ptr<TransferFeed> feed_for(Watched& w, const std::string& name) {
     const std::string source = source_name(name);
     return std::make_unique<TransferFeed>(
         source,
         [this, &w](ReceivedTransfer transfer) {
           transfer.reply_to = w.reply;
+          if (options.confirm && confirmations != nullptr) transfer.connection = w.id;
           store.hand_over(std::move(transfer));
         },
         [source] { log_event(source + ": a transfer begins"); });
@@ -238,9 +283,14 @@ struct SourceLoop::State {
       sockaddr_storage peer{};
       socklen_t size = sizeof peer;
       const int fd = accept4(listener.fd, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;
-      if (connections >= kConnectionLimit) {
-        log_warning(peer_address_and_port(peer) + ": refused, " + std::to_string(kConnectionLimit) + " connections are open");
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE) out_of_descriptors(listener);
+        return;
+      }
+      if (connections >= connection_limit && !make_room(peer_address_and_port(peer))) {
+        log_warning(peer_address_and_port(peer) + ": refused, " + std::to_string(connections) +
+                    " connections are open, each inside a transfer");
+        metrics().overload("connection_refused");
         close(fd);
         continue;
       }
@@ -249,6 +299,7 @@ struct SourceLoop::State {
       w.fd = fd;
       w.name = names.name_for_peer(peer);
       w.peer = peer_address_and_port(peer);
+      w.id = ++last_id;
       w.feed = feed_for(w, w.name);
       std::string error;
       if (!watch(w, error)) {
@@ -263,12 +314,104 @@ struct SourceLoop::State {
     }
   }
 
+  // The longest idle connection outside a transfer gives way; false when every one is inside a transfer.
+  bool make_room(const std::string& newcomer) {
+    Watched* idlest = nullptr;
+    for (Watched& w : watched)
+      if (w.kind == Kind::Connection && w.fd >= 0 && !w.feed->inside_transfer() &&
+          (idlest == nullptr || w.feed->last_byte() < idlest->feed->last_byte()))
+        idlest = &w;
+    if (idlest == nullptr) return false;
+    const auto idle = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - idlest->feed->last_byte());
+    log_warning(idlest->name + ": closed, idle for " + seconds_text(idle.count()) + ", to make room for " + newcomer +
+                " (" + std::to_string(connections) + " connections are open)");
+    metrics().overload("gave_way");
+    close_connection(*idlest);
+    return true;
+  }
+
+  // An idle connection gives its descriptor to the waiting one; with none,
+  // the waiting connection is turned away with the spare descriptor, so that
+  // the listener does not stay ready, and accepting pauses a moment.
+  void out_of_descriptors(Watched& listener) {
+    const int failure = errno;
+    if (make_room("a waiting connection")) return;
+    if (spare >= 0) {
+      close(spare);
+      const int fd = accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) close(fd);
+      spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    if (!accept_paused)
+      log_error(std::string("cannot accept connections (") + std::strerror(failure) + "); pausing for " +
+                seconds_text(kAcceptPause.count()) + " at a time until descriptors are free");
+    metrics().overload("accept_paused");
+    accept_paused = true;
+    accept_again = Clock::now() + kAcceptPause;
+    for (Watched& w : watched)
+      if (w.kind == Kind::Listener && w.fd >= 0) set_events(w, 0);
+  }
+
+  void resume_accepting() {
+    for (Watched& w : watched)
+      if (w.kind == Kind::Listener && w.fd >= 0) set_events(w, EPOLLIN);
+  }
+
+  void set_events(Watched& w, uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.ptr = &w;
+    epoll_ctl(epoll, EPOLL_CTL_MOD, w.fd, &event);
+  }
+
+  void close_connection(Watched& w) {
+    w.feed->break_off("the collector closed the connection");
+    forget(w);
+    metrics().connections(--connections);
+    w.feed.reset();
+  }
+
+  // Past the bound of buffered bytes the connection holding the most goes,
+  // its transfer under way with it: a flood, not a terminal's file.
+  void keep_within_budget() {
+    while (memory_budget().over()) {
+      Watched* greediest = nullptr;
+      for (Watched& w : watched)
+        if (w.kind == Kind::Connection && w.fd >= 0 && w.feed->buffered() > 0 &&
+            (greediest == nullptr || w.feed->buffered() > greediest->feed->buffered()))
+          greediest = &w;
+      if (greediest == nullptr) return;
+      log_warning(greediest->name + ": closed, holding " + std::to_string(greediest->feed->buffered() >> 20) +
+                  " MiB of a transfer, the most of the " + std::to_string(memory_budget().used() >> 20) +
+                  " MiB held (the limit is " + std::to_string(memory_budget().limit() >> 20) +
+                  " MiB); its transfer is dropped");
+      metrics().overload("memory_closed");
+      greediest->feed->discard();
+      close_connection(*greediest);
+    }
+  }
+
+  void confirm_all() {
+    for (const auto& [id, line] : confirmations->take()) {
+      for (Watched& w : watched) {
+        if (w.kind != Kind::Connection || w.id != id || w.fd < 0) continue;
+        const std::string text = line + "\n";
+        // A short line into an idle connection's buffer; a sender that reads nothing loses it.
+        if (send(w.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+          log_warning(w.name + ": the word back could not be written (" + std::strerror(errno) + ")");
+        }
+        break;
+      }
+    }
+  }
+
   // One block at a time, so that every ready source gets its turn.
   void read_source(Watched& w, uint32_t events) {
     uint8_t block[kReadBlock];
     const ssize_t n = read(w.fd, block, sizeof block);
     if (n > 0) {
       w.feed->take(block, static_cast<size_t>(n));
+      if (memory_budget().over()) keep_within_budget();
       return;
     }
     const bool failed = (events & (EPOLLHUP | EPOLLERR)) != 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
@@ -327,6 +470,15 @@ struct SourceLoop::State {
     if (fresh.timeout_seconds != options.timeout_seconds)
       changes.push_back("timeout " + std::to_string(options.timeout_seconds) + " s -> " +
                         std::to_string(fresh.timeout_seconds) + " s");
+    if (fresh.idle_timeout_seconds != options.idle_timeout_seconds)
+      changes.push_back("idle timeout " + seconds_text(options.idle_timeout_seconds) + " -> " +
+                        seconds_text(fresh.idle_timeout_seconds));
+    if (fresh.buffer_limit != options.buffer_limit) {
+      memory_budget().set_limit(fresh.buffer_limit);
+      changes.push_back("buffer limit " + std::to_string(options.buffer_limit >> 20) + " MiB -> " +
+                        std::to_string(fresh.buffer_limit >> 20) + " MiB");
+    }
+    if (fresh.confirm != options.confirm) changes.push_back(fresh.confirm ? "confirm on" : "confirm off");
     if (fresh.name != options.name) {
       for (Watched& w : watched) w.renamed = w.feed != nullptr;
       changes.push_back("name '" + options.name + "' -> '" + fresh.name + "'");
@@ -391,8 +543,22 @@ struct SourceLoop::State {
       if (now >= next_tick) tick(), next_tick = now + tick_period;
       next = next_tick;
     }
+    if (accept_paused) {
+      if (now >= accept_again) accept_paused = false, resume_accepting();
+      else next = std::min(next, accept_again);
+    }
+    const auto idle_limit = std::chrono::seconds(options.idle_timeout_seconds);
     for (Watched& w : watched) {
       if (w.dropped || w.renamed) settle(w);
+      if (w.kind == Kind::Connection && w.fd >= 0 && !w.feed->inside_transfer()) {
+        if (now - w.feed->last_byte() >= idle_limit) {
+          log_event(w.name + ": closed, idle for " + seconds_text(options.idle_timeout_seconds));
+          metrics().overload("idle_closed");
+          close_connection(w);
+          continue;
+        }
+        next = std::min(next, w.feed->last_byte() + idle_limit);
+      }
       if (w.dropped && (w.kind == Kind::Line || w.kind == Kind::Listener) && w.fd < 0 && !w.line) continue;
       if (w.kind == Kind::Line && !w.line && now >= w.retry_at) open_line(w);
       if (w.kind == Kind::Line && !w.line) next = std::min(next, w.retry_at);
@@ -419,12 +585,15 @@ struct SourceLoop::State {
   }
 };
 
-SourceLoop::SourceLoop(const CollectOptions& options, TransferStore& store, Reread reread)
-    : state_(std::make_unique<State>(options, store, std::move(reread))) {}
+SourceLoop::SourceLoop(const CollectOptions& options, TransferStore& store, Reread reread,
+                       ConfirmChannel* confirmations)
+    : state_(std::make_unique<State>(options, store, std::move(reread), confirmations)) {}
 
 SourceLoop::~SourceLoop() {
-  for (Watched& w : state_->watched) state_->forget(w);
+  for (Watched& w : state_->watched)
+    if (w.kind != Kind::Confirm) state_->forget(w);
   if (state_->epoll >= 0) close(state_->epoll);
+  if (state_->spare >= 0) close(state_->spare);
 }
 
 bool SourceLoop::open(std::string& error) {
@@ -435,6 +604,16 @@ bool SourceLoop::open(std::string& error) {
     std::optional<SourceNames> names = SourceNames::load(state_->options.sources, error);
     if (!names) return false;
     state_->names = std::move(*names);
+  }
+  state_->connection_limit = connections_allowed();
+  if (state_->connection_limit < kConnectionLimit)
+    log_warning("the descriptor limit allows " + std::to_string(state_->connection_limit) + " connections, not " +
+                std::to_string(kConnectionLimit) + " (raise LimitNOFILE)");
+  state_->spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (state_->confirmations != nullptr && state_->confirmations->descriptor() >= 0) {
+    Watched w(Kind::Confirm);
+    w.fd = state_->confirmations->descriptor();
+    if (!state_->watch(state_->watched.emplace_back(std::move(w)), error)) return false;
   }
   for (const std::string& listen : state_->options.listens)
     if (!state_->add_listener(listen, error)) return false;
@@ -464,6 +643,7 @@ void SourceLoop::run() {
         case Kind::Line:
         case Kind::Connection: state_->read_source(w, events[i].events); break;
         case Kind::Dialled: state_->read_dialled(w, events[i].events); break;
+        case Kind::Confirm: state_->confirm_all(); break;
       }
     }
   }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "collect/collect_options.h"
+#include "collect/confirm_channel.h"
 #include "collect/transfer_store.h"
 
 namespace collect {
@@ -27,7 +28,9 @@ class SourceLoop {
  public:
   // Reads the settings afresh for SIGHUP; false with the reason.
   using Reread = std::function<bool(CollectOptions&, std::string&)>;
-  SourceLoop(const CollectOptions& options, TransferStore& store, Reread reread = {});
+  // confirmations: where the store's words for senders come from (--confirm).
+  SourceLoop(const CollectOptions& options, TransferStore& store, Reread reread = {},
+             ConfirmChannel* confirmations = nullptr);
   ~SourceLoop();
   // Binds the listeners and opens the lines (a line that cannot be opened
   // yet is tried again later); false, with the reason, when a listener fails.

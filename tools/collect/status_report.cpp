@@ -100,6 +100,17 @@ std::string prometheus_text(const MetricsSnapshot& counts, const std::string& ve
   out += std::string("dctool_collect_database_up ") + (counts.database_failing ? "0" : "1") + "\n";
   family(out, "dctool_collect_open_connections", "gauge", "TCP connections of terminals open now.");
   out += "dctool_collect_open_connections " + std::to_string(counts.open_connections) + "\n";
+  family(out, "dctool_collect_overload_events_total", "counter",
+         "What the collector did to stay within its limits, by event.");
+  for (const char* event : kOverloadEvents) {
+    const auto found = counts.overload.find(event);
+    out += std::string("dctool_collect_overload_events_total{event=\"") + event + "\"} " +
+           std::to_string(found == counts.overload.end() ? 0 : found->second) + "\n";
+  }
+  family(out, "dctool_collect_buffered_bytes", "gauge", "Bytes of transfers held in memory now.");
+  out += "dctool_collect_buffered_bytes " + std::to_string(counts.buffered_bytes) + "\n";
+  family(out, "dctool_collect_held_transfers", "gauge", "Verified transfers waiting in memory for room in the inbox.");
+  out += "dctool_collect_held_transfers " + std::to_string(counts.held_transfers) + "\n";
   return out;
 }
 

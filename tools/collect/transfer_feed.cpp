@@ -12,6 +12,12 @@ void TransferFeed::break_off(const std::string& why) {
   reader_.break_off();
 }
 
+void TransferFeed::discard() {
+  discarding_ = true;
+  reader_.break_off();
+  discarding_ = false;
+}
+
 void TransferFeed::began() {
   if (began_) began_();
 }
@@ -25,6 +31,7 @@ void TransferFeed::content(std::string_view bytes) {
     bytes = bytes.substr(0, static_cast<size_t>(room));
   }
   content_.append(bytes);
+  share_.set(content_.capacity());
 }
 
 std::string TransferFeed::limit_text() const {
@@ -34,6 +41,13 @@ std::string TransferFeed::limit_text() const {
 }
 
 void TransferFeed::finished(const host::TransferOutcome& outcome) {
+  if (discarding_) {
+    std::string().swap(content_);
+    share_.set(0);
+    too_long_ = false;
+    why_.clear();
+    return;
+  }
   ReceivedTransfer transfer;
   transfer.source = name_;
   transfer.outcome = outcome;
@@ -44,6 +58,8 @@ void TransferFeed::finished(const host::TransferOutcome& outcome) {
     transfer.why_incomplete = "longer than " + limit_text() + ", the rest dropped";
   }
   transfer.content.swap(content_);
+  transfer.share = std::move(share_);
+  transfer.share.to_store();
   too_long_ = false;
   why_.clear();
   finished_(std::move(transfer));

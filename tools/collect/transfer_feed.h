@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "collect/memory_budget.h"
 #include "collect/transfer_store.h"
 #include "host/transfer_reader.h"
 
@@ -27,6 +28,10 @@ class TransferFeed : public host::TransferSink {
   void take(const uint8_t* bytes, size_t count);
   // The line closed or fell silent: a transfer under way ends incomplete, for why.
   void break_off(const std::string& why);
+  // A transfer under way is dropped, not handed on (its sender took too much memory).
+  void discard();
+  // The bytes of the transfer under way held so far.
+  uint64_t buffered() const { return share_.bytes(); }
   bool inside_transfer() const { return reader_.inside_transfer(); }
   Clock::time_point last_byte() const { return last_byte_; }
   const std::string& name() const { return name_; }
@@ -43,7 +48,9 @@ class TransferFeed : public host::TransferSink {
   uint64_t limit_;
   host::TransferReader reader_;
   std::string content_;
+  MemoryShare share_;  // content_'s capacity
   std::string why_;
+  bool discarding_ = false;
   bool too_long_ = false;
   Clock::time_point last_byte_ = Clock::now();
 };

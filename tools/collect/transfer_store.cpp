@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "collect/line_text.h"
+#include "host/file_access.h"
 #include "collect/log.h"
 #include "collect/metrics.h"
 
@@ -13,6 +14,7 @@ namespace collect {
 namespace {
 
 constexpr std::chrono::seconds kDatabaseRetry{5};
+constexpr std::chrono::seconds kInboxRetry{2};
 constexpr size_t kMisfitsReported = 3;  // lines not fitting a layout named in the log, per transfer
 
 }  // namespace
@@ -56,10 +58,11 @@ const char* status_of(host::TransferStatus status) {
 }  // namespace
 
 TransferStore::TransferStore(Inbox& inbox, std::vector<std::unique_ptr<Database>> connections,
-                             const std::vector<RecordLayout>& layouts, ReplySettings replies)
+                             const std::vector<RecordLayout>& layouts, ReplySettings replies, Confirm confirm)
     : replies_(std::move(replies)) {
   for (std::unique_ptr<Database>& connection : connections)
-    workers_.push_back(std::make_unique<StoreWorker>(inbox, std::move(connection), layouts, rejects_, replies_));
+    workers_.push_back(
+        std::make_unique<StoreWorker>(inbox, std::move(connection), layouts, rejects_, replies_, confirm));
 }
 
 TransferStore::~TransferStore() {
@@ -73,9 +76,9 @@ void TransferStore::hand_over(ReceivedTransfer transfer) {
 }
 
 StoreWorker::StoreWorker(Inbox& inbox, std::unique_ptr<Database> database, const std::vector<RecordLayout>& layouts,
-                         RejectBudget& rejects, const ReplySettings& replies)
+                         RejectBudget& rejects, const ReplySettings& replies, Confirm confirm)
     : inbox_(inbox), database_(std::move(database)), layouts_(layouts), rejects_(rejects), replies_(replies),
-      thread_([this] { run(); }) {}
+      confirm_(std::move(confirm)), thread_([this] { run(); }) {}
 
 StoreWorker::~StoreWorker() {
   {
@@ -102,6 +105,7 @@ void StoreWorker::run() {
     // a minute whose rejected transfers were counted.
     std::optional<std::chrono::nanoseconds> wait;
     if (!pending_.empty()) wait = kDatabaseRetry;
+    if (!held_.empty()) wait = wait ? std::min<std::chrono::nanoseconds>(*wait, kInboxRetry) : kInboxRetry;
     if (const auto report = rejects_.next_report()) {
       const auto left = std::max<std::chrono::nanoseconds>(*report - RejectBudget::Clock::now(), {});
       wait = wait ? std::min(*wait, left) : left;
@@ -112,12 +116,15 @@ void StoreWorker::run() {
     std::deque<ReceivedTransfer> arrived;
     arrived.swap(queue_);
     lock.unlock();
-    for (ReceivedTransfer& transfer : arrived) keep(transfer);
+    keep_held();
+    for (ReceivedTransfer& transfer : arrived) take(transfer);
     const bool all_recorded = record_pending();
     for (const std::string& line : rejects_.ended(RejectBudget::Clock::now())) log_warning(line);
     lock.lock();
     if (stopping && queue_.empty()) {
       if (!all_recorded) log_error(std::to_string(pending_.size()) + " transfers stay in the inbox without a record");
+      if (!held_.empty())
+        log_error(std::to_string(held_.size()) + " verified transfers held in memory are lost: the inbox had no room");
       return;
     }
   }
@@ -133,19 +140,35 @@ bool StoreWorker::admit(const ReceivedTransfer& transfer) {
   return kept;
 }
 
-void StoreWorker::keep(ReceivedTransfer& transfer) {
-  if (!admit(transfer)) return;
+void StoreWorker::tell(uint64_t connection, const std::string& line) const {
+  if (connection != 0 && confirm_) confirm_(connection, line);
+}
+
+void StoreWorker::take(ReceivedTransfer& transfer) {
+  if (!admit(transfer)) return tell(transfer.connection, "refused rejected past its source's 10 of a minute");
+  const bool verified = transfer.outcome.status == host::TransferStatus::Verified;
+  if (verified && !held_.empty()) return hold(transfer, "behind transfers held for room in the inbox");
+  std::string error;
+  if (keep(transfer, error) == Kept::NoRoom) hold(transfer, error);
+}
+
+StoreWorker::Kept StoreWorker::keep(ReceivedTransfer& transfer, std::string& error) {
   const bool verified = transfer.outcome.status == host::TransferStatus::Verified;
   const std::string folder = verified ? folder_for_source(transfer.source) : kRejectedFolder;
-  std::string error;
-  const std::optional<std::string> file = inbox_.keep(folder, transfer.content, utc_text(transfer.at, true), error);
+  bool no_room = false;
+  const std::optional<std::string> file = inbox_.keep(folder, verified ? transfer.source : "", transfer.content,
+                                                      utc_text(transfer.at, true), error, &no_room);
+  if (!file && verified && no_room) return Kept::NoRoom;
   if (!file) {
     log_error(transfer.source + ": " + std::to_string(transfer.content.size()) + " bytes refused: " + error);
-    return;
+    if (verified) metrics().overload("transfer_refused");
+    tell(transfer.connection, "refused " + error);
+    return Kept::No;
   }
   Pending pending;
   std::vector<std::string> misfits;
   pending.row = transfer_row(transfer, *file, layouts_, pending.summary, misfits);
+  pending.connection = transfer.connection;
   if (transfer.outcome.status == host::TransferStatus::ChecksumMismatch)
     pending.reason = "the trailer says '" + transfer.outcome.checksum_text + "', the content sums to " +
                      std::to_string(pending.row.checksum);
@@ -153,7 +176,53 @@ void StoreWorker::keep(ReceivedTransfer& transfer) {
     pending.reason = transfer.why_incomplete;
   if (verified) pending.reply_to = std::move(transfer.reply_to);
   for (const std::string& misfit : misfits) log_warning(misfit);
+  for (const std::string& line : pending.row.lines) pending.bytes += line.size();
+  for (const TypedRecords& records : pending.row.records)
+    for (const auto& record : records.rows)
+      for (const std::string& value : record.second) pending.bytes += value.size();
+  if (memory_budget().may_hold(pending.bytes)) {
+    memory_budget().keep_row(pending.bytes);
+  } else {
+    pending.light = true;
+    pending.bytes = 0;
+    std::vector<std::string>().swap(pending.row.lines);
+    std::vector<TypedRecords>().swap(pending.row.records);
+    pending.transfer.source = transfer.source;
+    pending.transfer.outcome = transfer.outcome;
+    pending.transfer.at = transfer.at;
+  }
   pending_.push_back(std::move(pending));
+  return Kept::Yes;
+}
+
+// Within half the memory budget; past it the transfer is refused, and said so.
+void StoreWorker::hold(ReceivedTransfer& transfer, const std::string& why) {
+  const uint64_t bytes = transfer.share.bytes();
+  if (!memory_budget().may_hold(bytes)) {
+    log_error(transfer.source + ": " + std::to_string(transfer.content.size()) + " bytes refused: " + why + "; " +
+              std::to_string(memory_budget().held()) + " bytes are held in memory already");
+    metrics().overload("transfer_refused");
+    return tell(transfer.connection, "refused " + why);
+  }
+  if (held_.empty())
+    log_error(transfer.source + ": " + std::to_string(transfer.content.size()) + " bytes held in memory: " + why +
+              "; trying again every " + std::to_string(kInboxRetry.count()) + " s");
+  metrics().overload("inbox_full");
+  memory_budget().hold(bytes);
+  held_.push_back(std::move(transfer));
+}
+
+// In order; false while the first still finds no room.
+bool StoreWorker::keep_held() {
+  while (!held_.empty()) {
+    std::string error;
+    const uint64_t bytes = held_.front().share.bytes();
+    if (keep(held_.front(), error) == Kept::NoRoom) return false;
+    memory_budget().release(bytes);
+    held_.pop_front();
+    if (held_.empty()) log_event("the inbox has room again: the transfers held in memory are kept");
+  }
+  return true;
 }
 
 TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& file,
@@ -211,11 +280,30 @@ void log_recorded(const std::string& summary, const Recorded& recorded, bool ver
   log_line(verified ? Priority::Info : Priority::Warning, line);
 }
 
+// A light row's lines and records, cut again from its file; false when the file is gone.
+bool StoreWorker::make_whole(Pending& pending) {
+  if (!pending.light) return true;
+  const std::optional<std::string> content = host::read_file(inbox_.directory() + "/" + pending.row.file);
+  if (!content) return false;
+  pending.transfer.content = *content;
+  std::string summary;
+  std::vector<std::string> misfits;
+  pending.row = transfer_row(pending.transfer, pending.row.file, layouts_, summary, misfits);
+  std::string().swap(pending.transfer.content);
+  pending.light = false;
+  return true;
+}
+
 // In order; the first that fails stays first for the next attempt.
 bool StoreWorker::record_pending() {
   while (!pending_.empty()) {
     Pending& next = pending_.front();
     std::string error;
+    if (!make_whole(next)) {
+      log_error(next.row.source + ": " + next.row.file + " is gone from the inbox before it was recorded");
+      pending_.pop_front();
+      continue;
+    }
     const std::optional<Recorded> recorded = database_->record(next.row, error);
     if (!recorded) {
       metrics().database_failed(error, failing_);
@@ -223,6 +311,8 @@ bool StoreWorker::record_pending() {
         log_error(next.row.source + ": kept as " + next.row.file + " but not recorded: " + error +
                   "; trying again every " + std::to_string(kDatabaseRetry.count()) + " s");
       failing_ = true;
+      // Whole in the inbox, they are recorded at the latest at the next start.
+      for (Pending& kept : pending_) tell(kept.connection, "kept " + kept.row.file), kept.connection = 0;
       return false;
     }
     if (failing_) log_event("the database records again"), metrics().database_works();
@@ -230,6 +320,8 @@ bool StoreWorker::record_pending() {
                        recorded->duplicate_of ? 0 : next.row.lines.size(), next.row.received_at, next.reason);
     failing_ = false;
     log_recorded(next.summary, *recorded, next.row.status == "ok");
+    tell(next.connection, (next.row.status == "ok" ? "recorded " : "rejected ") + std::to_string(recorded->id));
+    memory_budget().drop_row(next.bytes);
     reply(next, recorded->id);
     pending_.pop_front();
   }

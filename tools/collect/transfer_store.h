@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "collect/database.h"
 #include "collect/inbox.h"
+#include "collect/memory_budget.h"
 #include "collect/record_layout.h"
 #include "collect/reject_budget.h"
 #include "collect/reply.h"
@@ -30,11 +32,17 @@ struct ReceivedTransfer {
   std::string why_incomplete;  // for a broken-off transfer: what broke it off
   std::chrono::system_clock::time_point at;
   std::shared_ptr<ReplyLine> reply_to;  // the way back, when replies are sent
+  MemoryShare share;             // the content's bytes in the collector's budget
+  uint64_t connection = 0;       // the connection to confirm to; 0: none
 };
 
 // "20261224T011500Z" for file names (for_file) or "2026-12-24T01:15:00.123Z".
 std::string utc_text(std::chrono::system_clock::time_point at, bool for_file);
 std::string sha256_hex(std::string_view content);
+
+// What the sender of a transfer is told, when it asked (see --confirm):
+// its connection and one line.
+using Confirm = std::function<void(uint64_t connection, const std::string& line)>;
 
 // The row of a transfer kept in the inbox as file, with its lines and
 // records cut by the layouts; summary gets the log line (without the
@@ -47,11 +55,14 @@ TransferRow transfer_row(const ReceivedTransfer& transfer, const std::string& fi
 void log_recorded(const std::string& summary, const Recorded& recorded, bool verified);
 
 // One store thread: its own database connection, its queue, and the
-// transfers kept in the inbox but not yet recorded, in their order.
+// transfers kept in the inbox but not yet recorded, in their order. A
+// verified transfer the inbox has no room for (a full disk, a quota) is held
+// in memory, within half the memory budget, and kept once there is room
+// again; the transfers of its sources after it wait behind it.
 class StoreWorker {
  public:
   StoreWorker(Inbox& inbox, std::unique_ptr<Database> database, const std::vector<RecordLayout>& layouts,
-              RejectBudget& rejects, const ReplySettings& replies);
+              RejectBudget& rejects, const ReplySettings& replies, Confirm confirm = {});
   ~StoreWorker();  // stores what was handed over before it returns
   StoreWorker(const StoreWorker&) = delete;
   StoreWorker& operator=(const StoreWorker&) = delete;
@@ -59,29 +70,43 @@ class StoreWorker {
   void hand_over(ReceivedTransfer transfer);
 
  private:
+  // A row waiting for the database. Past the memory budget a verified one
+  // keeps no lines and records (light), which are cut again from its file.
   struct Pending {
     TransferRow row;
     std::string summary;  // the log line, without the transfer number
     std::string reason;   // a rejected transfer's: what was wrong
     std::shared_ptr<ReplyLine> reply_to;
+    uint64_t connection = 0;
+    uint64_t bytes = 0;   // the lines' and records' bytes in the budget
+    bool light = false;
+    ReceivedTransfer transfer;  // light ones: what cuts the row again, without content
   };
   void reply(const Pending& pending, int64_t transfer_id);
+  enum class Kept { Yes, NoRoom, No };
   void run();
   bool admit(const ReceivedTransfer& transfer);
-  void keep(ReceivedTransfer& transfer);
+  void take(ReceivedTransfer& transfer);
+  Kept keep(ReceivedTransfer& transfer, std::string& error);
+  bool keep_held();
+  void hold(ReceivedTransfer& transfer, const std::string& why);
   bool record_pending();
+  bool make_whole(Pending& pending);
+  void tell(uint64_t connection, const std::string& line) const;
 
   Inbox& inbox_;
   std::unique_ptr<Database> database_;
   const std::vector<RecordLayout>& layouts_;
   RejectBudget& rejects_;
   const ReplySettings& replies_;
+  Confirm confirm_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<ReceivedTransfer> queue_;
   bool stopping_ = false;
-  bool failing_ = false;         // the database failed; reported once until it works again
-  std::deque<Pending> pending_;  // store thread only
+  bool failing_ = false;                // the database failed; reported once until it works again
+  std::deque<Pending> pending_;         // store thread only
+  std::deque<ReceivedTransfer> held_;   // store thread only: verified, waiting for room in the inbox
   std::thread thread_;
 };
 
@@ -91,7 +116,7 @@ class StoreWorker {
 class TransferStore {
  public:
   TransferStore(Inbox& inbox, std::vector<std::unique_ptr<Database>> connections,
-                const std::vector<RecordLayout>& layouts, ReplySettings replies = {});
+                const std::vector<RecordLayout>& layouts, ReplySettings replies = {}, Confirm confirm = {});
   ~TransferStore();  // stores what was handed over, then logs the rejected transfers counted
   void hand_over(ReceivedTransfer transfer);
 

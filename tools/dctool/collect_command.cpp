@@ -3,10 +3,12 @@
 #include <iostream>
 
 #include "collect/collect_options.h"
+#include "collect/confirm_channel.h"
 #include "collect/database.h"
 #include "collect/inbox.h"
 #include "collect/inbox_adoption.h"
 #include "collect/log.h"
+#include "collect/memory_budget.h"
 #include "collect/metrics.h"
 #include "collect/record_layout.h"
 #include "collect/service_notify.h"
@@ -82,14 +84,19 @@ int collect_command(const Arguments& arguments) {
   if (!collect::adopt_unrecorded_files(inbox, *connections.front(), layouts, error))
     return failure(collect::redacted_url(url) + ": " + error);
   collect::log_event("recording into " + collect::redacted_url(url) + ", inbox " + options.inbox);
+  collect::memory_budget().set_limit(options.buffer_limit);
+  collect::ConfirmChannel confirmations;  // outlives the store, whose threads write to it
   collect::ReplySettings replies;
   for (const auto& [source, file] : options.replies) replies.choices.push_back({source, file});
   replies.prefix = options.name;
   replies.stall = std::chrono::seconds(options.timeout_seconds);
-  collect::TransferStore store(inbox, std::move(connections), layouts, std::move(replies));
-  collect::SourceLoop loop(options, store, [&arguments](collect::CollectOptions& fresh, std::string& why) {
-    return collect::read_collect_options(arguments, fresh, why) == collect::OptionsRead::Run;
-  });
+  collect::TransferStore store(inbox, std::move(connections), layouts, std::move(replies), confirmations.sender());
+  collect::SourceLoop loop(
+      options, store,
+      [&arguments](collect::CollectOptions& fresh, std::string& why) {
+        return collect::read_collect_options(arguments, fresh, why) == collect::OptionsRead::Run;
+      },
+      &confirmations);
   if (!loop.open(error)) return failure(error);
   std::unique_ptr<collect::StatusServer> http;
   if (!options.http.empty()) {
