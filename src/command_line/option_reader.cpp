@@ -99,8 +99,9 @@ std::string repeated_value(const CommandLine& line) {
         const GivenOption& first = line.options[j];
         const GivenOption& again = line.options[i];
         const std::string as_again = again.written == first.written ? "" : " (as " + again.written + ")";
-        return first.written + " is given twice" + as_again + ": '" + first.value + "' and '" + again.value +
-               "'; give it once";
+        const std::string values =
+            first.option->secret ? "" : ": '" + first.value + "' and '" + again.value + "'";
+        return first.written + " is given twice" + as_again + values + "; give it once";
       }
   return "";
 }

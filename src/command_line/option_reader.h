@@ -22,6 +22,7 @@ struct OptionRow {
   const char* value;      // placeholder of the value in the help ("FILE"); nullptr: takes none
   const char* help;       // the help text, lines separated by '\n'
   bool repeatable = false;  // a value given again adds to the others (-k, -W); else it is a mistake
+  bool secret = false;      // its value may hold a password, so no message repeats it
 };
 
 struct GivenOption {

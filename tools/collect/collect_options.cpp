@@ -1,10 +1,10 @@
 #include "collect/collect_options.h"
 
-#include <getopt.h>
 #include <sys/socket.h>
 
 #include <fstream>
-#include <iostream>
+#include <iterator>
+#include <optional>
 
 #include "collect/database.h"
 #include "host/address_lookup.h"
@@ -14,79 +14,6 @@
 
 namespace collect {
 
-const char* const kCollectUsage =
-    "usage: dctool collect --inbox DIR [--db TARGET] [--line PATH]... [--listen [HOST:]PORT]...\n"
-    "                      [--connect [rfc2217://]HOST:PORT]...\n"
-    "                      [--baud N] [--layout PROGRAM:TABLE]... [--timeout SECONDS] [--name NAME]\n"
-    "                      [--sources FILE] [--reply [SOURCE=]FILE]...\n"
-    "                      [--http [HOST:]PORT] [--idle-timeout SECONDS] [--buffer-limit MIB]\n"
-    "                      [--confirm] [--config FILE]\n"
-    "\n"
-    "Takes the transfers of the terminals' SEND from every line at once, for as\n"
-    "long as it runs: each verified transfer into DIR/SOURCE/ as a file and into\n"
-    "the database with its lines (code page 437 as UTF-8, code 255 as U+00A0); a\n"
-    "transfer whose checksum fails or that broke off into DIR/rejected/, recorded\n"
-    "without lines (the first 10 a minute of a source; the rest of that minute\n"
-    "are counted in the log). The same content sent again from the same source\n"
-    "is recorded as a duplicate, its lines not again. At start, files in\n"
-    "DIR/SOURCE/ that the database does not know are recorded.\n"
-    "The log, on stderr: one line per transfer and per event, with its journal\n"
-    "priority (<3> error, <4> warning, <6> transfer or event) when stderr is the\n"
-    "journal, with the time when it is a terminal; bytes of a line that a\n"
-    "message quotes appear as \\xNN when they are control bytes or no UTF-8.\n"
-    "\n"
-    "  --inbox DIR          where the transfers are kept (created when missing)\n"
-    "  --db TARGET          sqlite:FILE (default sqlite:DIR/collect.sqlite), or\n"
-    "                       PostgreSQL as libpq takes it: postgresql://USER@HOST/DB\n"
-    "                       or 'host=HOST dbname=DB ...', PG* variables filling in\n"
-    "                       the rest (postgresql:// alone: all from them); the\n"
-    "                       tables are created; application_name is NAME or\n"
-    "                       dctool-collect unless the target sets one\n"
-    "  --line PATH          a serial line or pseudo-terminal, opened exclusively;\n"
-    "                       opened again when it vanished and came back\n"
-    "  --listen [HOST:]PORT a TCP port, each connection one terminal's line\n"
-    "                       (HOST 127.0.0.1 unless given; a name or an address);\n"
-    "                       a connection's source is its peer's IP address\n"
-    "  --connect HOST:PORT  dial a device server's raw TCP port; with rfc2217://\n"
-    "                       its Telnet port, whose serial port is set to --baud, 8\n"
-    "                       data bits, no parity, 1 stop bit; dialled again after\n"
-    "                       a failure in pauses growing from 1 s to 60 s\n"
-    "  --baud N             the lines' rate (default 9600)\n"
-    "  --layout PROGRAM:TABLE  also cut every line by the DATADEF of table TABLE\n"
-    "                       (1 to 10) of PROGRAM (macro source or MACRO) into the\n"
-    "                       typed columns of table records_TABLE\n"
-    "  --timeout SECONDS    a transfer with no byte for this long broke off (default 60)\n"
-    "  --name NAME          source names become NAME:PATH (sites sharing a database)\n"
-    "  --sources FILE       the site's names for its terminals: lines of ADDRESS NAME,\n"
-    "                       ADDRESS an IP, IP:PORT or a line's path; # comments\n"
-    "  --reply [SOURCE=]FILE after each verified transfer of SOURCE (of every\n"
-    "                       source without its own), FILE goes back on the same\n"
-    "                       line, as dctool send sends it, recorded in replies\n"
-    "  --http [HOST:]PORT   serve /metrics (Prometheus) and / (a status page)\n"
-    "                       (HOST 127.0.0.1 unless given)\n"
-    "  --idle-timeout SECONDS  a connection with no byte for this long outside a\n"
-    "                       transfer is closed (default 300); at the limit of\n"
-    "                       connections the longest idle one gives way to a new one\n"
-    "  --buffer-limit MIB   transfers held in memory over all sources (default 256):\n"
-    "                       past it the connection holding the most is closed\n"
-    "  --confirm            write a line back on a TCP connection once its transfer\n"
-    "                       is kept (recorded N, rejected N, kept FILE) or refused\n"
-    "                       (refused WHY), for dctool send --wait-confirm; off by\n"
-    "                       default, as a terminal's RECEIVE would take it for a file\n"
-    "  --config FILE        more settings, one 'name = value' a line (names as\n"
-    "                       above without --; # begins a comment); the command\n"
-    "                       line wins, and its list of a repeated setting\n"
-    "                       replaces the file's; read again on SIGHUP\n"
-    "  -h, --help           show this text\n"
-    "\n"
-    "SIGTERM or SIGINT ends it after what was received is stored. SIGHUP reads\n"
-    "the configuration file again: lines, ports, rate, timeout and name take\n"
-    "effect at once (a transfer under way is finished first), the others at the\n"
-    "next start. Exit status: 0 ended by a signal; 2 wrong arguments or\n"
-    "configuration file; 4 the inbox (served by another collector, say), the\n"
-    "database (a newer schema, say), the --sources file or a listening port\n"
-    "cannot be had.\n";
-
 namespace {
 
 using Apply = bool (*)(CollectOptions&, const std::string&, std::string&);
@@ -94,9 +21,11 @@ using Clear = void (*)(CollectOptions&);
 
 struct Setting {
   const char* name;       // the option without "--", the key in a configuration file
+  const char* value;      // placeholder of the value in the help; nullptr: a switch ("yes" or "no" in the file)
+  const char* help;
   Apply apply;            // false, with the reason, when the value is wrong
   Clear clear = nullptr;  // a repeated setting, each use adding to a list: empties it
-  bool is_switch = false; // a flag without a value ("yes" or "no" in the file)
+  bool secret = false;    // its value may hold a password
 };
 
 std::optional<int> parse_number(const std::string& text, int low, int high) {
@@ -189,35 +118,83 @@ bool set_text(std::string CollectOptions::*field, CollectOptions& o, const std::
   return true;
 }
 
+// An empty value can come only from the file.
+bool apply_line(CollectOptions& o, const std::string& value, std::string& error) {
+  if (value.empty()) return error = "needs a path", false;
+  o.lines.push_back(value);
+  return true;
+}
+
+bool apply_connect(CollectOptions& o, const std::string& value, std::string& error) {
+  if (value.empty()) return error = "needs [rfc2217://]HOST:PORT", false;
+  o.connects.push_back(value);
+  return true;
+}
+
+// The one place the settings' names live: options, keys of the file and --help.
 constexpr Setting kSettings[] = {
-    {"config", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::config, o, v); }},
-    {"inbox", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::inbox, o, v); }},
-    {"db", apply_database},
-    {"line",
-     [](CollectOptions& o, const std::string& v, std::string& error) {
-       if (v.empty()) return error = "needs a path", false;
-       return o.lines.push_back(v), true;
-     },
-     [](CollectOptions& o) { o.lines.clear(); }},
-    {"listen", apply_listen, [](CollectOptions& o) { o.listens.clear(); }},
-    {"connect",
-     [](CollectOptions& o, const std::string& v, std::string& error) {
-       if (v.empty()) return error = "needs [rfc2217://]HOST:PORT", false;
-       return o.connects.push_back(v), true;
-     },
-     [](CollectOptions& o) { o.connects.clear(); }},
-    {"baud", apply_baud},
-    {"layout", apply_layout, [](CollectOptions& o) { o.layouts.clear(); }},
-    {"timeout", apply_timeout},
-    {"name", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::name, o, v); }},
-    {"http", apply_http},
-    {"sources", [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::sources, o, v); }},
-    {"reply", apply_reply, [](CollectOptions& o) { o.replies.clear(); }},
-    {"idle-timeout", apply_idle_timeout},
-    {"buffer-limit", apply_buffer_limit},
-    {"confirm", apply_confirm, nullptr, true},
+    {"inbox", "DIR", "where the transfers are kept (created when missing)",
+     [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::inbox, o, v); }},
+    {"db", "TARGET",
+     "sqlite:FILE (default sqlite:DIR/collect.sqlite), or PostgreSQL as libpq takes it: postgresql://USER@HOST/DB "
+     "or 'host=HOST dbname=DB ...', PG* variables filling in the rest (postgresql:// alone: all from them); the "
+     "tables are created; application_name is NAME or dctool-collect unless the target sets one",
+     apply_database, nullptr, true},
+    {"line", "PATH", "a serial line or pseudo-terminal, opened exclusively; opened again when it vanished and came back",
+     apply_line, [](CollectOptions& o) { o.lines.clear(); }},
+    {"listen", "[HOST:]PORT",
+     "a TCP port, each connection one terminal's line (HOST 127.0.0.1 unless given; a name or an address); a "
+     "connection's source is its peer's IP address",
+     apply_listen, [](CollectOptions& o) { o.listens.clear(); }},
+    {"connect", "[rfc2217://]HOST:PORT",
+     "dial a device server's raw TCP port; with rfc2217:// its Telnet port, whose serial port is set to --baud, 8 "
+     "data bits, no parity, 1 stop bit; dialled again after a failure in pauses growing from 1 s to 60 s",
+     apply_connect, [](CollectOptions& o) { o.connects.clear(); }},
+    {"baud", "N", "the lines' rate (default 9600)", apply_baud},
+    {"layout", "PROGRAM:TABLE",
+     "also cut every line by the DATADEF of table TABLE (1 to 10) of PROGRAM (macro source or MACRO) into the typed "
+     "columns of table records_TABLE",
+     apply_layout, [](CollectOptions& o) { o.layouts.clear(); }},
+    {"timeout", "SECONDS", "a transfer with no byte for this long broke off (default 60)", apply_timeout},
+    {"name", "NAME", "source names become NAME:PATH (sites sharing a database)",
+     [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::name, o, v); }},
+    {"sources", "FILE",
+     "the site's names for its terminals: lines of ADDRESS NAME, ADDRESS an IP, IP:PORT or a line's path; # "
+     "comments",
+     [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::sources, o, v); }},
+    {"reply", "[SOURCE=]FILE",
+     "after each verified transfer of SOURCE (of every source without its own), FILE goes back on the same line, as "
+     "dctool send sends it, recorded in replies",
+     apply_reply, [](CollectOptions& o) { o.replies.clear(); }},
+    {"http", "[HOST:]PORT", "serve /metrics (Prometheus) and / (a status page) (HOST 127.0.0.1 unless given)",
+     apply_http},
+    {"idle-timeout", "SECONDS",
+     "a connection with no byte for this long outside a transfer is closed (default 300); at the limit of "
+     "connections the longest idle one gives way to a new one",
+     apply_idle_timeout},
+    {"buffer-limit", "MIB",
+     "transfers held in memory over all sources (default 256): past it the connection holding the most is closed",
+     apply_buffer_limit},
+    {"confirm", nullptr,
+     "write a line back on a TCP connection once its transfer is kept (recorded N, rejected N, kept FILE) or "
+     "refused (refused WHY), for dctool send --wait-confirm; off by default, as a terminal's RECEIVE would take it "
+     "for a file",
+     apply_confirm},
+    {"config", "FILE",
+     "more settings, one 'name = value' a line (names as above without --; # begins a comment); the command line "
+     "wins, and its list of a repeated setting replaces the file's; read again on SIGHUP",
+     [](CollectOptions& o, const std::string& v, std::string&) { return set_text(&CollectOptions::config, o, v); }},
 };
-constexpr int kHelp = 'h';
+constexpr size_t kSettingCount = std::size(kSettings);
+
+std::vector<command_line::OptionRow> option_rows() {
+  std::vector<command_line::OptionRow> rows;
+  for (size_t i = 0; i < kSettingCount; ++i) {
+    const Setting& s = kSettings[i];
+    rows.push_back({static_cast<int>(i), s.name, 0, s.value, s.help, s.clear != nullptr, s.secret});
+  }
+  return rows;
+}
 
 struct Given {
   const Setting* setting;
@@ -231,33 +208,14 @@ const Setting* setting_named(const std::string& name) {
   return nullptr;
 }
 
-// The settings of the command line, in their order; false on a mistake.
-bool read_flags(const std::vector<std::string>& arguments, std::vector<Given>& given, bool& help, std::string& error) {
-  std::vector<option> table;
-  for (const Setting& s : kSettings) table.push_back({s.name, s.is_switch ? no_argument : required_argument, nullptr, 0});
-  table.push_back({"help", no_argument, nullptr, kHelp});
-  table.push_back({nullptr, 0, nullptr, 0});
-  std::vector<std::string> copies = {"collect"};
-  copies.insert(copies.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  opterr = 0;
-  optind = 0;  // glibc starts afresh, also for a second reading
-  int index = -1;
-  for (int c; (c = getopt_long(static_cast<int>(copies.size()), argv.data(), "+:h", table.data(), &index)) != -1;) {
-    if (c == kHelp) {
-      help = true;
-      return true;
-    }
-    const std::string option = argv[optind - 1];
-    if (c == ':') return error = "missing value: " + option, false;
-    if (c == '?') return error = "unknown option: " + option, false;
-    const Setting& setting = kSettings[index];
-    given.push_back({&setting, setting.is_switch ? "yes" : optarg, std::string("--") + setting.name});
+// The settings of the command line, in their order.
+std::vector<Given> flags_of(const command_line::CommandLine& line) {
+  std::vector<Given> given;
+  for (const command_line::GivenOption& option : line.options) {
+    const Setting& setting = kSettings[static_cast<size_t>(option.option->id)];
+    given.push_back({&setting, setting.value == nullptr ? "yes" : option.value, option.written});
   }
-  if (optind < static_cast<int>(copies.size())) return error = std::string("unexpected argument: ") + argv[optind], false;
-  return true;
+  return given;
 }
 
 std::string trimmed(const std::string& text) {
@@ -305,47 +263,33 @@ bool apply_all(const std::vector<Given>& given, CollectOptions& options, std::st
   return true;
 }
 
-int usage_error(const std::string& message) {
-  std::cerr << "dctool collect: " << message << "\n" << kCollectUsage;
-  return 2;
-}
-
 }  // namespace
 
-OptionsRead read_collect_options(const std::vector<std::string>& arguments, CollectOptions& options,
-                                 std::string& error) {
-  std::vector<Given> flags;
-  bool help = false;
-  if (!read_flags(arguments, flags, help, error)) return OptionsRead::Wrong;
-  if (help) return OptionsRead::Help;
+std::span<const command_line::OptionRow> collect_option_rows() {
+  static const std::vector<command_line::OptionRow> rows = option_rows();
+  return rows;
+}
+
+bool read_collect_options(const command_line::CommandLine& line, CollectOptions& options, std::string& error) {
+  if (!line.operands.empty()) return error = "unexpected argument '" + line.operands.front() + "'", false;
+  const std::vector<Given> flags = flags_of(line);
   CollectOptions read;
   for (const Given& g : flags)
     if (g.setting == setting_named("config")) read.config = g.value;
   if (!read.config.empty()) {
     std::vector<Given> from_file;
-    if (!read_file(read.config, from_file, error) || !apply_all(from_file, read, error, nullptr))
-      return OptionsRead::Wrong;
+    if (!read_file(read.config, from_file, error) || !apply_all(from_file, read, error, nullptr)) return false;
   }
   std::vector<const Setting*> cleared;
-  if (!apply_all(flags, read, error, &cleared)) return OptionsRead::Wrong;
-  if (read.inbox.empty()) return error = "no inbox (--inbox)", OptionsRead::Wrong;
+  if (!apply_all(flags, read, error, &cleared)) return false;
+  if (read.inbox.empty()) return error = "no inbox (--inbox)", false;
   if (read.lines.empty() && read.listens.empty() && read.connects.empty())
-    return error = "no --line, --listen or --connect", OptionsRead::Wrong;
+    return error = "no --line, --listen or --connect", false;
   // The word back would reach a terminal's RECEIVE before its reply, as the start of a file.
   if (read.confirm && !read.replies.empty())
-    return error = "--confirm and --reply go to the same connection: give one of them", OptionsRead::Wrong;
+    return error = "--confirm and --reply go to the same connection: give one of them", false;
   options = std::move(read);
-  return OptionsRead::Run;
-}
-
-std::optional<int> parse_collect_options(const std::vector<std::string>& arguments, CollectOptions& options) {
-  std::string error;
-  switch (read_collect_options(arguments, options, error)) {
-    case OptionsRead::Run: return std::nullopt;
-    case OptionsRead::Help: std::cout << kCollectUsage; return 0;
-    case OptionsRead::Wrong: break;
-  }
-  return usage_error(error);
+  return true;
 }
 
 std::string listen_address(const std::string& given) {

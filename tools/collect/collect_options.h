@@ -1,12 +1,14 @@
 #pragma once
 // The settings of dctool collect: one table, read from the command line
-// (--name=value or --name value) and from the configuration file --config
+// (through the shared option reader) and from the configuration file --config
 // names (name = value lines); a setting on the command line wins over the
 // file, for a repeated one the command line's list replaces the file's.
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "command_line/option_reader.h"
 
 namespace collect {
 
@@ -35,19 +37,15 @@ struct CollectOptions {
   bool confirm = false;      // a line back on a connection once its transfer is kept or refused
 };
 
-extern const char* const kCollectUsage;
+// The options of the command line, one for each setting, for the shared
+// reader and the --help.
+std::span<const command_line::OptionRow> collect_option_rows();
 
-// The outcome of reading the settings.
-enum class OptionsRead { Run, Help, Wrong };
-
-// Reads the command line and the configuration file it names into options;
-// Wrong with a one-line reason naming the option or the file and line.
-OptionsRead read_collect_options(const std::vector<std::string>& arguments, CollectOptions& options,
-                                 std::string& error);
-
-// Returns the exit status when the arguments end the run (help, or a
-// mistake: 2, after the reason and the usage on stderr).
-std::optional<int> parse_collect_options(const std::vector<std::string>& arguments, CollectOptions& options);
+// Reads the configuration file the command line names, then the command
+// line's settings over it, into options; false with a one-line reason naming
+// the option or the file and line. line's options are rows of
+// collect_option_rows().
+bool read_collect_options(const command_line::CommandLine& line, CollectOptions& options, std::string& error);
 
 // [HOST:]PORT as an address to bind: HOST 127.0.0.1 unless given.
 std::string listen_address(const std::string& given);

@@ -14,15 +14,17 @@ _dctool() {
     bind) options="--runtime -o --help" ;;
     send) options="--line --baud --no-checksum --help" ;;
     receive) options="--line --baud --timeout --help" ;;
-    collect) options="--inbox --db --line --listen --baud --layout --timeout --name --help" ;;
+    collect)
+      options="--inbox --db --line --listen --connect --baud --layout --timeout --name --sources --reply --http --idle-timeout --buffer-limit --confirm --config --help"
+      ;;
     *) return ;;
   esac
   case $prev in
     --inbox) _filedir -d; return ;;
     --baud) COMPREPLY=($(compgen -W "150 300 600 1200 2400 4800 9600 19200 38400 57600" -- "$cur")); return ;;
-    --timeout | --listen | --name | --db) return ;;
+    --timeout | --listen | --connect | --name | --db | --http | --idle-timeout | --buffer-limit) return ;;
     --line) COMPREPLY=($(compgen -W "tcp:" -- "$cur")); _filedir; return ;;
-    -o | --listing | --runtime | --layout) _filedir; return ;;
+    -o | --listing | --runtime | --layout | --sources | --reply | --config) _filedir; return ;;
   esac
   if [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

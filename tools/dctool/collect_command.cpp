@@ -15,6 +15,7 @@
 #include "collect/source_loop.h"
 #include "collect/status_server.h"
 #include "collect/transfer_store.h"
+#include "dctool/subcommand_line.h"
 #include "dctool/subcommands.h"
 
 namespace dctool {
@@ -28,6 +29,36 @@ namespace {
 // digest, the lines).
 constexpr int kPostgresConnections = 8;
 constexpr int kSqliteConnections = 4;
+
+constexpr const char* kSynopsis =
+    "dctool collect --inbox DIR (--line PATH | --listen [HOST:]PORT | --connect HOST:PORT)... [OPTION]...";
+
+constexpr const char* kDescription =
+    "Takes the transfers of the terminals' SEND from every line at once, for as\n"
+    "long as it runs: each verified transfer into DIR/SOURCE/ as a file and into\n"
+    "the database with its lines (code page 437 as UTF-8, code 255 as U+00A0); a\n"
+    "transfer whose checksum fails or that broke off into DIR/rejected/, recorded\n"
+    "without lines (the first 10 a minute of a source; the rest of that minute\n"
+    "are counted in the log). The same content sent again from the same source\n"
+    "is recorded as a duplicate, its lines not again. At start, files in\n"
+    "DIR/SOURCE/ that the database does not know are recorded.\n"
+    "The log, on stderr: one line per transfer and per event, with its journal\n"
+    "priority (<3> error, <4> warning, <6> transfer or event) when stderr is the\n"
+    "journal, with the time when it is a terminal; bytes of a line that a\n"
+    "message quotes appear as \\xNN when they are control bytes or no UTF-8.\n";
+
+constexpr const char* kEpilogue =
+    "SIGTERM or SIGINT ends it after what was received is stored. SIGHUP reads\n"
+    "the configuration file again: lines, ports, rate, timeout and name take\n"
+    "effect at once (a transfer under way is finished first), the others at the\n"
+    "next start. Exit status: 0 ended by a signal; 2 wrong arguments or\n"
+    "configuration file; 4 the inbox (served by another collector, say), the\n"
+    "database (a newer schema, say), the --sources file or a listening port\n"
+    "cannot be had.\n";
+
+SubcommandLine collect_line() {
+  return {"collect", kSynopsis, kDescription, collect::collect_option_rows(), kEpilogue};
+}
 
 int failure(const std::string& message) {
   collect::log_error(message);
@@ -54,14 +85,17 @@ void keep_manager_informed(const collect::ServiceNotifier& notifier, collect::So
 }  // namespace
 
 int collect_command(const Arguments& arguments) {
+  const SubcommandLine command = collect_line();
+  command_line::CommandLine line;
+  if (std::optional<int> status = read_subcommand_line(command, arguments, line)) return *status;
   collect::CollectOptions options;
-  if (std::optional<int> status = collect::parse_collect_options(arguments, options)) return *status;
+  std::string error;
+  if (!collect::read_collect_options(line, options, error)) return usage_mistake(command, error);
   // A peer that goes away must cost a write, not the process; a file size
   // limit must fail a write, like a full disk.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   collect::block_loop_signals();
-  std::string error;
   std::vector<collect::RecordLayout> layouts;
   for (const collect::LayoutChoice& choice : options.layouts) {
     std::optional<collect::RecordLayout> layout = collect::load_record_layout(choice.program, choice.table, error);
@@ -93,9 +127,7 @@ int collect_command(const Arguments& arguments) {
   collect::TransferStore store(inbox, std::move(connections), layouts, std::move(replies), confirmations.sender());
   collect::SourceLoop loop(
       options, store,
-      [&arguments](collect::CollectOptions& fresh, std::string& why) {
-        return collect::read_collect_options(arguments, fresh, why) == collect::OptionsRead::Run;
-      },
+      [&line](collect::CollectOptions& fresh, std::string& why) { return collect::read_collect_options(line, fresh, why); },
       &confirmations);
   if (!loop.open(error)) return failure(error);
   std::unique_ptr<collect::StatusServer> http;
