@@ -24,7 +24,8 @@ struct OpenFile {
   // all zeros and closed, in memory that start-up never writes.
   int fd() const { return fd_plus_one - 1; }
   void set_fd(int fd) { fd_plus_one = fd + 1; }
-  // What every open and read touches comes first, on one page.
+  // What every open and read touches comes first, on one page with the head
+  // of the buffer, so that a short read touches no other.
   int fd_plus_one = 0;
   bool append = false;
   bool is_new = false;   // a file of dos_create_beside, at new_path
@@ -34,10 +35,10 @@ struct OpenFile {
   int64_t position = 0;  // logical position of the next read or write
   int64_t buffer_start = 0;  // file offset of buffer[0]
   int32_t buffer_length = 0;
-  DiskPath new_path;
   // Large enough that a search over a record file pays about what one plain
   // pass of reads over it costs.
   char buffer[65536];
+  DiskPath new_path;
 };
 
 constexpr int kMaxFiles = 8;
