@@ -285,12 +285,19 @@ TEST_F(TmuxSession, ColoursUnlessNoColorAndHighlightInReverse) {
     SCOPED_TRACE(environment);
     start("", 80, 24, environment);
     ASSERT_TRUE(shows("│Pick            │")) << screen();
-    const std::string cells = screen_with_attributes();
-    const size_t pick = cells.find("Pick");
-    ASSERT_NE(pick, std::string::npos) << cells;
-    // The attributes in force where "Pick" begins: those since the last reset before it.
-    const size_t reset = cells.rfind("\x1b[0m", pick);
-    const std::string before = cells.substr(reset == std::string::npos ? 0 : reset, pick - (reset == std::string::npos ? 0 : reset));
+    // The attributes in force where "Pick" begins: those since the last reset
+    // before it. A loaded machine may capture the pane between the text and
+    // its attributes: looked at again for a while.
+    std::string cells, before;
+    for (int tries = 0; tries < 50; ++tries) {
+      cells = screen_with_attributes();
+      const size_t pick = cells.find("Pick");
+      ASSERT_NE(pick, std::string::npos) << cells;
+      const size_t reset = cells.rfind("\x1b[0m", pick);
+      before = cells.substr(reset == std::string::npos ? 0 : reset, pick - (reset == std::string::npos ? 0 : reset));
+      if (before.find("\x1b[7m") != std::string::npos) break;
+      usleep(100 * 1000);
+    }
     EXPECT_NE(before.find("\x1b[7m"), std::string::npos) << "no reverse before the highlight: " << before;
     const bool coloured = cells.find("\x1b[42m") != std::string::npos || cells.find("\x1b[36m") != std::string::npos;
     EXPECT_EQ(coloured, environment == "-u NO_COLOR") << cells;
