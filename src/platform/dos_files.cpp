@@ -42,7 +42,9 @@ struct OpenFile {
 };
 
 constexpr int kMaxFiles = 8;
-constinit OpenFile files[kMaxFiles];
+// Zeros in the executable's bss, initialised before any code runs (no
+// constructor at start-up): the buffers are left out of any initialiser.
+OpenFile files[kMaxFiles];
 
 // A file one command reads, the next often reads again (a LOOKUPV per scan
 // in the same table). A closed reader stays open here, and opening the same

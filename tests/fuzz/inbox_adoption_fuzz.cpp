@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string error;
   std::unique_ptr<collect::Database> database = collect::open_sqlite_database(":memory:", error);
-  if (!database || !database->prepare({}, error)) fail("cannot open", error);
+  std::vector<std::string> notices;
+  if (!database || !database->prepare({}, notices, error)) fail("cannot open", error);
   const collect::Inbox inbox(inbox_dir);
   if (!collect::adopt_unrecorded_files(inbox, *database, {}, error)) fail("adoption failed", error);
   const auto recorded = database->recorded_files(error);

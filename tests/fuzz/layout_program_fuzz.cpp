@@ -40,16 +40,20 @@ void check_layout(const collect::RecordLayout& layout, int table, const std::str
     if (field.width < 0 || field.width > 4096) fail("field width", std::to_string(field.width));
     if (field.kind == collect::FieldKind::Constant && field.constant.size() != static_cast<size_t>(field.width))
       fail("a constant's width is not its text's");
-    if (!plain_name(collect::column_name(field))) fail("column name", collect::column_name(field));
     length += field.width;
   }
   if (length != layout.line_length()) fail("line length");
-  if (!plain_name(collect::records_table_name(layout))) fail("table name", collect::records_table_name(layout));
+  const std::vector<collect::RecordColumn> columns = collect::record_columns(layout);
+  for (const collect::RecordColumn& column : columns)
+    if (!plain_name(column.name)) fail("column name", column.name);
+  for (int version : {1, 2})
+    if (!plain_name(collect::records_table_name(layout.table, version)))
+      fail("table name", collect::records_table_name(layout.table, version));
   std::string fitting = line;
   fitting.resize(static_cast<size_t>(length), ' ');
   std::string why;
   const auto values = collect::cut_record_line(layout, fitting, why);
-  if (values && values->size() != layout.columns().size()) fail("values and columns differ in number");
+  if (values && values->size() != columns.size()) fail("values and columns differ in number");
   if (!values && why.empty()) fail("a line refused without a reason");
   why.clear();
   if (collect::cut_record_line(layout, fitting + "x", why) || why.empty()) fail("a line one too long was cut");
