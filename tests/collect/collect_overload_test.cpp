@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "collect/collect_test_support.h"
@@ -133,6 +137,63 @@ TEST(CollectOverload, TooFewDescriptorsLowerTheCapInsteadOfLosingTransfers) {
   EXPECT_EQ(collector.stop(), 0);
   EXPECT_EQ(collect_test::sqlite_rows(inbox + "/collect.sqlite", "SELECT count(*) FROM transfers WHERE status = 'ok'"),
             (Rows{{"20"}}));
+}
+
+// The lowest descriptor number free in process pid: a soft limit there
+// leaves it none.
+rlim_t lowest_free_descriptor(pid_t pid) {
+  std::set<long> open;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    open.insert(std::stol(entry.path().filename().string()));
+  rlim_t lowest = 0;
+  while (open.count(static_cast<long>(lowest)) != 0) ++lowest;
+  return lowest;
+}
+
+// Clock ticks of CPU time the process has used, user and system.
+long cpu_ticks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i < 14; ++i) fields >> field;  // state to cmajflt
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return user + system;
+}
+
+// Descriptors run out under the collector (its limit lowered while it runs,
+// no connection idle to give one up): it says so once, pauses instead of
+// spinning on a listener that stays ready, and serves once they are back.
+TEST(CollectOverload, NoDescriptorLeftPausesAcceptingWithOneLineAndServesWhenTheyAreBack) {
+  ScratchDirectory dir;
+  const std::string inbox = dir.file("inbox");
+  Collector collector({"--inbox", inbox, "--listen", "0"});
+  const int port = collector.port();
+  ASSERT_GT(port, 0) << collector.errors();
+  rlimit before{};
+  ASSERT_EQ(prlimit(collector.pid(), RLIMIT_NOFILE, nullptr, &before), 0);
+  const rlimit none{lowest_free_descriptor(collector.pid()), before.rlim_max};
+  ASSERT_EQ(prlimit(collector.pid(), RLIMIT_NOFILE, &none, nullptr), 0);
+
+  // More waiting than the pauses can turn away while the test watches.
+  const auto waiting = silent_connections(port, 40);
+  const std::string paused = "cannot accept connections (Too many open files); pausing for 1 s";
+  EXPECT_NE(collector.wait_for_error(paused), "") << collector.errors();
+  const long ticks_before = cpu_ticks(collector.pid());
+  collector.wait_for_errors("no such line", 1, 4000);  // reads its log for four seconds
+  const long ticks = cpu_ticks(collector.pid()) - ticks_before;
+  EXPECT_LT(ticks, sysconf(_SC_CLK_TCK)) << "CPU time in 4 s: " << ticks << " ticks";
+  EXPECT_FALSE(collector.wait_for_errors(paused, 2, 0)) << collector.errors();
+
+  ASSERT_EQ(prlimit(collector.pid(), RLIMIT_NOFILE, &before, nullptr), 0);
+  Terminal terminal(port);
+  ASSERT_TRUE(terminal.send(collect_test::framed(collect_test::data_lines("after", 20))));
+  EXPECT_TRUE(collector.wait_for_transfers(1)) << collector.errors();
+  EXPECT_NE(collector.wait_for_error("accepting connections again"), "") << collector.errors();
+  EXPECT_EQ(collector.stop(), 0);
+  EXPECT_EQ(collect_test::sqlite_rows(inbox + "/collect.sqlite", "SELECT count(*) FROM transfers WHERE status = 'ok'"),
+            (Rows{{"1"}}));
 }
 
 TEST(CollectOverload, TheSoftDescriptorLimitIsRaisedToTheHardOne) {

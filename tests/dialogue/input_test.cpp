@@ -177,13 +177,32 @@ TEST(InputKeypad, TheKeysThatStartAnAlphanumericEntry) {
   }
 }
 
-// "-.5" has no integer digit: its sign is kept as it is stored and formatted.
-TEST(InputKeypad, AnEntryWithoutIntegerDigitsKeepsItsSign) {
-  Harness h;
-  h.write_source("DATADEF\nFIELD NUMERIC, 0, -2, 1\nFIELD NUMERIC, 0, -1, 2\nINPUT 0, 1, KEYPAD, 1.1\n"
-                 "SET 1.2 = \"-.5\"\nPUTDATA 1\nWAITKEY\nEND\n");
-  const RunResult r = h.run("type -.5\nENTER\nexpect-field 1.1 \"-0.5\"\nexpect-field 1.2 \"-0.5\"\nENTER\nENTER");
-  EXPECT_EQ(r.code, 0) << r.end_reason;
+// A value below 1 has no integer digit ("-.5" as typed or as the operations
+// write it): its sign is kept in the field, on the screen and through the
+// record line, with the sign in front and behind.
+TEST(InputKeypad, AValueWithoutIntegerDigitsKeepsItsSign) {
+  struct Case {
+    const char* format;
+    const char* gives;  // the commands that put the value into 1.1
+    const char* keys;
+    const char* shown;   // TEXT and INPUT show the field in format 0
+    const char* stored;  // after PUTDATA has written and read it back
+  } const cases[] = {
+      {"0", "INPUT 0, 1, KEYPAD, 1.1", "type -.5\nENTER", "-0.5", "-0.5"},
+      {"0", "SET 1.1 = \"-.5\"", "", "-0.5", "-0.5"},
+      {"0", "SET 1.1 = \"0\"\nSET 1.1 - \"0.5\"", "", "-0.5", "-0.5"},
+      {"FORMAT_SIGN_AFTER", "INPUT 0, 1, KEYPAD, 1.1", "type -.5\nENTER", "-0.5", "-0.5"},
+      {"FORMAT_SIGN_AFTER", "SET 1.1 = \".5-\"", "", "-0.5", "-0.5"},
+      {"FORMAT_SIGN_AFTER", "SET 1.1 = \"0\"\nSET 1.1 - \"0.5\"", "", "-0.5", "-0.5"},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.write_source(std::string("DATADEF\nFIELD NUMERIC, ") + c.format + ", -2, 1\n" + c.gives +
+                   "\nTEXT 0, 0, 1.1\nPUTDATA 1\nWAITKEY\nEND\n");
+    const RunResult r = h.run(std::string(c.keys) + "\nexpect-row 0 " + c.shown + "\nENTER\nENTER");
+    EXPECT_EQ(r.code, 0) << c.format << " " << c.gives << ": " << r.end_reason;
+    EXPECT_EQ(field_value(), c.stored) << c.format << " " << c.gives;
+  }
 }
 
 // Every symbology code the scanner names, and the first past them.

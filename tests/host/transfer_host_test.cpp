@@ -2,6 +2,7 @@
 // statuses, their one-line reports, and files left as they were on failure.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,35 @@ TEST_F(HostTool, SendRefusesBytesTheLineCannotCarry) {
   EXPECT_EQ(transfer_test::finish(send), 1);
   EXPECT_NE(send.stderr_text.find("0x02 at offset 1"), std::string::npos) << send.stderr_text;
   EXPECT_EQ(terminal_received(), "");
+}
+
+// A far end that never reads: a few bytes while its output is held stopped
+// (as by an XOFF that never ends), or more than the pseudo-terminal holds.
+TEST_F(HostTool, SendToALineThatNeverReadsEndsWithStatusThree) {
+  d.write("SMALL", "AB\r\n");
+  d.write("LARGE", std::string(256 << 10, 'A'));
+  const int held = open(line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0) << line;
+  ASSERT_EQ(tcflow(held, TCOOFF), 0);
+  close(held);
+  Child stopped = dctool({"send", d.file("SMALL"), "--line", line});
+  EXPECT_EQ(transfer_test::finish(stopped), 3) << stopped.stderr_text;
+  EXPECT_NE(stopped.stderr_text.find("dctool send: timed out: the line took no byte for 5 seconds; 9 of 9 bytes "
+                                     "were not sent\n"),
+            std::string::npos)
+      << stopped.stderr_text;
+
+  const int restarted = open(line.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(restarted, 0) << line;
+  ASSERT_EQ(tcflow(restarted, TCOON), 0);
+  close(restarted);
+  Child unread = dctool({"send", d.file("LARGE"), "--line", line});
+  EXPECT_EQ(transfer_test::finish(unread), 3) << unread.stderr_text;
+  EXPECT_NE(unread.stderr_text.find("dctool send: timed out: the line took no byte for 5 seconds; "),
+            std::string::npos)
+      << unread.stderr_text;
+  EXPECT_NE(unread.stderr_text.find(" bytes were not sent\n"), std::string::npos) << unread.stderr_text;
+  EXPECT_EQ(unread.stderr_text.find("bytes sent"), std::string::npos) << unread.stderr_text;
 }
 
 TEST_F(HostTool, LineInUseOrMissingCannotBeOpened) {

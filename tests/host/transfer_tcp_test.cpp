@@ -84,6 +84,23 @@ TEST(TcpTransfer, SendToAPeerThatResetsTheConnectionSaysSoNotTimedOut) {
   EXPECT_EQ(send.stderr_text.find("timed out"), std::string::npos) << send.stderr_text;
 }
 
+// The whole file fits the connection's send buffer, so every write succeeds:
+// only waiting for the peer's acknowledgement shows it took not every byte.
+TEST(TcpTransfer, SendOfASmallFileToAPeerThatNeverReadsEndsWithStatusThree) {
+  ScratchDirectory d;
+  d.write("ART", std::string(8000, 'A'));
+  LoopbackListener server;
+  const int smallest = 1;  // the system's least receive buffer, inherited by the connection
+  ASSERT_EQ(setsockopt(server.fd, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest), 0);
+  Child send = transfer_test::start({DCTOOL_BINARY, "send", d.file("ART"), "--line", "tcp:" + server.address()});
+  EXPECT_EQ(transfer_test::finish(send), 3) << send.stderr_text;
+  EXPECT_NE(send.stderr_text.find("dctool send: timed out: the line took no byte for 5 seconds; the peer did not "
+                                  "take the last bytes\n"),
+            std::string::npos)
+      << send.stderr_text;
+  EXPECT_EQ(send.stderr_text.find("bytes sent"), std::string::npos) << send.stderr_text;
+}
+
 TEST(TcpTransfer, AnAddressNobodyListensOnIsALineThatCannotBeOpened) {
   ScratchDirectory d;
   d.write("ART", "AB\r\n");

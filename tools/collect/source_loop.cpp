@@ -118,6 +118,7 @@ struct SourceLoop::State {
   int spare = -1;                       // a descriptor given up to turn away a connection when none is left
   Clock::time_point accept_again{};     // accepting paused until then: no descriptor was left
   bool accept_paused = false;
+  bool accept_failing = false;          // said once, until an accept succeeds again
   bool stopping = false;
   std::function<void()> tick;
   std::chrono::milliseconds tick_period{0};
@@ -287,6 +288,10 @@ struct SourceLoop::State {
         if (errno == EMFILE || errno == ENFILE) out_of_descriptors(listener);
         return;
       }
+      if (accept_failing) {
+        log_event("accepting connections again");
+        accept_failing = false;
+      }
       if (connections >= connection_limit && !make_room(peer_address_and_port(peer))) {
         log_warning(peer_address_and_port(peer) + ": refused, " + std::to_string(connections) +
                     " connections are open, each inside a transfer");
@@ -342,11 +347,11 @@ struct SourceLoop::State {
       if (fd >= 0) close(fd);
       spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
-    if (!accept_paused)
+    if (!accept_failing)
       log_error(std::string("cannot accept connections (") + std::strerror(failure) + "); pausing for " +
                 seconds_text(kAcceptPause.count()) + " at a time until descriptors are free");
     metrics().overload("accept_paused");
-    accept_paused = true;
+    accept_paused = accept_failing = true;
     accept_again = Clock::now() + kAcceptPause;
     for (Watched& w : watched)
       if (w.kind == Kind::Listener && w.fd >= 0) set_events(w, 0);
