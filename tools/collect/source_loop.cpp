@@ -432,8 +432,9 @@ struct SourceLoop::State {
       log_warning(w.name + ": the line closed; opening it again when it is back");
       w.retry_at = Clock::now() + kLineRetry;
     } else {
-      log_event(source_name(w.name) + ": disconnected from " + w.peer);
+      // Counted before it is told, so that whoever reads the log and then the metrics sees them agree.
       metrics().connections(--connections);
+      log_event(source_name(w.name) + ": disconnected from " + w.peer);
       w.feed.reset();
     }
   }
