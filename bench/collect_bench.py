@@ -29,6 +29,7 @@ usage: bench/collect_bench.py [--build DIR] [--runs N] [--dir DIR]
 import argparse
 import glob
 import os
+import re
 import shutil
 import socket
 import sqlite3
@@ -43,6 +44,7 @@ TERMINALS = 32
 LINES_PER_MB = 26214  # 40-byte lines
 IMPORT_LINES = 500_000
 PACE = 1_000_000  # bytes per second: 87 times a 115200 baud line
+TRANSFER_LOGGED = re.compile(r", transfer \d+")
 
 
 def lines(tag, count):
@@ -62,9 +64,12 @@ def framed(text_lines):
 
 
 class Collector:
+    """dctool collect with its log (on stderr) read as it comes; logged holds
+    the time and text of each transfer's line, written after its commit."""
+
     def __init__(self, dctool, inbox, url):
         self.process = subprocess.Popen([dctool, "collect", "--inbox", inbox, "--db", url, "--listen", "0"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.port = None
         for line in self.process.stderr:
             if "listening on 127.0.0.1:" in line:
@@ -77,10 +82,11 @@ class Collector:
         self.logged = []
         self.cond = threading.Condition()
         threading.Thread(target=self._read, daemon=True).start()
-        threading.Thread(target=lambda: [None for _ in self.process.stderr], daemon=True).start()
 
     def _read(self):
-        for line in self.process.stdout:
+        for line in self.process.stderr:
+            if not TRANSFER_LOGGED.search(line):
+                continue
             with self.cond:
                 self.logged.append((time.monotonic(), line))
                 self.cond.notify_all()
