@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
 constexpr int kCheckpointPages = 1000;  // SQLite's own automatic threshold
+// Past this the log is copied within the writer's turn, where no other write
+// follows it, so that the next one may start the log again from its head.
+constexpr int kLogPagesBound = 8000;
 constexpr int kExactDigits = 15;       // what a double holds of any decimal
 constexpr size_t kIntegerDigits = 18;  // what a 64-bit integer holds of any
 
@@ -236,7 +239,10 @@ class SqliteDatabase : public Database {
     const std::lock_guard<std::mutex> lock(writer());
     if (!execute("BEGIN IMMEDIATE", error)) return std::nullopt;
     std::optional<Recorded> recorded = insert(row, error);
-    if (recorded && execute("COMMIT", error)) return recorded;
+    if (recorded && execute("COMMIT", error)) {
+      if (wal_pages_ >= kLogPagesBound) checkpoint();
+      return recorded;
+    }
     if (recorded) error = message();
     rollback();
     return std::nullopt;
@@ -245,6 +251,8 @@ class SqliteDatabase : public Database {
   // Outside the writers' turns: a passive checkpoint copies what the log
   // holds while another connection goes on writing; the commit was forced to
   // the disk in the log already. One that finds another under way gives way.
+  // Writers that never pause would keep the log from starting again at its
+  // head and let it grow: past kLogPagesBound it is copied in the turn.
   void checkpoint() {
     if (wal_pages_ < kCheckpointPages) return;
     wal_pages_ = 0;
