@@ -7,7 +7,8 @@ Figures, each beside its baseline:
                least 3 times); for SQLite also against its single-writer
                floor, bench/sqlite_floor (a bare prepared insert of the same
                rows, a transaction per transfer; goal: the floor within 1.1
-               times the collector), built with -DDCTERM_BENCH=ON;
+               times the collector, the median of the ratios of rounds that
+               alternate the two), built with -DDCTERM_BENCH=ON;
   concurrency  the time for 32 terminals sending 1 MB each at once over TCP
                to one collector, against the time for one terminal alone
                (goal: within 3 times); once at full speed (the whole megabyte
@@ -29,6 +30,7 @@ usage: bench/collect_bench.py [--build DIR] [--runs N] [--dir DIR]
 import argparse
 import glob
 import os
+import re
 import shutil
 import socket
 import sqlite3
@@ -43,6 +45,7 @@ TERMINALS = 32
 LINES_PER_MB = 26214  # 40-byte lines
 IMPORT_LINES = 500_000
 PACE = 1_000_000  # bytes per second: 87 times a 115200 baud line
+TRANSFER_LOGGED = re.compile(r", transfer \d+")
 
 
 def lines(tag, count):
@@ -62,9 +65,12 @@ def framed(text_lines):
 
 
 class Collector:
+    """dctool collect with its log (on stderr) read as it comes; logged holds
+    the time and text of each transfer's line, written after its commit."""
+
     def __init__(self, dctool, inbox, url):
         self.process = subprocess.Popen([dctool, "collect", "--inbox", inbox, "--db", url, "--listen", "0"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.port = None
         for line in self.process.stderr:
             if "listening on 127.0.0.1:" in line:
@@ -77,10 +83,11 @@ class Collector:
         self.logged = []
         self.cond = threading.Condition()
         threading.Thread(target=self._read, daemon=True).start()
-        threading.Thread(target=lambda: [None for _ in self.process.stderr], daemon=True).start()
 
     def _read(self):
-        for line in self.process.stdout:
+        for line in self.process.stderr:
+            if not TRANSFER_LOGGED.search(line):
+                continue
             with self.cond:
                 self.logged.append((time.monotonic(), line))
                 self.cond.notify_all()
@@ -128,12 +135,21 @@ def timed_round(collector, payloads, rate=None):
     return end - start
 
 
-def measure(dctool, url, inbox, runs, tag):
+def measure(dctool, url, inbox, runs, tag, floor=None):
+    """The figures' medians; with floor (a bare load's lines per second, one
+    call a round), also the median of floor / collector over rounds that
+    alternate the two, so that a change in the machine's load between them
+    weighs on one round only."""
     collector = Collector(dctool, inbox, url)
     try:
         one = [timed_round(collector, [framed(lines(f"{tag}one{r}", LINES_PER_MB))]) for r in range(runs)]
         many = [timed_round(collector, [framed(lines(f"{tag}many{r}t{t}", LINES_PER_MB)) for t in range(TERMINALS)])
                 for r in range(runs)]
+        ratios = []
+        for r in range(runs if floor else 0):
+            payloads = [framed(lines(f"{tag}floor{r}t{t}", LINES_PER_MB)) for t in range(TERMINALS)]
+            rate = TERMINALS * LINES_PER_MB / timed_round(collector, payloads)
+            ratios.append(floor() / rate)
         paced_one = [timed_round(collector, [framed(lines(f"{tag}pone{r}", LINES_PER_MB))], PACE) for r in range(runs)]
         paced_many = [timed_round(collector, [framed(lines(f"{tag}pmany{r}t{t}", LINES_PER_MB))
                                               for t in range(TERMINALS)], PACE) for r in range(runs)]
@@ -141,7 +157,7 @@ def measure(dctool, url, inbox, runs, tag):
     finally:
         collector.stop()
     m = statistics.median
-    return (m(one), m(many)), (m(paced_one), m(paced_many)), IMPORT_LINES / m(big)
+    return (m(one), m(many)), (m(paced_one), m(paced_many)), IMPORT_LINES / m(big), ratios
 
 
 def sqlite_baseline(directory, runs):
@@ -210,20 +226,19 @@ def postgres_baseline(server, directory, runs):
     return statistics.median(rates)
 
 
-def sqlite_floor(build, directory, runs):
+def sqlite_floor(build, directory):
+    """A call a round of bench/sqlite_floor, or None when it is not built.
+    Its rounds go into one file, as the collector's do, so that both write
+    into tables that have grown alike."""
     program = os.path.join(build, "bench", "sqlite_floor")
     if not os.access(program, os.X_OK):
         return None
-    rates = []
-    for r in range(runs):
-        path = os.path.join(directory, f"floor{r}.sqlite")
-        out = subprocess.run([program, path, str(TERMINALS), str(LINES_PER_MB)], check=True, capture_output=True,
-                             text=True).stdout
-        rates.append(float(out))
-    return statistics.median(rates)
+    path = os.path.join(directory, "floor.sqlite")
+    return lambda: float(subprocess.run([program, path, str(TERMINALS), str(LINES_PER_MB)], check=True,
+                                        capture_output=True, text=True).stdout)
 
 
-def report(name, unpaced, paced, rate, baseline_rate, floor=None):
+def report(name, unpaced, paced, rate, baseline_rate, ratios=()):
     for how, (one, many) in (("at full speed", unpaced), ("paced at 1 MB/s", paced)):
         print(f"{name}: 32 terminals x 1 MB at once, {how}: {many * 1000:.0f} ms, one alone {one * 1000:.0f} ms, "
               f"ratio {many / one:.2f} (goal <= 3)")
@@ -232,9 +247,10 @@ def report(name, unpaced, paced, rate, baseline_rate, floor=None):
     lines_many = TERMINALS * LINES_PER_MB / many
     print(f"{name}: 32 sources at full speed {lines_many:,.0f} lines/s, one source {lines_one:,.0f} lines/s, "
           f"ratio {lines_many / lines_one:.2f}" + (" (goal >= 3)" if name == "PostgreSQL" else ""))
-    if floor is not None:
-        print(f"{name}: single-writer floor {floor:,.0f} lines/s, 32 sources {lines_many:,.0f} lines/s, "
-              f"ratio {floor / lines_many:.2f} (goal <= 1.1)")
+    if ratios:
+        print(f"{name}: single-writer floor against 32 sources, median of {len(ratios)} alternating rounds: "
+              f"ratio {statistics.median(ratios):.2f} (goal <= 1.1; rounds "
+              + ", ".join(f"{r:.2f}" for r in ratios) + ")")
     print(f"{name}: import {rate:,.0f} lines/s, bare load {baseline_rate:,.0f} lines/s, "
           f"ratio {rate / baseline_rate:.2f}")
 
@@ -248,20 +264,20 @@ def main():
     dctool = os.path.abspath(os.path.join(args.build, "tools", "dctool"))
     directory = tempfile.mkdtemp(prefix="collect-bench-", dir=args.dir)
     try:
-        unpaced, paced, rate = measure(dctool, "sqlite:" + os.path.join(directory, "collect.sqlite"),
-                                       os.path.join(directory, "inbox-sqlite"), args.runs, "s")
-        floor = sqlite_floor(os.path.abspath(args.build), directory, args.runs)
+        floor = sqlite_floor(os.path.abspath(args.build), directory)
         if floor is None:
             print("SQLite: no single-writer floor, bench/sqlite_floor is not built (-DDCTERM_BENCH=ON)")
-        report("SQLite", unpaced, paced, rate, sqlite_baseline(directory, args.runs), floor)
+        unpaced, paced, rate, ratios = measure(dctool, "sqlite:" + os.path.join(directory, "collect.sqlite"),
+                                               os.path.join(directory, "inbox-sqlite"), args.runs, "s", floor)
+        report("SQLite", unpaced, paced, rate, sqlite_baseline(directory, args.runs), ratios)
         server = PostgresServer(directory)
         if server.bin is None:
             print("PostgreSQL: skipped, the server programs are not installed")
             return
         try:
             server.psql("postgres", "-c", "CREATE DATABASE collect")
-            unpaced, paced, rate = measure(dctool, server.url("collect"), os.path.join(directory, "inbox-pg"),
-                                           args.runs, "p")
+            unpaced, paced, rate, _ = measure(dctool, server.url("collect"), os.path.join(directory, "inbox-pg"),
+                                              args.runs, "p")
             report("PostgreSQL", unpaced, paced, rate, postgres_baseline(server, directory, args.runs))
         finally:
             server.stop()

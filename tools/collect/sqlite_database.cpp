@@ -20,6 +20,10 @@ namespace collect {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+constexpr int kCheckpointPages = 1000;  // SQLite's own automatic threshold
+// Past this the log is copied within the writer's turn, where no other write
+// follows it, so that the next one may start the log again from its head.
+constexpr int kLogPagesBound = 8000;
 constexpr int kExactDigits = 15;       // what a double holds of any decimal
 constexpr size_t kIntegerDigits = 18;  // what a 64-bit integer holds of any
 
@@ -156,6 +160,12 @@ class SqliteDatabase : public Database {
 
   bool configure(std::string& error) {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // Copying the log into the file waits until the writer is done, so that
+    // the next transfer's connection writes meanwhile (see record).
+    sqlite3_wal_hook(db_, [](void* self, sqlite3*, const char*, int pages) {
+      static_cast<SqliteDatabase*>(self)->wal_pages_ = pages;
+      return SQLITE_OK;
+    }, this);
     return execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;", error);
   }
 
@@ -192,13 +202,9 @@ class SqliteDatabase : public Database {
   }
 
   std::optional<Recorded> record(const TransferRow& row, std::string& error) override {
-    const std::lock_guard<std::mutex> lock(writer());
-    if (!execute("BEGIN IMMEDIATE", error)) return std::nullopt;
-    std::optional<Recorded> recorded = insert(row, error);
-    if (recorded && execute("COMMIT", error)) return recorded;
-    if (recorded) error = message();
-    rollback();
-    return std::nullopt;
+    std::optional<Recorded> recorded = record_committed(row, error);
+    if (recorded) checkpoint();
+    return recorded;
   }
 
   std::optional<int64_t> record_reply(const ReplyRow& row, std::string& error) override {
@@ -229,6 +235,30 @@ class SqliteDatabase : public Database {
   }
 
  private:
+  std::optional<Recorded> record_committed(const TransferRow& row, std::string& error) {
+    const std::lock_guard<std::mutex> lock(writer());
+    if (!execute("BEGIN IMMEDIATE", error)) return std::nullopt;
+    std::optional<Recorded> recorded = insert(row, error);
+    if (recorded && execute("COMMIT", error)) {
+      if (wal_pages_ >= kLogPagesBound) checkpoint();
+      return recorded;
+    }
+    if (recorded) error = message();
+    rollback();
+    return std::nullopt;
+  }
+
+  // Outside the writers' turns: a passive checkpoint copies what the log
+  // holds while another connection goes on writing; the commit was forced to
+  // the disk in the log already. One that finds another under way gives way.
+  // Writers that never pause would keep the log from starting again at its
+  // head and let it grow: past kLogPagesBound it is copied in the turn.
+  void checkpoint() {
+    if (wal_pages_ < kCheckpointPages) return;
+    wal_pages_ = 0;
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+
   std::optional<Recorded> insert(const TransferRow& row, std::string& error) {
     Recorded recorded;
     if (row.status == "ok") {
@@ -447,6 +477,7 @@ class SqliteDatabase : public Database {
   std::string message() const { return sqlite3_errmsg(db_); }
 
   sqlite3* db_;
+  int wal_pages_ = 0;  // in the log after this connection's last commit
   std::unique_ptr<Statement> find_first_;
   std::unique_ptr<Statement> insert_transfer_;
   std::unique_ptr<Statement> insert_line_;
@@ -458,6 +489,11 @@ class SqliteDatabase : public Database {
 }  // namespace
 
 std::unique_ptr<Database> open_sqlite_database(const std::string& file, std::string& error) {
+  // Without its allocation counts, which the collector never reads, SQLite
+  // takes no process-wide lock for each allocation of its four connections.
+  // Too late once SQLite is in use, which then only keeps its counts.
+  static const bool counts_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)counts_off;
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
