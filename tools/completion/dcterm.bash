@@ -5,8 +5,10 @@ _dcterm() {
   _init_completion || return
   local options="--disk --program --script --screens --clock --clock-from --fw-log --serial --serial-out
     --trace --max-commands --timeout --firmware-id --terminal-type --keyboard-variant --coverage --test
-    --update-screens --keymap --record --scanner --mono --dap --dap-port --help --version"
-  local test_options="--update --junit --jobs --coverage --timeout --help"
+    --update-screens --keymap --record --scanner --mono --dap --dap-port --web --disk-read-only --disk-full-after
+    --help --version"
+  local test_options="--update --junit --jobs --coverage --timeout --pattern --list --trace --keep-disks --help
+    --version"
   local in_test=0 word
   for word in "${words[@]:1:cword-1}"; do [[ $word == test ]] && in_test=1 && break; done
   case $prev in

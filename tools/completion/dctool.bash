@@ -4,7 +4,7 @@ _dctool() {
   local cur prev
   _init_completion || return
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "asm dis bind send receive collect --help" -- "$cur"))
+    COMPREPLY=($(compgen -W "asm dis bind send receive collect lsp --help --version" -- "$cur"))
     return
   fi
   local options
@@ -12,7 +12,8 @@ _dctool() {
     asm) options="-o --listing --werror -w --help" ;;
     dis) options="-o --addresses --help" ;;
     bind) options="--runtime -o --help" ;;
-    send) options="--line --baud --no-checksum --help" ;;
+    send) options="--line --baud --no-checksum --wait-confirm --help" ;;
+    lsp) options="--help" ;;
     receive) options="--line --baud --timeout --help" ;;
     collect)
       options="--inbox --db --line --listen --connect --baud --layout --timeout --name --sources --reply --http --idle-timeout --buffer-limit --confirm --config --help"
